@@ -1,0 +1,36 @@
+# Shared build settings and helpers for every target of the project.
+
+set(TACTILAB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+
+if(TACTILAB_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(TACTILAB_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
+# tactilab_warnings(<target>): our warning set, applied to our own targets only.
+function(tactilab_warnings target)
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TACTILAB_WARNINGS}>)
+endfunction()
+
+# tactilab_add_gtest(<name> SOURCES ... LIBS ... [QT])
+# A GoogleTest executable registered with ctest. QT selects the main that creates an offscreen
+# QApplication. Tests are discovered when ctest runs, so a sanitizer report never breaks the build.
+function(tactilab_add_gtest name)
+    cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    tactilab_warnings(${name})
+    if(ARG_QT)
+        target_link_libraries(${name} PRIVATE tactilab_qt_gtest_main)
+    else()
+        target_link_libraries(${name} PRIVATE tactilab_gtest_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HIDBRIDGE_BACKEND=sim" TIMEOUT 300)
+endfunction()
