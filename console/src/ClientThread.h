@@ -1,0 +1,22 @@
+#pragma once
+
+#include <stop_token>
+
+class CShareMemoryClient;
+class CommandMailbox;
+class ConsoleOutput;
+struct ClientEvents;
+
+// What the worker reaches. Everything here is set up before the worker starts and outlives it.
+struct ClientContext {
+    ClientEvents& events;
+    CShareMemoryClient& requestChannel;
+    CShareMemoryClient& replyChannel;
+    CommandMailbox& mailbox;
+    ConsoleOutput& out;
+    ConsoleOutput& err;
+};
+
+// The worker: sends the waiting command whenever CLIENT_WRITE is set and prints each reply when
+// CLIENT_READ is set, polling both, until stop is requested.
+void ClientThreadProc(std::stop_token stop, ClientContext context);
