@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Converts the Intel HEX file folder + hexName into a binary image folder + stem + ".BIN", where
+// the stem is the part of hexName before its first "." ("a.b.hex" gives "a.BIN"; a name without
+// "." gives ".BIN"). folder ends with a separator; hexName is the file name alone.
+//
+// The conversion runs the romflat program installed beside the workbench (see SetRomflatPath),
+// without a shell, in a private temporary folder that is removed afterwards. True only when
+// romflat exited 0 and its image was written to the image path; the image replaces an older one
+// atomically, so a failure leaves an existing image as it was and touches no other file.
+// imagePath receives the image's path on success and is left untouched on failure. resourceId and
+// resourceType name the converter for callers written against the embedded converter; the installed program
+// is always the one run.
+bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath, quint16 resourceId = 148,
+              const QString& resourceType = QStringLiteral("EXE"));
+
+// The converter HexToBin runs: romflat in the program's own folder unless another path was set.
+QString RomflatPath();
+
+// Sets the converter HexToBin runs; an empty path restores the default.
+void SetRomflatPath(const QString& path);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Text helpers for the touch-log line parsers. Plain C++ so code without Qt can use them.
+
+// Fills pieces with the parts of text between blanks and returns their number (at least 1).
+// Splitting starts only when the first blank is not the first character: a text that begins with
+// a blank, or holds none, comes back whole as one piece. Two blanks in a row give an empty piece
+// between them; a blank at the end gives an empty last piece; an empty text gives one empty piece.
+int SplitByBlank(std::string_view text, std::vector<std::string>& pieces);
+
+// The hex number written after the first lower-case "x" of text, read the way "%x" reads it
+// (leading white space, a sign and a "0x" prefix are allowed); 0 when the text holds no "x" or
+// nothing readable follows it. "0x1F" and "x1f" give 31; "1F" and "0X1F" give 0.
+int HexTextToInt(std::string_view text);
