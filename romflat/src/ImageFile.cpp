@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -25,6 +26,8 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
+// The umask can only be read by setting it; romflat is single-threaded, so the moment in between
+// is harmless.
 mode_t defaultFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -37,14 +40,32 @@ bool writeImageFile(const char* path, std::span<const std::uint8_t> bytes) {
     if (path == nullptr || *path == '\0') {
         return false;
     }
-    std::string temporary = std::string(path) + ".XXXXXX";
+    // An existing image is replaced as if written in place: through a symbolic link to its target,
+    // keeping its permissions, and not at all when it may not be written.
+    std::string target = path;
+    mode_t mode = 0;
+    struct stat existing {};
+    if (::stat(path, &existing) != 0) {
+        mode = defaultFileMode();
+    } else {
+        if (!S_ISREG(existing.st_mode) || ::access(path, W_OK) != 0) {
+            return false;
+        }
+        if (char* resolved = ::realpath(path, nullptr)) {
+            target = resolved;
+            std::free(resolved);
+        }
+        mode = existing.st_mode & 07777;
+    }
+
+    std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         return false;
     }
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, defaultFileMode()) == 0;
+    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temporary.c_str(), path) == 0;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temporary.c_str());
     }

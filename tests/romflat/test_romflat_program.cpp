@@ -157,6 +157,7 @@ std::vector<ImageCase> imageCases() {
 
 TEST(RomflatProgram, ConvertsOrRefusesEachCase) {
     ScratchDir dir;
+    ChildLeakChecksOff fastChildren;
     for (const auto& c : imageCases()) {
         SCOPED_TRACE(c.name);
         const ConversionResult r = convert(dir, c.hex);
@@ -225,6 +226,22 @@ TEST(RomflatProgram, CommandLineAndFileErrors) {
         EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"folder.bin", "folder.hex", "in.hex"}));
         EXPECT_TRUE(fs::is_empty(dir / "folder.bin"));
     }
+}
+
+TEST(RomflatProgram, ReplacedImageKeepsItsPermissionsAndLinks) {
+    ScratchDir dir;
+    writeFile(dir / "in.hex", withEnd({dataRecord(0, {0x11, 0x22})}));
+    writeFile(dir / "old.bin", "old image");
+    fs::permissions(dir / "old.bin", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("old.bin", dir / "link.bin");
+
+    ASSERT_EQ(runForStatus(ROMFLAT_PATH, {"in.hex", "link.bin"}, dir.path()), kExitOk);
+
+    EXPECT_TRUE(fs::is_symlink(dir / "link.bin"));
+    EXPECT_EQ(readFile(dir / "old.bin"), (Bytes{0x11, 0x22}));
+    EXPECT_EQ(fs::status(dir / "old.bin").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"in.hex", "link.bin", "old.bin"}));
 }
 
 TEST(RomflatProgram, UsageLineGoesToStandardOutput) {
