@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/Process.h"
+#include "romflat/HexParser.h"
 
 namespace fs = std::filesystem;
 
@@ -125,6 +126,36 @@ ConversionResult convert(const ScratchDir& dir, const std::string& hexText) {
     result.image = readFile(dir / "out.bin");
     fs::remove(dir / "out.bin");
     return result;
+}
+
+ConversionResult convertInProcess(const std::string& hexText) {
+    romflat::HexParser parser;
+    parser.feed(hexText);
+    const romflat::ParseStatus status = parser.finish();
+    ConversionResult result;
+    result.exitStatus = static_cast<int>(status) & 0xFF;
+    if (status == romflat::ParseStatus::Ok) {
+        result.image = Bytes(parser.image().begin(), parser.image().end());
+    }
+    return result;
+}
+
+ChildLeakChecksOff::ChildLeakChecksOff() {
+    std::string options;
+    if (const char* current = std::getenv("ASAN_OPTIONS")) {
+        previous_ = current;
+        options = *previous_ + ":";
+    }
+    options += "detect_leaks=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+ChildLeakChecksOff::~ChildLeakChecksOff() {
+    if (previous_) {
+        ::setenv("ASAN_OPTIONS", previous_->c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
 }
 
 int runForStatus(const std::string& program, const std::vector<std::string>& arguments,

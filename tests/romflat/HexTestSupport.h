@@ -68,6 +68,23 @@ struct ConversionResult {
 // "out.bin" in dir.
 ConversionResult convert(const ScratchDir& dir, const std::string& hexText);
 
+// The same conversion through the parser library in this process, with the program's exit status.
+ConversionResult convertInProcess(const std::string& hexText);
+
+// While it lives, programs started from this process skip the sanitizer's leak check at exit,
+// which costs most of a sanitized program's run time. Leaks in romflat stay covered by the tests
+// that run it without this.
+class ChildLeakChecksOff {
+public:
+    ChildLeakChecksOff();
+    ~ChildLeakChecksOff();
+    ChildLeakChecksOff(const ChildLeakChecksOff&) = delete;
+    ChildLeakChecksOff& operator=(const ChildLeakChecksOff&) = delete;
+
+private:
+    std::optional<std::string> previous_;
+};
+
 // Runs a program and gives its exit status (-1 when it did not exit normally).
 int runForStatus(const std::string& program, const std::vector<std::string>& arguments,
                  const std::filesystem::path& workingDirectory = {});

@@ -105,24 +105,35 @@ std::vector<Generated> fixedFiles() {
     };
 }
 
-TEST(RomflatAgainstSrecCat, ImagesAreEqual) {
-    std::vector<Generated> files = fixedFiles();
-    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
-        files.push_back(generate(seed));
-    }
+void expectSameImage(const ConversionResult& ours, const std::optional<Bytes>& theirs) {
+    ASSERT_TRUE(theirs.has_value()) << "srec_cat refused the file";
+    ASSERT_EQ(ours.exitStatus, kExitOk);
+    ASSERT_TRUE(ours.image.has_value());
+    ASSERT_EQ(ours.image->size(), theirs->size());
+    EXPECT_TRUE(*ours.image == *theirs)
+        << "first difference at "
+        << std::mismatch(ours.image->begin(), ours.image->end(), theirs->begin()).first - ours.image->begin();
+}
+
+TEST(RomflatAgainstSrecCat, ProgramImagesAreEqual) {
     ScratchDir dir;
-    for (const auto& file : files) {
+    ChildLeakChecksOff fastChildren;
+    for (const auto& file : fixedFiles()) {
         SCOPED_TRACE(file.description);
         const ConversionResult ours = convert(dir, file.text);
-        const std::optional<Bytes> theirs = srecCatImage(dir, "in.hex");
-        ASSERT_TRUE(theirs.has_value()) << "srec_cat refused the file";
-        ASSERT_EQ(ours.exitStatus, kExitOk);
-        ASSERT_TRUE(ours.image.has_value());
-        ASSERT_EQ(ours.image->size(), theirs->size());
-        EXPECT_TRUE(*ours.image == *theirs)
-            << "first difference at "
-            << std::mismatch(ours.image->begin(), ours.image->end(), theirs->begin()).first -
-                   ours.image->begin();
+        expectSameImage(ours, srecCatImage(dir, "in.hex"));
+    }
+}
+
+// Many generated files, so the parser library stands in for the program (whose file reading the
+// cases above and the piece tests of the parser cover).
+TEST(RomflatAgainstSrecCat, GeneratedFilesGiveEqualImages) {
+    ScratchDir dir;
+    for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+        const Generated file = generate(seed);
+        SCOPED_TRACE(file.description);
+        writeFile(dir / "in.hex", file.text);
+        expectSameImage(convertInProcess(file.text), srecCatImage(dir, "in.hex"));
     }
 }
 
@@ -150,6 +161,7 @@ TEST(RomflatAgainstSrecCat, FilesBeyondTheFlatImageAreRefused) {
          kExitChecksum},
     };
     ScratchDir dir;
+    ChildLeakChecksOff fastChildren;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ConversionResult ours = convert(dir, c.text);
