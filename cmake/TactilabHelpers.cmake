@@ -1,6 +1,8 @@
 # Shared build settings and helpers for every target of the project.
 
-set(TACTILAB_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wno-missing-field-initializers)
+# -Wshadow=local is GCC's spelling; clang (the fuzz preset) has the same check under another name.
+set(TACTILAB_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
+    $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
 
 if(TACTILAB_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
