@@ -1,0 +1,164 @@
+/*
+ * Hidbridge: the USB HID link to the Brodix bridge board.
+ *
+ * Plain C interface. Every board command is one transaction of 64-byte reports; commands return a
+ * status byte as an int (0 success, 1 damaged reply, 3 argument out of range, 6 write failed or no
+ * device, 7 no reply in time, 8 unexpected reply, 10 direct USB I/O not completed in time, any
+ * other value: the board's own error code). The library serves one board per process: the device
+ * handle that most commands take is a token from KV_OpenDevice (0 = none) and is ignored by all
+ * but the direct USB panel calls.
+ *
+ * The library starts itself on first use; a client may also start and shut it down explicitly
+ * (see "library control" at the end).
+ */
+#ifndef HIDBRIDGE_H
+#define HIDBRIDGE_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define HIDBRIDGE_API __attribute__((visibility("default")))
+#else
+#define HIDBRIDGE_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Report framing ---------------------------------------------------------------------- */
+
+/* Exclusive-or of the first (len % 256) bytes of data, plus 1, modulo 256. */
+HIDBRIDGE_API uint8_t GetChecksum(const uint8_t* data, uint32_t len);
+
+/* Judges the first stored reply as the reply to an acknowledged command: 0 acknowledged, 1 damaged,
+ * 8 unexpected, or the board's error code. */
+HIDBRIDGE_API uint8_t CheckResponse(void);
+
+/* ---- Discovery, open, close and notification ---------------------------------------------- */
+
+HIDBRIDGE_API void KV_SetUsbPidVid(uint16_t pid, uint16_t vid);
+HIDBRIDGE_API void KV_GetUsbPidVid(uint32_t* pid, uint32_t* vid);
+
+/* *found := 1 when a board with the set ids is present, else 0. Returns 0. */
+HIDBRIDGE_API int KV_GetNumDevices(uint32_t* found);
+
+/* Opens the first board with the set ids and stores its token in *out; leaves *out untouched when
+ * none is found. An earlier device is closed first. The first argument is ignored. Returns 0. */
+HIDBRIDGE_API int KV_OpenDevice(uint32_t handle, uint32_t* out);
+
+/* Closes the open device, letting a read in progress end first (bounded). Returns 0. */
+HIDBRIDGE_API int KV_CloseDevice(void);
+
+/* Called on the library's monitor thread when a HID device arrives (arrived = 1) or leaves (0). */
+typedef void (*HB_DeviceChangeCallback)(void* context, int arrived);
+
+/* Registers callback for HID arrival and removal, and names the process-wide manual-reset event
+ * that the board's touch-ready report sets (NULL or "" for none). Returns 1 on success, 0 on
+ * failure (then nothing is kept). A second registration replaces the first. */
+HIDBRIDGE_API int RegisterNotification(HB_DeviceChangeCallback callback, void* context,
+                                       const char* eventName);
+
+/* Returns 0 when nothing is registered, else unregisters and returns 1. */
+HIDBRIDGE_API int UnregisterNotification(void);
+
+/* 1 when a board with the set ids sits directly on a root-hub port of USB bus 1 to 10, else 0. */
+HIDBRIDGE_API int KV_Get_USBDevice(void);
+
+/* ---- Configuration and board control (the first argument is ignored) ---------------------- */
+
+HIDBRIDGE_API int KV_Get_BrodixFirmware_Version(uint32_t handle, uint8_t* major, uint8_t* minor);
+HIDBRIDGE_API int KV_SetInterface(uint32_t handle, uint8_t iface);
+HIDBRIDGE_API int KV_GetInterface(uint32_t handle, uint8_t* iface);
+HIDBRIDGE_API int KV_SetSlaveAddr(uint32_t handle, uint8_t address);
+HIDBRIDGE_API int KV_GetSlaveAddr(uint32_t handle, uint8_t* address);
+HIDBRIDGE_API int KV_I2C_Conf(uint32_t handle, uint8_t clock);
+HIDBRIDGE_API int KV_GetI2CConf(uint32_t handle, uint8_t* clock);
+HIDBRIDGE_API int KV_Set_IIC_ByteDelay(uint32_t handle, uint8_t delay);
+HIDBRIDGE_API int KV_Get_IIC_ByteDelay(uint32_t handle, uint8_t* delay);
+HIDBRIDGE_API int KV_Set_IIC_WR_Delay(uint32_t handle, uint16_t delay);
+HIDBRIDGE_API int KV_Get_IIC_WR_Delay(uint32_t handle, uint16_t* delay);
+HIDBRIDGE_API int KV_SPIConf(uint32_t handle, uint8_t clock, uint8_t mode);
+HIDBRIDGE_API int KV_GetSPIConf(uint32_t handle, uint8_t* clock, uint8_t* mode);
+HIDBRIDGE_API int KV_SPI_CS_ModeConf(uint32_t handle, uint8_t mode);
+HIDBRIDGE_API int KV_Get_SPI_CS_ModeConf(uint32_t handle, uint8_t* mode);
+HIDBRIDGE_API int KV_Brodix_IO_Ctrl(uint32_t handle, uint8_t a, uint8_t b, uint8_t c);
+HIDBRIDGE_API int KV_Brodix_Power_Ctrl(uint32_t handle, uint8_t on);
+HIDBRIDGE_API int KV_Brodix_VPP_Ctrl(uint32_t handle, uint8_t level);
+HIDBRIDGE_API int KV_Brodix_LED_Ctrl(uint32_t handle, uint8_t a, uint8_t b, uint8_t c);
+HIDBRIDGE_API int KV_SetReadTouchMode(uint32_t handle, uint8_t mode);
+HIDBRIDGE_API int KV_GetReadTouchMode(uint32_t handle, uint8_t* mode);
+HIDBRIDGE_API int KV_SetReadTouchCycle(uint32_t handle, uint8_t cycle);
+HIDBRIDGE_API int KV_GetReadTouchCycle(uint32_t handle, uint8_t* cycle);
+
+/* One 32-byte OTP row of area 0, 1 or 2 at address. */
+HIDBRIDGE_API int KV_OTP_Write(uint32_t handle, const uint8_t* data, uint16_t address, uint8_t area);
+HIDBRIDGE_API int KV_OTP_Read(uint32_t handle, uint8_t* data, uint16_t address, uint8_t area);
+
+/* n (at most 53) pattern bytes from data, then b, c and d. */
+HIDBRIDGE_API int KV_ENTER_DEBUG_MODE(uint32_t handle, const uint8_t* data, uint8_t n, uint8_t b, uint8_t c,
+                                      uint8_t d);
+
+/* ---- Bus transfers ------------------------------------------------------------------------- */
+
+HIDBRIDGE_API int KV_IIC_IO(uint32_t handle, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uint16_t rlen);
+HIDBRIDGE_API int KV_SPI_IO(uint32_t handle, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uint16_t rlen);
+HIDBRIDGE_API int KV_Orvex_IIC_IO(uint32_t handle, const uint8_t* wr, uint16_t wlen, uint8_t* rd,
+                                  uint16_t rlen, uint8_t extra);
+HIDBRIDGE_API int KV_SPI_Update_TP_FW(uint32_t handle, const uint8_t* data, uint16_t len);
+
+/* ---- Board firmware update ------------------------------------------------------------------ */
+
+HIDBRIDGE_API int KV_Enter_Update_Brodix_FW_Mode(void);
+HIDBRIDGE_API int KV_Exit_Update_Brodix_FW_Mode(void);
+/* n data bytes, 1 to 57. */
+HIDBRIDGE_API int KV_Send_Update_Brodix_FW_FirstPacket(const uint8_t* data, uint32_t n);
+HIDBRIDGE_API int KV_Send_Update_Brodix_FW_MidPacket(const uint8_t* data, uint32_t n);
+HIDBRIDGE_API int KV_Send_Update_Brodix_FW_EndPacket(const uint8_t* data, uint32_t n);
+
+/* ---- Direct USB panel access (these use the handle they are given) -------------------------- */
+
+/* Pauses (nonzero) or resumes the library's reader; returns pause. */
+HIDBRIDGE_API uint8_t KV_Win7_Setting(uint8_t pause);
+HIDBRIDGE_API int KV_USB_GetMaxPoints(uint32_t handle, uint32_t* points);
+HIDBRIDGE_API int KV_USB_Read(uint32_t handle, uint8_t* buffer, uint16_t len, uint32_t* got, int mode);
+HIDBRIDGE_API int KV_USB_Write(uint32_t handle, const uint8_t* buffer, uint16_t len, int mode);
+
+/* ---- Library control --------------------------------------------------------------------------
+ * Not needed by a client that is content with the defaults: every call above starts the library
+ * when it is not running, and unloading the library shuts it down. */
+
+/* Starts the reader thread and the transport. HIDBRIDGE_BACKEND=sim in the environment selects the
+ * simulated board; anything else the USB HID devices of this machine. Returns 1 when the library
+ * runs, 0 when the transport could not be started. */
+HIDBRIDGE_API int Hidbridge_Start(void);
+
+/* Closes the device, ends the notification and stops and joins the library's threads. Calls in
+ * progress on other threads finish first. Another call afterwards starts the library again. */
+HIDBRIDGE_API void Hidbridge_Shutdown(void);
+
+/* Waits and sleeps of the library, in milliseconds. They keep their values across restarts. */
+typedef struct HB_Timings {
+    uint32_t writeWaitMs;       /* longest wait for one report write (200) */
+    uint32_t replyWaitMs;       /* wait for the replies after the last report (200) */
+    uint32_t readWaitMs;        /* longest single read of the reader thread (200) */
+    uint32_t idleSleepMs;       /* reader's pause while no device is open (100) */
+    uint32_t pausedSleepMs;     /* reader's pause while it is paused (1000) */
+    uint32_t failedReadSleepMs; /* reader's pause after a failed read (50) */
+    uint32_t closeWaitMs;       /* KV_CloseDevice's wait for a read in progress (500) */
+} HB_Timings;
+
+HIDBRIDGE_API void Hidbridge_GetTimings(HB_Timings* timings);
+/* Takes effect for the next wait. A NULL pointer restores the defaults. */
+HIDBRIDGE_API void Hidbridge_SetTimings(const HB_Timings* timings);
+
+/* Folder whose entries describe the machine's USB devices for KV_Get_USBDevice (default
+ * "/sys/bus/usb/devices"). NULL restores the default, under which the simulated backend answers from
+ * its own boards. */
+HIDBRIDGE_API void Hidbridge_SetUsbSysfsRoot(const char* path);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* HIDBRIDGE_H */

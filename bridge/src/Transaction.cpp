@@ -1,0 +1,100 @@
+#include "Transaction.h"
+
+#include "Timings.h"
+
+namespace hidbridge {
+
+// A code of 0, or no code at all, would read as success: such a reply is not one the board sends,
+// so it counts as unexpected.
+int errorReplyStatus(const Report& reply) {
+    if (replyDataLength(reply) < 1 || reply[5] == status::kOk) {
+        return status::kUnexpectedReply;
+    }
+    return reply[5];
+}
+
+int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expected,
+                ReplySlots::Snapshot& replies) {
+    const Timings t = timings();
+    // Hold the device for the whole transaction; a close meanwhile does not pull it away.
+    const auto dev = rt.device();
+    rt.slots().begin(expected);
+    int result = status::kOk;
+    for (const auto& report : reports) {
+        if (!dev || dev->write(report, t.writeWait) != backend::IoStatus::Ok) {
+            result = status::kWriteFailed;
+            break;
+        }
+    }
+    if (result == status::kOk && !rt.replyEvent().wait(t.replyWait)) {
+        result = status::kNoReply;
+    }
+    replies = rt.slots().finish();
+    return result;
+}
+
+int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+             const ReplyCheck& check) {
+    int result = status::kWriteFailed;
+    ReplySlots::Snapshot replies;
+    for (int i = 0; i < tries; ++i) {
+        std::lock_guard lock(rt.transactionMutex());
+        result = sendAndWait(rt, reports, expected, replies);
+        if (result == status::kOk) {
+            result = check(replies);
+        }
+        if (result == status::kOk) {
+            break;
+        }
+    }
+    return result;
+}
+
+int checkAcknowledgement(const Report& reply) {
+    if (!replyIntact(reply)) {
+        return status::kBadChecksum;
+    }
+    if (reply[4] == kKindAck) {
+        return status::kOk;
+    }
+    if (reply[4] == kKindError) {
+        return errorReplyStatus(reply);
+    }
+    return status::kUnexpectedReply;
+}
+
+int checkEcho(const Report& reply, std::uint8_t command, std::size_t dataBytes,
+              const std::function<void(const Report&)>& copy) {
+    if (!replyIntact(reply)) {
+        return status::kBadChecksum;
+    }
+    if (reply[4] == command) {
+        // An echo too short for the data it must carry is not the reply we asked for.
+        if (replyDataLength(reply) < dataBytes) {
+            return status::kUnexpectedReply;
+        }
+        if (copy) {
+            copy(reply);
+        }
+        return status::kOk;
+    }
+    if (reply[4] == kKindError) {
+        return errorReplyStatus(reply);
+    }
+    return status::kUnexpectedReply;
+}
+
+int ackCommand(Runtime& rt, const Report& request) {
+    return runTries(rt, std::span(&request, 1), 1, 3,
+                    [](const ReplySlots::Snapshot& r) { return checkAcknowledgement(r.slots[0]); });
+}
+
+int echoQuery(Runtime& rt, const Report& request, std::size_t dataBytes,
+              const std::function<void(const Report&)>& copy) {
+    const std::uint8_t command = request[4];
+    return runTries(rt, std::span(&request, 1), 1, 3, [&](const ReplySlots::Snapshot& r) {
+        return checkEcho(r.slots[0], command, dataBytes, copy);
+    });
+}
+
+}  // namespace hidbridge

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "sim/Report.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// One scripted misbehaviour of a simulated device. A fault matches output reports by their
+// command byte (any command when unset), lets `skip` matching reports pass and then hits the next
+// `times` of them (every one from then on when times is negative).
+struct Fault {
+    enum class Kind {
+        // On the output report itself:
+        FailWrite,          // the write fails; the device never sees the report
+        RemoveMidTransfer,  // the device leaves the bus as the report arrives; the write fails
+        // On the replies to it:
+        DropReply,       // no reply is sent
+        LateReply,       // the replies (and whatever the device sends after them) wait `delay`
+        DamageChecksum,  // the checksum byte of each reply is wrong
+        PatchReply,      // byte `offset` of each reply := `value`, checksum recomputed
+        ErrorReply,      // the replies are replaced by one error reply with `code`
+        RepeatReply,     // the last reply is sent until `copies` replies went out
+    };
+
+    Kind kind = Kind::DropReply;
+    std::optional<std::uint8_t> command;
+    int skip = 0;
+    int times = 1;
+    std::chrono::milliseconds delay{0};
+    std::size_t offset = 0;
+    std::uint8_t value = 0;
+    std::uint8_t code = 0;
+    int copies = 0;
+
+    static Fault failWrite(std::optional<std::uint8_t> command = {}, int times = 1);
+    static Fault removeMidTransfer(std::optional<std::uint8_t> command = {}, int skip = 0);
+    static Fault drop(std::optional<std::uint8_t> command = {}, int times = 1);
+    static Fault late(std::chrono::milliseconds delay, std::optional<std::uint8_t> command = {},
+                      int times = 1);
+    static Fault damageChecksum(std::optional<std::uint8_t> command = {}, int times = 1);
+    static Fault patch(std::size_t offset, std::uint8_t value, std::optional<std::uint8_t> command = {},
+                       int times = 1);
+    static Fault error(std::uint8_t code, std::optional<std::uint8_t> command = {}, int times = 1);
+    static Fault repeat(int copies, std::optional<std::uint8_t> command = {}, int times = 1);
+
+    bool actsOnWrite() const { return kind == Kind::FailWrite || kind == Kind::RemoveMidTransfer; }
+};
+
+// A reply on its way to the host, with the time it may be read.
+struct PendingReply {
+    Report report;
+    std::chrono::milliseconds delay{0};
+};
+
+// The faults scripted for one device. Thread-safe.
+class FaultPlan {
+public:
+    void add(Fault fault);
+    void clear();
+    bool empty() const;
+
+    // The write fault that hits this output report, if any (consumes one hit).
+    std::optional<Fault> takeWriteFault(std::uint8_t command);
+
+    // Applies the reply faults that hit the reply set of a request with this command.
+    std::vector<PendingReply> applyToReplies(std::uint8_t command, std::vector<Report> replies);
+
+private:
+    struct Entry {
+        Fault fault;
+        int seen = 0;
+        int hits = 0;
+    };
+    static bool hit(Entry& e, std::uint8_t command);
+
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+}  // namespace sim

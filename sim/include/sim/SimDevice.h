@@ -1,0 +1,133 @@
+#pragma once
+
+#include "sim/FaultPlan.h"
+#include "sim/Report.h"
+#include "sim/ReportLog.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace sim {
+
+class SimWorld;
+
+// A simulated USB HID device on the simulated bus: its ids, its presence, its input report queue,
+// its fault plan and its log. Concrete devices (the bridge board, later a USB touch panel) answer
+// output reports. The host side (the bridge library's simulated transport) calls the host*
+// functions from any thread.
+class SimDevice : public std::enable_shared_from_this<SimDevice> {
+public:
+    SimDevice(std::uint16_t vendorId, std::uint16_t productId);
+    virtual ~SimDevice();
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    std::uint16_t vendorId() const { return vendorId_; }
+    std::uint16_t productId() const { return productId_; }
+    // Unique in the world, given when the device is added.
+    std::string path() const;
+
+    bool attached() const;
+    bool onRootHubPort() const;
+    void setOnRootHubPort(bool onRootPort);
+
+    FaultPlan& faults() { return faults_; }
+
+    ReportLog log() const;
+    void clearLog();
+
+    // Handles the host holds open now.
+    std::size_t openCount() const;
+    // Host reads that are waiting inside hostRead right now.
+    std::size_t readsWaiting() const;
+
+    // When false, a waiting read ignores cancellation and runs to its timeout, as a hidraw read does.
+    void setCancellableReads(bool cancellable);
+
+    // Wakes waiting reads so they look again for spontaneous reports (a chip changed its lines).
+    void kick();
+
+    // ---- host side ----
+    using HostId = std::uint64_t;
+    struct ReadOutcome {
+        enum class Status { Ok, Timeout, Error } status = Status::Error;
+        std::size_t length = 0;
+    };
+
+    // nullopt when the device is not on the bus.
+    std::optional<HostId> hostOpen();
+    void hostClose(HostId id);
+    // One output report (64 bytes, report id first). False when the write fails.
+    bool hostWrite(HostId id, std::span<const std::uint8_t> report);
+    ReadOutcome hostRead(HostId id, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout);
+    // False when reads of this device cannot be cut short.
+    bool hostCancelRead(HostId id);
+    virtual std::optional<std::size_t> hostGetFeatureReport(HostId id, std::span<std::uint8_t> buffer);
+    virtual std::optional<std::size_t> hostGetInputReport(HostId id, std::span<std::uint8_t> buffer);
+    virtual bool hostSetOutputReport(HostId id, std::span<const std::uint8_t> report);
+
+protected:
+    // The replies to one accepted output report. Called with mutex() held.
+    virtual std::vector<Report> handleOutputReport(const Report& report) = 0;
+    // A report the device sends on its own while the host waits for input (mutex() held).
+    virtual std::optional<Report> spontaneousReport() { return std::nullopt; }
+    // True when spontaneousReport depends on time or on chip lines, so a waiting read must look
+    // again now and then (mutex() held).
+    virtual bool wantsPolling() const { return false; }
+    // The device leaves and re-enters the bus once the host has read the replies queued so far
+    // (mutex() held).
+    void requestReenumeration() { reenumerationPending_ = true; }
+    // Called with mutex() held when the device leaves the bus and when it comes back.
+    virtual void onAttachChanged(bool /*attached*/) {}
+
+    std::mutex& mutex() const { return mutex_; }
+    // True when the host id is open on the present incarnation of the device (mutex() held).
+    bool alive(HostId id) const;
+
+private:
+    friend class SimWorld;
+
+    struct Queued {
+        Report report;
+        std::chrono::steady_clock::time_point readyAt;
+    };
+    struct Handle {
+        std::uint64_t incarnation = 0;
+        bool cancel = false;
+    };
+
+    // World side.
+    void setPresence(bool attached);
+    void bindToWorld(const std::shared_ptr<SimWorld>& world, std::string path);
+    void finishReenumerationIfDue();
+
+    const std::uint16_t vendorId_;
+    const std::uint16_t productId_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::weak_ptr<SimWorld> world_;
+    std::string path_;
+    bool attached_ = false;
+    bool onRootHubPort_ = true;
+    bool cancellableReads_ = true;
+    bool reenumerationPending_ = false;
+    std::uint64_t incarnation_ = 0;
+    HostId nextHostId_ = 1;
+    std::map<HostId, Handle> handles_;
+    std::deque<Queued> input_;
+    std::size_t readsWaiting_ = 0;
+    ReportLog log_;
+    FaultPlan faults_;
+};
+
+}  // namespace sim

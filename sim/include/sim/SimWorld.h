@@ -1,0 +1,69 @@
+#pragma once
+
+#include "sim/SimBoard.h"
+#include "sim/SimDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace sim {
+
+// The process-wide simulated USB bus: which devices are present, in enumeration order, and who is
+// told when they come and go. Tests script it; the bridge library's simulated transport reads it.
+class SimWorld : public std::enable_shared_from_this<SimWorld> {
+public:
+    // The world every client of the process sees. It starts as reset() leaves it.
+    static std::shared_ptr<SimWorld> shared();
+
+    // Back to the default: one board with the default ids, nothing else. Devices that were present
+    // leave the bus (without notices).
+    void reset();
+    // No devices at all (without notices).
+    void clear();
+
+    // A new board, present at once (arrival notice).
+    std::shared_ptr<SimBoard> addBoard(const BoardConfig& config = {});
+    // Any simulated device, present at once (arrival notice).
+    void addDevice(const std::shared_ptr<SimDevice>& device);
+    // The device leaves the bus for good (removal notice).
+    void remove(const std::shared_ptr<SimDevice>& device);
+
+    // Unplug and plug again; handles opened before an unplug stay dead.
+    void unplug(const std::shared_ptr<SimDevice>& device);
+    void plug(const std::shared_ptr<SimDevice>& device);
+    // Unplug then plug, as a device does when it changes its mode.
+    void reenumerate(const std::shared_ptr<SimDevice>& device);
+
+    // Every device that belongs to the world, present or not, in the order added.
+    std::vector<std::shared_ptr<SimDevice>> devices() const;
+    // The present ones, in enumeration order.
+    std::vector<std::shared_ptr<SimDevice>> presentDevices() const;
+    std::shared_ptr<SimDevice> find(const std::string& path) const;
+    // The i-th board added (nullptr when there is none).
+    std::shared_ptr<SimBoard> board(std::size_t index = 0) const;
+
+    // Arrival (true) and removal (false) notices, called on the thread that changed the bus.
+    using Listener = std::function<void(bool arrived)>;
+    int addListener(Listener listener);
+    void removeListener(int id);
+
+private:
+    SimWorld() = default;
+    void notify(bool arrived);
+    void removeAllQuietly();
+
+    mutable std::mutex mutex_;
+    std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::uint64_t nextPath_ = 1;
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
+};
+
+// Shorthand for *SimWorld::shared().
+SimWorld& world();
+
+}  // namespace sim

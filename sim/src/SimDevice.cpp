@@ -1,0 +1,269 @@
+#include "sim/SimDevice.h"
+
+#include "sim/SimWorld.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+// How often a waiting read looks again for time- or line-driven reports.
+constexpr auto kPollSlice = std::chrono::milliseconds(1);
+
+}  // namespace
+
+SimDevice::SimDevice(std::uint16_t vendorId, std::uint16_t productId)
+    : vendorId_(vendorId), productId_(productId) {}
+
+SimDevice::~SimDevice() = default;
+
+std::string SimDevice::path() const {
+    std::lock_guard lock(mutex_);
+    return path_;
+}
+
+bool SimDevice::attached() const {
+    std::lock_guard lock(mutex_);
+    return attached_;
+}
+
+bool SimDevice::onRootHubPort() const {
+    std::lock_guard lock(mutex_);
+    return onRootHubPort_;
+}
+
+void SimDevice::setOnRootHubPort(bool onRootPort) {
+    std::lock_guard lock(mutex_);
+    onRootHubPort_ = onRootPort;
+}
+
+ReportLog SimDevice::log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+void SimDevice::clearLog() {
+    std::lock_guard lock(mutex_);
+    log_.clear();
+}
+
+std::size_t SimDevice::openCount() const {
+    std::lock_guard lock(mutex_);
+    return handles_.size();
+}
+
+std::size_t SimDevice::readsWaiting() const {
+    std::lock_guard lock(mutex_);
+    return readsWaiting_;
+}
+
+void SimDevice::setCancellableReads(bool cancellable) {
+    std::lock_guard lock(mutex_);
+    cancellableReads_ = cancellable;
+}
+
+void SimDevice::kick() {
+    cv_.notify_all();
+}
+
+bool SimDevice::alive(HostId id) const {
+    auto it = handles_.find(id);
+    return attached_ && it != handles_.end() && it->second.incarnation == incarnation_;
+}
+
+std::optional<SimDevice::HostId> SimDevice::hostOpen() {
+    std::lock_guard lock(mutex_);
+    if (!attached_) {
+        return std::nullopt;
+    }
+    const HostId id = nextHostId_++;
+    handles_[id] = Handle{incarnation_, false};
+    log_.add(LogEntry::Kind::Opened);
+    return id;
+}
+
+void SimDevice::hostClose(HostId id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (handles_.erase(id) > 0) {
+            log_.add(LogEntry::Kind::Closed);
+        }
+    }
+    cv_.notify_all();
+}
+
+bool SimDevice::hostWrite(HostId id, std::span<const std::uint8_t> bytes) {
+    Report report;
+    report.fill(0xFF);
+    std::copy_n(bytes.begin(), std::min(bytes.size(), report.size()), report.begin());
+
+    enum class Then { Nothing, Unplug, Reenumerate } then = Then::Nothing;
+    bool accepted = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!alive(id)) {
+            log_.add(LogEntry::Kind::FailedWrite, report);
+        } else if (reenumerationPending_) {
+            // The device is on its way off the bus; it takes nothing more.
+            log_.add(LogEntry::Kind::FailedWrite, report);
+            reenumerationPending_ = false;
+            then = Then::Reenumerate;
+        } else if (auto fault = faults_.takeWriteFault(report[4])) {
+            log_.add(LogEntry::Kind::FailedWrite, report);
+            if (fault->kind == Fault::Kind::RemoveMidTransfer) {
+                then = Then::Unplug;
+            }
+        } else {
+            accepted = true;
+            log_.add(LogEntry::Kind::Request, report);
+            const auto replies = handleOutputReport(report);
+            const auto withFaults = faults_.applyToReplies(report[4], replies);
+            if (withFaults.empty() && !replies.empty()) {
+                log_.add(LogEntry::Kind::Withheld, replies.front());
+            }
+            const auto now = std::chrono::steady_clock::now();
+            for (const auto& p : withFaults) {
+                auto readyAt = now + p.delay;
+                // The device sends in order: nothing overtakes a late reply.
+                if (!input_.empty() && input_.back().readyAt > readyAt) {
+                    readyAt = input_.back().readyAt;
+                }
+                input_.push_back(Queued{p.report, readyAt});
+            }
+        }
+    }
+    cv_.notify_all();
+    if (then != Then::Nothing) {
+        if (auto w = world_.lock()) {
+            if (then == Then::Reenumerate) {
+                w->reenumerate(shared_from_this());
+            } else {
+                w->unplug(shared_from_this());
+            }
+        }
+    }
+    return accepted;
+}
+
+SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> buffer,
+                                           std::chrono::milliseconds timeout) {
+    ReadOutcome out;
+    {
+        std::unique_lock lock(mutex_);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        ++readsWaiting_;
+        cv_.notify_all();
+        for (;;) {
+            if (!alive(id)) {
+                out.status = ReadOutcome::Status::Error;
+                break;
+            }
+            auto& handle = handles_[id];
+            if (handle.cancel) {
+                handle.cancel = false;
+                out.status = ReadOutcome::Status::Timeout;
+                break;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            std::optional<Report> got;
+            if (!input_.empty() && input_.front().readyAt <= now) {
+                got = input_.front().report;
+                input_.pop_front();
+            } else if (input_.empty() && !reenumerationPending_) {
+                got = spontaneousReport();
+            }
+            if (got) {
+                const std::size_t n = std::min(buffer.size(), got->size());
+                std::copy_n(got->begin(), n, buffer.begin());
+                log_.add(LogEntry::Kind::Reply, *got);
+                out = ReadOutcome{ReadOutcome::Status::Ok, n};
+                break;
+            }
+            if (now >= deadline) {
+                out.status = ReadOutcome::Status::Timeout;
+                break;
+            }
+            auto wake = deadline;
+            if (!input_.empty()) {
+                wake = std::min(wake, input_.front().readyAt);
+            }
+            if (wantsPolling()) {
+                wake = std::min(wake, now + kPollSlice);
+            }
+            cv_.wait_until(lock, wake);
+        }
+        --readsWaiting_;
+    }
+    cv_.notify_all();
+    finishReenumerationIfDue();
+    return out;
+}
+
+bool SimDevice::hostCancelRead(HostId id) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!cancellableReads_) {
+            return false;
+        }
+        auto it = handles_.find(id);
+        if (it != handles_.end() && readsWaiting_ > 0) {
+            it->second.cancel = true;
+        }
+    }
+    cv_.notify_all();
+    return true;
+}
+
+std::optional<std::size_t> SimDevice::hostGetFeatureReport(HostId, std::span<std::uint8_t>) {
+    return std::nullopt;
+}
+
+std::optional<std::size_t> SimDevice::hostGetInputReport(HostId, std::span<std::uint8_t>) {
+    return std::nullopt;
+}
+
+bool SimDevice::hostSetOutputReport(HostId, std::span<const std::uint8_t>) {
+    return false;
+}
+
+void SimDevice::setPresence(bool attached) {
+    {
+        std::lock_guard lock(mutex_);
+        if (attached_ == attached) {
+            return;
+        }
+        attached_ = attached;
+        if (attached) {
+            ++incarnation_;
+        } else {
+            input_.clear();
+            reenumerationPending_ = false;
+        }
+        log_.add(attached ? LogEntry::Kind::Arrived : LogEntry::Kind::Removed);
+        onAttachChanged(attached);
+    }
+    cv_.notify_all();
+}
+
+void SimDevice::bindToWorld(const std::shared_ptr<SimWorld>& world, std::string path) {
+    std::lock_guard lock(mutex_);
+    world_ = world;
+    path_ = std::move(path);
+}
+
+void SimDevice::finishReenumerationIfDue() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!reenumerationPending_ || !input_.empty() || !attached_) {
+            return;
+        }
+        // Claimed here, so one leave-and-return happens however many threads get here.
+        reenumerationPending_ = false;
+    }
+    if (auto w = world_.lock()) {
+        w->reenumerate(shared_from_this());
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,170 @@
+#include "sim/SimWorld.h"
+
+#include <algorithm>
+
+namespace sim {
+
+std::shared_ptr<SimWorld> SimWorld::shared() {
+    // Clients (the bridge library's transport) keep their own reference, so the world outlives
+    // them however the process tears its statics down.
+    static const std::shared_ptr<SimWorld> instance = [] {
+        std::shared_ptr<SimWorld> w(new SimWorld());
+        w->reset();
+        return w;
+    }();
+    return instance;
+}
+
+SimWorld& world() {
+    return *SimWorld::shared();
+}
+
+void SimWorld::removeAllQuietly() {
+    std::vector<std::shared_ptr<SimDevice>> gone;
+    {
+        std::lock_guard lock(mutex_);
+        gone.swap(devices_);
+    }
+    for (auto& d : gone) {
+        d->setPresence(false);
+    }
+}
+
+void SimWorld::reset() {
+    removeAllQuietly();
+    auto board = std::make_shared<SimBoard>(BoardConfig{});
+    std::lock_guard lock(mutex_);
+    board->bindToWorld(shared_from_this(), "sim:" + std::to_string(nextPath_++));
+    board->setPresence(true);
+    devices_.push_back(board);
+}
+
+void SimWorld::clear() {
+    removeAllQuietly();
+}
+
+std::shared_ptr<SimBoard> SimWorld::addBoard(const BoardConfig& config) {
+    auto board = std::make_shared<SimBoard>(config);
+    addDevice(board);
+    return board;
+}
+
+void SimWorld::addDevice(const std::shared_ptr<SimDevice>& device) {
+    {
+        std::lock_guard lock(mutex_);
+        device->bindToWorld(shared_from_this(), "sim:" + std::to_string(nextPath_++));
+        devices_.push_back(device);
+    }
+    device->setPresence(true);
+    notify(true);
+}
+
+void SimWorld::remove(const std::shared_ptr<SimDevice>& device) {
+    bool present = false;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(devices_.begin(), devices_.end(), device);
+        if (it == devices_.end()) {
+            return;
+        }
+        devices_.erase(it);
+        present = device->attached();
+    }
+    device->setPresence(false);
+    if (present) {
+        notify(false);
+    }
+}
+
+void SimWorld::unplug(const std::shared_ptr<SimDevice>& device) {
+    if (!device->attached()) {
+        return;
+    }
+    device->setPresence(false);
+    notify(false);
+}
+
+void SimWorld::plug(const std::shared_ptr<SimDevice>& device) {
+    if (device->attached()) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        if (std::find(devices_.begin(), devices_.end(), device) == devices_.end()) {
+            return;
+        }
+    }
+    device->setPresence(true);
+    notify(true);
+}
+
+void SimWorld::reenumerate(const std::shared_ptr<SimDevice>& device) {
+    unplug(device);
+    plug(device);
+}
+
+std::vector<std::shared_ptr<SimDevice>> SimWorld::devices() const {
+    std::lock_guard lock(mutex_);
+    return devices_;
+}
+
+std::vector<std::shared_ptr<SimDevice>> SimWorld::presentDevices() const {
+    std::vector<std::shared_ptr<SimDevice>> out;
+    std::lock_guard lock(mutex_);
+    for (const auto& d : devices_) {
+        if (d->attached()) {
+            out.push_back(d);
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<SimDevice> SimWorld::find(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& d : devices_) {
+        if (d->path() == path) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<SimBoard> SimWorld::board(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& d : devices_) {
+        if (auto b = std::dynamic_pointer_cast<SimBoard>(d)) {
+            if (index == 0) {
+                return b;
+            }
+            --index;
+        }
+    }
+    return nullptr;
+}
+
+int SimWorld::addListener(Listener listener) {
+    std::lock_guard lock(mutex_);
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void SimWorld::removeListener(int id) {
+    std::lock_guard lock(mutex_);
+    listeners_.erase(id);
+}
+
+void SimWorld::notify(bool arrived) {
+    std::vector<Listener> copy;
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [id, l] : listeners_) {
+            copy.push_back(l);
+        }
+    }
+    for (const auto& l : copy) {
+        l(arrived);
+    }
+}
+
+}  // namespace sim
