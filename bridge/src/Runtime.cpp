@@ -16,8 +16,10 @@ bool inNotificationCallback() {
 
 Runtime::Runtime(backend::Backends backends)
     : backends_(std::move(backends)),
-      usbReadEvent_(platform::openNamedEvent("USBRead_Event", true, true)),
-      closeDeviceEvent_(platform::openNamedEvent("CloseDevice_Event", true, true)),
+      // Private to this runtime: a runtime that is shutting down while a new one starts must not
+      // signal the new one's transactions.
+      usbReadEvent_(platform::createEvent(true, true)),
+      closeDeviceEvent_(platform::createEvent(true, true)),
       slots_(usbReadEvent_) {
     usbReadEvent_->set();
     closeDeviceEvent_->set();
@@ -47,6 +49,8 @@ void Runtime::shutdown() {
     shutDown_ = true;
     unregisterNotification();
     {
+        // A try in progress ends first; later tries of this runtime find no device.
+        std::lock_guard transaction(transactionMutex_);
         std::lock_guard lock(openCloseMutex_);
         closeDevice();
     }

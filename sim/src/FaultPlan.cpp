@@ -57,6 +57,12 @@ Fault Fault::repeat(int copies, std::optional<std::uint8_t> command, int times) 
     return f;
 }
 
+Fault Fault::precede(const Report& report, std::optional<std::uint8_t> command, int times) {
+    Fault f = make(Kind::PrecedeReply, command, times);
+    f.report = report;
+    return f;
+}
+
 void FaultPlan::add(Fault fault) {
     std::lock_guard lock(mutex_);
     entries_.push_back(Entry{fault});
@@ -137,6 +143,9 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
                             replies.push_back(replies.back());
                         }
                     }
+                    break;
+                case Fault::Kind::PrecedeReply:
+                    replies.insert(replies.begin(), f.report);
                     break;
                 case Fault::Kind::FailWrite:
                 case Fault::Kind::RemoveMidTransfer:

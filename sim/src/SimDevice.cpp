@@ -10,6 +10,8 @@ namespace {
 
 // How often a waiting read looks again for time- or line-driven reports.
 constexpr auto kPollSlice = std::chrono::milliseconds(1);
+// Reports a handle holds before the oldest is dropped, as a hidraw file does.
+constexpr std::size_t kHandleBuffer = 64;
 
 }  // namespace
 
@@ -65,6 +67,29 @@ void SimDevice::setCancellableReads(bool cancellable) {
 
 void SimDevice::kick() {
     cv_.notify_all();
+}
+
+void SimDevice::sendInput(const Report& report) {
+    {
+        std::lock_guard lock(mutex_);
+        deliver(report, std::chrono::steady_clock::now());
+    }
+    cv_.notify_all();
+}
+
+void SimDevice::deliver(const Report& report, std::chrono::steady_clock::time_point readyAt) {
+    for (auto& [id, handle] : handles_) {
+        if (handle.incarnation != incarnation_) {
+            continue;
+        }
+        auto& q = handle.input;
+        // The device sends in order: nothing overtakes a late report.
+        const auto at = !q.empty() && q.back().readyAt > readyAt ? q.back().readyAt : readyAt;
+        q.push_back(Queued{report, at});
+        if (q.size() > kHandleBuffer) {
+            q.pop_front();
+        }
+    }
 }
 
 bool SimDevice::alive(HostId id) const {
@@ -124,12 +149,7 @@ bool SimDevice::hostWrite(HostId id, std::span<const std::uint8_t> bytes) {
             }
             const auto now = std::chrono::steady_clock::now();
             for (const auto& p : withFaults) {
-                auto readyAt = now + p.delay;
-                // The device sends in order: nothing overtakes a late reply.
-                if (!input_.empty() && input_.back().readyAt > readyAt) {
-                    readyAt = input_.back().readyAt;
-                }
-                input_.push_back(Queued{p.report, readyAt});
+                deliver(p.report, now + p.delay);
             }
         }
     }
@@ -165,12 +185,13 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
                 out.status = ReadOutcome::Status::Timeout;
                 break;
             }
+            auto& input = handle.input;
             const auto now = std::chrono::steady_clock::now();
             std::optional<Report> got;
-            if (!input_.empty() && input_.front().readyAt <= now) {
-                got = input_.front().report;
-                input_.pop_front();
-            } else if (input_.empty() && !reenumerationPending_) {
+            if (!input.empty() && input.front().readyAt <= now) {
+                got = input.front().report;
+                input.pop_front();
+            } else if (input.empty() && !reenumerationPending_) {
                 got = spontaneousReport();
             }
             if (got) {
@@ -185,8 +206,8 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
                 break;
             }
             auto wake = deadline;
-            if (!input_.empty()) {
-                wake = std::min(wake, input_.front().readyAt);
+            if (!input.empty()) {
+                wake = std::min(wake, input.front().readyAt);
             }
             if (wantsPolling()) {
                 wake = std::min(wake, now + kPollSlice);
@@ -196,7 +217,7 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
         --readsWaiting_;
     }
     cv_.notify_all();
-    finishReenumerationIfDue();
+    finishReenumerationIfDue(id);
     return out;
 }
 
@@ -237,7 +258,9 @@ void SimDevice::setPresence(bool attached) {
         if (attached) {
             ++incarnation_;
         } else {
-            input_.clear();
+            for (auto& [id, handle] : handles_) {
+                handle.input.clear();
+            }
             reenumerationPending_ = false;
         }
         log_.add(attached ? LogEntry::Kind::Arrived : LogEntry::Kind::Removed);
@@ -252,10 +275,11 @@ void SimDevice::bindToWorld(const std::shared_ptr<SimWorld>& world, std::string 
     path_ = std::move(path);
 }
 
-void SimDevice::finishReenumerationIfDue() {
+void SimDevice::finishReenumerationIfDue(HostId id) {
     {
         std::lock_guard lock(mutex_);
-        if (!reenumerationPending_ || !input_.empty() || !attached_) {
+        auto it = handles_.find(id);
+        if (!reenumerationPending_ || !attached_ || (it != handles_.end() && !it->second.input.empty())) {
             return;
         }
         // Claimed here, so one leave-and-return happens however many threads get here.

@@ -26,6 +26,7 @@ struct Fault {
         PatchReply,      // byte `offset` of each reply := `value`, checksum recomputed
         ErrorReply,      // the replies are replaced by one error reply with `code`
         RepeatReply,     // the last reply is sent until `copies` replies went out
+        PrecedeReply,    // `report` goes out just before the replies
     };
 
     Kind kind = Kind::DropReply;
@@ -37,6 +38,7 @@ struct Fault {
     std::uint8_t value = 0;
     std::uint8_t code = 0;
     int copies = 0;
+    Report report{};
 
     static Fault failWrite(std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault removeMidTransfer(std::optional<std::uint8_t> command = {}, int skip = 0);
@@ -48,6 +50,7 @@ struct Fault {
                        int times = 1);
     static Fault error(std::uint8_t code, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault repeat(int copies, std::optional<std::uint8_t> command = {}, int times = 1);
+    static Fault precede(const Report& report, std::optional<std::uint8_t> command = {}, int times = 1);
 
     bool actsOnWrite() const { return kind == Kind::FailWrite || kind == Kind::RemoveMidTransfer; }
 };

@@ -53,6 +53,9 @@ public:
     // When false, a waiting read ignores cancellation and runs to its timeout, as a hidraw read does.
     void setCancellableReads(bool cancellable);
 
+    // Queues an input report as if the device had sent it on its own.
+    void sendInput(const Report& report);
+
     // Wakes waiting reads so they look again for spontaneous reports (a chip changed its lines).
     void kick();
 
@@ -100,15 +103,19 @@ private:
         Report report;
         std::chrono::steady_clock::time_point readyAt;
     };
+    // Like a hidraw file, every open handle gets its own copy of each input report.
     struct Handle {
         std::uint64_t incarnation = 0;
         bool cancel = false;
+        std::deque<Queued> input;
     };
 
     // World side.
     void setPresence(bool attached);
     void bindToWorld(const std::shared_ptr<SimWorld>& world, std::string path);
-    void finishReenumerationIfDue();
+    void finishReenumerationIfDue(HostId id);
+    // Hands a report to every open handle (mutex_ held).
+    void deliver(const Report& report, std::chrono::steady_clock::time_point readyAt);
 
     const std::uint16_t vendorId_;
     const std::uint16_t productId_;
@@ -124,7 +131,6 @@ private:
     std::uint64_t incarnation_ = 0;
     HostId nextHostId_ = 1;
     std::map<HostId, Handle> handles_;
-    std::deque<Queued> input_;
     std::size_t readsWaiting_ = 0;
     ReportLog log_;
     FaultPlan faults_;
