@@ -50,7 +50,9 @@ HIDBRIDGE_API int KV_OpenDevice(uint32_t handle, uint32_t* out);
 /* Closes the open device, letting a read in progress end first (bounded). Returns 0. */
 HIDBRIDGE_API int KV_CloseDevice(void);
 
-/* Called on the library's monitor thread when a HID device arrives (arrived = 1) or leaves (0). */
+/* Called on the library's monitor thread when a HID device arrives (arrived = 1) or leaves (0).
+ * It may open and close the device and send commands; RegisterNotification,
+ * UnregisterNotification and Hidbridge_Shutdown are refused while it runs. */
 typedef void (*HB_DeviceChangeCallback)(void* context, int arrived);
 
 /* Registers callback for HID arrival and removal, and names the process-wide manual-reset event

@@ -81,6 +81,10 @@ int main(void) {
 
     KV_CloseDevice();
     Hidbridge_Shutdown();
-    printf(failures == 0 ? "All commands answered.\n" : "%d command(s) failed.\n", failures);
+    if (failures == 0) {
+        printf("All commands answered.\n");
+    } else {
+        printf("%d command(s) failed.\n", failures);
+    }
     return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

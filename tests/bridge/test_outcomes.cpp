@@ -18,6 +18,7 @@ struct OutcomeCase {
     bool openFirst;                              // false: no device open
     int expected;
     std::size_t requestsSeen;  // output reports the board accepted
+    bool nullClock = false;    // the caller passes no place for the clock
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* os) {
@@ -39,7 +40,7 @@ TEST_P(Outcomes, EchoQueryThroughTheExport) {
     c.script(*board);
 
     uint8_t clock = kSentinel, mode = kSentinel;
-    EXPECT_EQ(KV_GetSPIConf(0, &clock, &mode), c.expected);
+    EXPECT_EQ(KV_GetSPIConf(0, c.nullClock ? nullptr : &clock, &mode), c.expected);
     if (c.expected == 0) {
         EXPECT_EQ(clock, 4);
         EXPECT_EQ(mode, 2);
@@ -64,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](sim::SimBoard& b) { b.faults().add(Fault::patch(3, 64, kGetSpi, 3)); }, true, 1, 3},
         OutcomeCase{"LengthByteFar",
                     [](sim::SimBoard& b) { b.faults().add(Fault::patch(3, 0xFE, kGetSpi, 3)); }, true, 1, 3},
+        OutcomeCase{"MissingOutArgument", [](sim::SimBoard&) {}, true, 3, 0, true},
         OutcomeCase{"NoDeviceOpen", [](sim::SimBoard&) {}, false, 6, 0},
         OutcomeCase{"WriteFails", [](sim::SimBoard& b) { b.faults().add(Fault::failWrite(kGetSpi, 3)); },
                     true, 6, 0},

@@ -3,7 +3,9 @@
 #include "sim/Report.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace sim {
@@ -24,11 +26,19 @@ struct LogEntry {
     Report report{};  // for the report kinds
 };
 
+// Keeps the most recent entries only, so a simulated board can run for hours.
 class ReportLog {
 public:
-    void add(LogEntry::Kind kind, const Report& report = {}) { entries_.push_back(LogEntry{kind, report}); }
+    static constexpr std::size_t kCapacity = 16384;
+
+    void add(LogEntry::Kind kind, const Report& report = {}) {
+        entries_.push_back(LogEntry{kind, report});
+        if (entries_.size() > kCapacity) {
+            entries_.pop_front();
+        }
+    }
     void clear() { entries_.clear(); }
-    const std::vector<LogEntry>& entries() const { return entries_; }
+    const std::deque<LogEntry>& entries() const { return entries_; }
 
     std::vector<Report> reports(LogEntry::Kind kind) const {
         std::vector<Report> out;
@@ -48,7 +58,7 @@ public:
     }
 
 private:
-    std::vector<LogEntry> entries_;
+    std::deque<LogEntry> entries_;
 };
 
 }  // namespace sim

@@ -55,7 +55,9 @@ inline constexpr std::size_t kOtpAreaSize = 1024;
 using OtpRow = std::array<std::uint8_t, kOtpRowSize>;
 
 // The simulated Brodix bridge board. Tests read and script its state through these calls; the
-// host reaches it through the report protocol only.
+// host reaches it through the report protocol only. Its touch-ready report goes out every
+// `touchCycle` milliseconds of platform::clock() in polling mode, and on each rising edge of an
+// attached chip's interrupt line in trigger mode.
 class SimBoard : public SimDevice {
 public:
     explicit SimBoard(const BoardConfig& config = {});
