@@ -4,6 +4,7 @@
 #include "HidBackend.h"
 #include "UsbTopology.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 

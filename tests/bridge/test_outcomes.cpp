@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true, 6, 0},
         OutcomeCase{"NoReply", [](sim::SimBoard& b) { b.faults().add(Fault::drop(kGetSpi, 3)); }, true, 7, 3},
         OutcomeCase{"AcknowledgementInsteadOfEcho",
-                    [](sim::SimBoard& b) { b.faults().add(Fault::patch(4, 0xF0, kGetSpi, 3)); }, true, 8, 3},
+                    [](sim::SimBoard& b) { b.faults().add(Fault::wrongKind(0xF0, kGetSpi, 3)); }, true, 8, 3},
         OutcomeCase{"EchoTooShortForItsData",
                     [](sim::SimBoard& b) { b.faults().add(Fault::patch(3, 6, kGetSpi, 3)); }, true, 8, 3},
         OutcomeCase{"BoardErrorCode",
@@ -90,7 +90,7 @@ TEST_F(BridgeTest, AcknowledgedCommandOutcomes) {
         int expected;
     };
     const Case cases[] = {
-        {"echo instead of acknowledgement", Fault::patch(4, 0x02, 0x02, 3), 8},
+        {"echo instead of acknowledgement", Fault::wrongKind(0x02, 0x02, 3), 8},
         {"damaged", Fault::damageChecksum(0x02, 3), 1},
         {"board error", Fault::error(0x42, 0x02, 3), 0x42},
         {"no reply", Fault::drop(0x02, 3), 7},

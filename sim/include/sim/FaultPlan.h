@@ -48,6 +48,10 @@ struct Fault {
     static Fault damageChecksum(std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault patch(std::size_t offset, std::uint8_t value, std::optional<std::uint8_t> command = {},
                        int times = 1);
+    // The reply kind (byte 4) replaced, e.g. an acknowledgement where an echo belongs.
+    static Fault wrongKind(std::uint8_t kind, std::optional<std::uint8_t> command = {}, int times = 1) {
+        return patch(4, kind, command, times);
+    }
     static Fault error(std::uint8_t code, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault repeat(int copies, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault precede(const Report& report, std::optional<std::uint8_t> command = {}, int times = 1);
