@@ -227,8 +227,9 @@ bool SimDevice::hostCancelRead(HostId id) {
         if (!cancellableReads_) {
             return false;
         }
+        // Sticky, like a signalled eventfd: a read that is only about to start ends at once too.
         auto it = handles_.find(id);
-        if (it != handles_.end() && readsWaiting_ > 0) {
+        if (it != handles_.end()) {
             it->second.cancel = true;
         }
     }
