@@ -1,0 +1,129 @@
+#pragma once
+
+#include "protocol/CommStatus.h"
+#include "protocol/TouchRecords.h"
+
+#include <cstdint>
+#include <string>
+
+// A protocol object: turns the chip's operations into byte transfers through the bridge library.
+// The workbench holds one object per protocol in its protocol table and calls the current one's
+// virtual operations. The virtual operations keep a fixed order (their slot numbers are noted
+// beside them); variants override some of them and may add their own after slot 60.
+//
+// Every operation returns a CommStatus unless its declaration says bool. The objects take no lock:
+// each bridge call is serialised by the bridge library, and callers keep their multi-step work
+// apart themselves.
+class CComm {
+public:
+    CComm() = default;
+    CComm(const CComm&) = delete;
+    CComm& operator=(const CComm&) = delete;
+
+    virtual ~CComm();  // slot 0
+
+    // Chip settings: factory registers.
+    virtual CommStatus StoreCalibration();                                        // slot 1
+    virtual CommStatus SetChipVol(std::uint8_t value);                            // slot 2
+    virtual CommStatus GetChipVol(std::uint8_t* value);                           // slot 3
+    virtual CommStatus SetGain(std::uint8_t value);                               // slot 4
+    virtual CommStatus GetGain(std::uint8_t* value);                              // slot 5
+    virtual CommStatus SetStartRxNo(std::uint8_t value);                          // slot 6
+    virtual CommStatus GetStartRxNo(std::uint8_t* value);                         // slot 7
+    virtual CommStatus SetTxNum(std::uint8_t value);                              // slot 8
+    virtual CommStatus GetTxNum(std::uint8_t* value);                             // slot 9
+    virtual CommStatus SetRxNum(std::uint8_t value);                              // slot 10
+    virtual CommStatus GetRxNum(std::uint8_t* value);                             // slot 11
+    virtual CommStatus SetTxOrder(std::uint8_t channel, std::uint8_t value);      // slot 12
+    virtual CommStatus GetTxOrder(std::uint8_t channel, std::uint8_t* value);     // slot 13
+    virtual CommStatus SetTxCap(std::uint8_t channel, std::uint8_t value);        // slot 14
+    virtual CommStatus GetTxCap(std::uint8_t channel, std::uint8_t* value);       // slot 15
+    virtual CommStatus SetTxOffset(std::uint8_t channel, std::uint8_t value);     // slot 16
+    virtual CommStatus GetTxOffset(std::uint8_t channel, std::uint8_t* value);    // slot 17
+    virtual CommStatus SetRxCap(std::uint8_t channel, std::uint8_t value);        // slot 18
+    virtual CommStatus GetRxCap(std::uint8_t channel, std::uint8_t* value);       // slot 19
+    virtual CommStatus SetRxOffset(std::uint8_t channel, std::uint8_t value);     // slot 20
+    virtual CommStatus GetRxOffset(std::uint8_t channel, std::uint8_t* value);    // slot 21
+    virtual CommStatus GetScanFreq(std::uint8_t* value);                          // slot 22
+    virtual CommStatus SetScanFreq(std::uint8_t value);                           // slot 23
+    virtual CommStatus SetRegs0F12(std::uint16_t first, std::uint16_t second);    // slot 24
+    virtual CommStatus GetRegs0F12(std::uint16_t* first, std::uint16_t* second);  // slot 25
+    virtual CommStatus SetRegs1316(std::uint16_t first, std::uint16_t second);    // slot 26
+    virtual CommStatus GetRegs1316(std::uint16_t* first, std::uint16_t* second);  // slot 27
+    virtual CommStatus SetReg17(std::uint8_t value);                              // slot 28
+    virtual CommStatus GetReg17(std::uint8_t* value);                             // slot 29
+    virtual CommStatus SetRegs1819(std::uint16_t value);                          // slot 30
+    virtual CommStatus GetRegs1819(std::uint16_t* value);                         // slot 31
+
+    // Calibration, modes, scans and data.
+    virtual CommStatus AutoCalibrate(std::uint8_t* done);  // slot 32
+    virtual CommStatus EnterWorkMode();                    // slot 33
+    virtual CommStatus EnterFactoryMode();                 // slot 34
+    virtual CommStatus EnterAuxMode();                     // slot 35
+    virtual CommStatus StartScan(std::uint8_t flag);       // slot 36
+    // nbytes data bytes of one row into nbytes / 2 values of out.
+    virtual CommStatus ReadRawDataRow(std::uint8_t type, std::uint8_t row, std::uint32_t nbytes,
+                                      std::uint32_t* out);                    // slot 37
+    virtual CommStatus ReadTouchData(RawTouchCopy* raw, TouchFrame* frame);   // slot 38
+    virtual CommStatus ParsePacketLine(std::string line, TouchFrame* frame);  // slot 39
+
+    // Register access.
+    virtual CommStatus ReadReg(std::uint8_t reg, std::uint8_t* value);         // slot 40, work mode
+    virtual CommStatus WriteReg(std::uint8_t reg, std::uint8_t value);         // slot 41, work mode
+    virtual CommStatus ReadFactoryReg(std::uint8_t reg, std::uint8_t* value);  // slot 42
+    virtual CommStatus WriteFactoryReg(std::uint8_t reg, std::uint8_t value);  // slot 43
+    // The chip's pending debug log into buffer, its length into *length.
+    virtual CommStatus ReadDebugLog(std::uint8_t* buffer, std::uint32_t* length);  // slot 44
+    virtual bool WriteDebugData(const std::uint8_t* data, std::uint32_t count, std::uint32_t arg3,
+                                std::uint32_t arg4);  // slot 45
+
+    // Ways into the boot loader.
+    virtual bool EnterBoot7902(int delay, bool check);  // slot 46
+    virtual bool SoftReset();                           // slot 47
+    virtual bool EnterBoot7903(int delay, bool check);  // slot 48
+    virtual bool EnterBoot7904(int delay, bool check);  // slot 49
+    virtual bool EnterBoot7907(int delay, bool check);  // slot 50
+    virtual bool EnterBoot7906(int delay, bool check);  // slot 51
+
+    // Self-capacitance registers and blocks, register banks.
+    virtual CommStatus WriteSCapReg(std::uint8_t reg, std::uint8_t value);                      // slot 52
+    virtual CommStatus ReadSCapReg(std::uint8_t reg, std::uint8_t* value);                      // slot 53
+    virtual CommStatus WriteSCapChannel(std::uint8_t channel, std::uint8_t value, bool first);  // slot 54
+    // n data bytes into n / 2 values of out; the first two arguments are not used.
+    virtual CommStatus ReadSCapBlock(std::uint32_t unused1, std::uint32_t unused2, std::uint32_t n,
+                                     std::uint32_t* out);                            // slot 55
+    virtual CommStatus WriteSCapReg2(std::uint8_t reg, std::uint8_t value);          // slot 56
+    virtual CommStatus ReadSCapReg2(std::uint8_t reg, std::uint8_t* value);          // slot 57
+    virtual CommStatus WriteSCapChannel2(std::uint8_t channel, std::uint8_t value);  // slot 58
+    virtual CommStatus ReadSCapBlock2(std::uint32_t unused1, std::uint32_t unused2, std::uint32_t n,
+                                      std::uint32_t* out);  // slot 59
+    virtual CommStatus SelectRegBank(std::uint8_t bank);    // slot 60
+
+    // Link settings; each needs a device, and keeps what the board accepted.
+    CommStatus SetInterface(std::uint8_t iface);
+    CommStatus SetSlaveAddr(std::uint8_t address);
+    CommStatus GetSlaveAddr(std::uint8_t* address);
+    CommStatus SetSPIConf(std::uint8_t clock, std::uint8_t mode);
+    // One bus transfer on the object's interface: I2C or SPI, 12 on any other.
+    CommStatus Transfer(const std::uint8_t* write, std::uint16_t writeLength, std::uint8_t* read,
+                        std::uint16_t readLength);
+    // *mode := 3 when the chip answers in factory mode, 1 when it answers in work mode.
+    CommStatus ProbeMode(std::uint8_t* mode);
+
+    // The link fields, copied between the objects when the protocol changes.
+    std::uint32_t m_hDevice = 0;  // bridge device token; 0 = none
+    std::uint8_t m_bFlag = 0;     // copied along, read by no operation
+    std::uint8_t m_nSlaveAddr = 0x70;
+    std::uint8_t m_nInterface = 0;  // 0 I2C, 1 SPI, 2 the panel's own USB HID interface
+
+protected:
+    // Read-modify-write of the 4-bit trim of a channel in a register shared by two channels (even
+    // channel low nibble, odd channel high nibble).
+    CommStatus SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t value);
+    CommStatus GetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t* value);
+};
+
+// The interfaces a protocol object can be set to.
+inline constexpr std::uint8_t kInterfaceI2c = 0;
+inline constexpr std::uint8_t kInterfaceSpi = 1;
+inline constexpr std::uint8_t kInterfaceUsb = 2;

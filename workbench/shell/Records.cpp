@@ -1,0 +1,6 @@
+#include "shell/Records.h"
+
+LinkConf g_LinkConf;
+PanelConf g_PanelConf;
+std::uint32_t g_ChipClass = 0;
+std::uint8_t g_bReadEnable = 1;
