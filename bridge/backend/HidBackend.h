@@ -36,7 +36,8 @@ class HidDevice {
 public:
     virtual ~HidDevice() = default;
 
-    // Writes one output report on the interrupt pipe.
+    // Writes one output report on the interrupt pipe. Timeout: it did not complete within the
+    // wait and was given up (a transport whose writes the system bounds itself may ignore it).
     virtual IoStatus write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) = 0;
 
     // Reads one input report from the interrupt pipe into buffer.

@@ -19,8 +19,16 @@ public:
         : device_(std::move(device)), id_(id) {}
     ~SimHidDevice() override { device_->hostClose(id_); }
 
-    IoStatus write(std::span<const std::uint8_t> report, std::chrono::milliseconds) override {
-        return device_->hostWrite(id_, report) ? IoStatus::Ok : IoStatus::Error;
+    IoStatus write(std::span<const std::uint8_t> report, std::chrono::milliseconds timeout) override {
+        switch (device_->hostWriteTimed(id_, report, timeout)) {
+            case sim::SimDevice::WriteOutcome::Ok:
+                return IoStatus::Ok;
+            case sim::SimDevice::WriteOutcome::Timeout:
+                return IoStatus::Timeout;
+            case sim::SimDevice::WriteOutcome::Error:
+                break;
+        }
+        return IoStatus::Error;
     }
 
     ReadResult read(std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout) override {

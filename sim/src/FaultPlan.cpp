@@ -24,6 +24,10 @@ Fault Fault::removeMidTransfer(std::optional<std::uint8_t> command, int skip) {
     return f;
 }
 
+Fault Fault::stallWrite(std::optional<std::uint8_t> command, int times) {
+    return make(Kind::StallWrite, command, times);
+}
+
 Fault Fault::drop(std::optional<std::uint8_t> command, int times) {
     return make(Kind::DropReply, command, times);
 }
@@ -102,9 +106,36 @@ std::optional<Fault> FaultPlan::takeWriteFault(std::uint8_t command) {
     return std::nullopt;
 }
 
+namespace {
+
+// The replies a fault acts on: all of them, or the one it names.
+template <typename F>
+void forTargets(std::vector<Report>& replies, const Fault& f, F&& act) {
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        if (!f.reply || *f.reply == i) {
+            act(replies[i]);
+        }
+    }
+}
+
+// Seals a reply again after a patch, by its own framing.
+void reseal(Report& r, std::size_t patched) {
+    if (isFixedFormat(r)) {
+        if (patched != kReportSize - 1) {
+            sealFixedFormat(r);
+        }
+        return;
+    }
+    if (r[3] >= kMinChecksumIndex && r[3] <= kMaxChecksumIndex && patched != r[3]) {
+        seal(r);
+    }
+}
+
+}  // namespace
+
 std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::vector<Report> replies) {
     std::chrono::milliseconds delay{0};
-    {
+    if (!replies.empty()) {
         std::lock_guard lock(mutex_);
         for (auto& e : entries_) {
             if (e.fault.actsOnWrite() || !hit(e, command)) {
@@ -113,35 +144,41 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
             const Fault& f = e.fault;
             switch (f.kind) {
                 case Fault::Kind::DropReply:
-                    replies.clear();
+                    if (f.reply) {
+                        if (*f.reply < replies.size()) {
+                            replies.erase(replies.begin() + static_cast<std::ptrdiff_t>(*f.reply));
+                        }
+                    } else {
+                        replies.clear();
+                    }
                     break;
                 case Fault::Kind::LateReply:
                     delay += f.delay;
                     break;
                 case Fault::Kind::DamageChecksum:
-                    for (auto& r : replies) {
-                        const std::size_t l = r[3] <= kMaxChecksumIndex ? r[3] : kMaxChecksumIndex;
+                    forTargets(replies, f, [](Report& r) {
+                        const std::size_t l = isFixedFormat(r)            ? kReportSize - 1
+                                              : r[3] <= kMaxChecksumIndex ? r[3]
+                                                                          : kMaxChecksumIndex;
                         r[l] = static_cast<std::uint8_t>(r[l] + 1);
-                    }
+                    });
                     break;
                 case Fault::Kind::PatchReply:
-                    for (auto& r : replies) {
+                    forTargets(replies, f, [&f](Report& r) {
                         if (f.offset < kReportSize) {
                             r[f.offset] = f.value;
                         }
-                        if (r[3] >= kMinChecksumIndex && r[3] <= kMaxChecksumIndex && f.offset != r[3]) {
-                            seal(r);
-                        }
-                    }
+                        reseal(r, f.offset);
+                    });
                     break;
-                case Fault::Kind::ErrorReply:
-                    replies.assign(1, makeError(f.code));
+                case Fault::Kind::ErrorReply: {
+                    const bool fixed = !replies.empty() && isFixedFormat(replies.front());
+                    replies.assign(1, fixed ? makeFixedFormatError(f.code) : makeError(f.code));
                     break;
+                }
                 case Fault::Kind::RepeatReply:
-                    if (!replies.empty()) {
-                        while (static_cast<int>(replies.size()) < f.copies) {
-                            replies.push_back(replies.back());
-                        }
+                    while (!replies.empty() && static_cast<int>(replies.size()) < f.copies) {
+                        replies.push_back(replies.back());
                     }
                     break;
                 case Fault::Kind::PrecedeReply:
@@ -149,6 +186,7 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
                     break;
                 case Fault::Kind::FailWrite:
                 case Fault::Kind::RemoveMidTransfer:
+                case Fault::Kind::StallWrite:
                     break;
             }
         }

@@ -44,6 +44,33 @@ Report makeError(std::uint8_t code) {
     return makeReply(kKindError, data);
 }
 
+Report makeFixedFormatError(std::uint8_t code) {
+    Report r = makeError(code);
+    sealFixedFormat(r);
+    return r;
+}
+
+std::uint8_t fixedFormatChecksum(const Report& report) {
+    return xorChecksum(std::span(report).subspan(1, kReportSize - 2));
+}
+
+void sealFixedFormat(Report& report) {
+    report[kReportSize - 1] = fixedFormatChecksum(report);
+}
+
+Report makeFixedFormatReply(std::span<const std::uint8_t> data) {
+    Report r;
+    r.fill(0xFF);
+    r[0] = kReportId;
+    r[2] = kFixedFormatEcho;
+    const std::size_t n = data.size() < kFixedDataSize ? data.size() : kFixedDataSize;
+    for (std::size_t i = 0; i < n; ++i) {
+        r[kFixedDataOffset + i] = data[i];
+    }
+    sealFixedFormat(r);
+    return r;
+}
+
 Report makeTouchReady(std::uint8_t value) {
     const std::uint8_t data[] = {value};
     return makeReply(kKindTouchReady, data);

@@ -118,15 +118,21 @@ void SimDevice::hostClose(HostId id) {
     cv_.notify_all();
 }
 
-bool SimDevice::hostWrite(HostId id, std::span<const std::uint8_t> bytes) {
+void SimDevice::queueInputLocked(const Report& report) {
+    deliver(report, std::chrono::steady_clock::now());
+}
+
+SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std::uint8_t> bytes,
+                                                  std::chrono::milliseconds timeout) {
     Report report;
     report.fill(0xFF);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), report.size()), report.begin());
+    const auto written = bytes.first(std::min(bytes.size(), report.size()));
+    std::copy(written.begin(), written.end(), report.begin());
 
-    enum class Then { Nothing, Unplug, Reenumerate } then = Then::Nothing;
+    enum class Then { Nothing, Unplug, Reenumerate, Stall } then = Then::Nothing;
     bool accepted = false;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (!alive(id)) {
             log_.add(LogEntry::Kind::FailedWrite, report);
         } else if (reenumerationPending_) {
@@ -138,11 +144,16 @@ bool SimDevice::hostWrite(HostId id, std::span<const std::uint8_t> bytes) {
             log_.add(LogEntry::Kind::FailedWrite, report);
             if (fault->kind == Fault::Kind::RemoveMidTransfer) {
                 then = Then::Unplug;
+            } else if (fault->kind == Fault::Kind::StallWrite) {
+                // The host waits for the write the whole time (or until the device leaves).
+                const auto deadline = std::chrono::steady_clock::now() + timeout;
+                const bool gone = cv_.wait_until(lock, deadline, [&] { return !alive(id); });
+                then = gone ? Then::Nothing : Then::Stall;
             }
         } else {
             accepted = true;
             log_.add(LogEntry::Kind::Request, report);
-            const auto replies = handleOutputReport(report);
+            const auto replies = handleOutput(written, report);
             const auto withFaults = faults_.applyToReplies(report[4], replies);
             if (withFaults.empty() && !replies.empty()) {
                 log_.add(LogEntry::Kind::Withheld, replies.front());
@@ -154,6 +165,9 @@ bool SimDevice::hostWrite(HostId id, std::span<const std::uint8_t> bytes) {
         }
     }
     cv_.notify_all();
+    if (then == Then::Stall) {
+        return WriteOutcome::Timeout;
+    }
     if (then != Then::Nothing) {
         if (auto w = world_.lock()) {
             if (then == Then::Reenumerate) {
@@ -163,7 +177,7 @@ bool SimDevice::hostWrite(HostId id, std::span<const std::uint8_t> bytes) {
             }
         }
     }
-    return accepted;
+    return accepted ? WriteOutcome::Ok : WriteOutcome::Error;
 }
 
 SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> buffer,

@@ -13,13 +13,17 @@ namespace sim {
 
 // One scripted misbehaviour of a simulated device. A fault matches output reports by their
 // command byte (any command when unset), lets `skip` matching reports pass and then hits the next
-// `times` of them (every one from then on when times is negative).
+// `times` of them (every one from then on when times is negative). A reply fault counts only
+// output reports that the device answers: the leading reports of a multi-report request, which
+// get no reply of their own, pass it by.
 struct Fault {
     enum class Kind {
         // On the output report itself:
         FailWrite,          // the write fails; the device never sees the report
         RemoveMidTransfer,  // the device leaves the bus as the report arrives; the write fails
-        // On the replies to it:
+        StallWrite,         // the write does not complete within the host's wait; the device never
+                            // sees the report
+        // On the replies to it (only reply number `reply` of the set, when set):
         DropReply,       // no reply is sent
         LateReply,       // the replies (and whatever the device sends after them) wait `delay`
         DamageChecksum,  // the checksum byte of each reply is wrong
@@ -39,9 +43,11 @@ struct Fault {
     std::uint8_t code = 0;
     int copies = 0;
     Report report{};
+    std::optional<std::size_t> reply;
 
     static Fault failWrite(std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault removeMidTransfer(std::optional<std::uint8_t> command = {}, int skip = 0);
+    static Fault stallWrite(std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault drop(std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault late(std::chrono::milliseconds delay, std::optional<std::uint8_t> command = {},
                       int times = 1);
@@ -56,7 +62,16 @@ struct Fault {
     static Fault repeat(int copies, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault precede(const Report& report, std::optional<std::uint8_t> command = {}, int times = 1);
 
-    bool actsOnWrite() const { return kind == Kind::FailWrite || kind == Kind::RemoveMidTransfer; }
+    // The same fault limited to one reply of each reply set it hits (drop, damage and patch).
+    Fault onlyReply(std::size_t index) const {
+        Fault f = *this;
+        f.reply = index;
+        return f;
+    }
+
+    bool actsOnWrite() const {
+        return kind == Kind::FailWrite || kind == Kind::RemoveMidTransfer || kind == Kind::StallWrite;
+    }
 };
 
 // A reply on its way to the host, with the time it may be read.

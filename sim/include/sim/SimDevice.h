@@ -21,7 +21,7 @@ namespace sim {
 class SimWorld;
 
 // A simulated USB HID device on the simulated bus: its ids, its presence, its input report queue,
-// its fault plan and its log. Concrete devices (the bridge board, later a USB touch panel) answer
+// its fault plan and its log. Concrete devices (the bridge board, the USB touch panel) answer
 // output reports. The host side (the bridge library's simulated transport) calls the host*
 // functions from any thread.
 class SimDevice : public std::enable_shared_from_this<SimDevice> {
@@ -65,12 +65,19 @@ public:
         enum class Status { Ok, Timeout, Error } status = Status::Error;
         std::size_t length = 0;
     };
+    enum class WriteOutcome { Ok, Timeout, Error };
 
     // nullopt when the device is not on the bus.
     std::optional<HostId> hostOpen();
     void hostClose(HostId id);
-    // One output report (64 bytes, report id first). False when the write fails.
-    bool hostWrite(HostId id, std::span<const std::uint8_t> report);
+    // One output report on the interrupt pipe (report id first, at most 64 bytes). A write that
+    // stalls (a scripted fault) takes the whole timeout and then gives up.
+    WriteOutcome hostWriteTimed(HostId id, std::span<const std::uint8_t> report,
+                                std::chrono::milliseconds timeout);
+    // The same without a wait: false when the write fails or stalls.
+    bool hostWrite(HostId id, std::span<const std::uint8_t> report) {
+        return hostWriteTimed(id, report, std::chrono::milliseconds(0)) == WriteOutcome::Ok;
+    }
     ReadOutcome hostRead(HostId id, std::span<std::uint8_t> buffer, std::chrono::milliseconds timeout);
     // False when reads of this device cannot be cut short.
     bool hostCancelRead(HostId id);
@@ -81,6 +88,15 @@ public:
 protected:
     // The replies to one accepted output report. Called with mutex() held.
     virtual std::vector<Report> handleOutputReport(const Report& report) = 0;
+    // The same with the bytes as the host wrote them (at most 64); `padded` holds them filled up
+    // to 64 bytes with 0xFF. A device whose reports are shorter than 64 bytes overrides this one.
+    virtual std::vector<Report> handleOutput(std::span<const std::uint8_t> written, const Report& padded) {
+        (void)written;
+        return handleOutputReport(padded);
+    }
+    // Queues an input report for every open handle (mutex() held); kick() after unlocking wakes
+    // the readers.
+    void queueInputLocked(const Report& report);
     // A report the device sends on its own while the host waits for input (mutex() held).
     virtual std::optional<Report> spontaneousReport() { return std::nullopt; }
     // True when spontaneousReport depends on time or on chip lines, so a waiting read must look
