@@ -48,6 +48,52 @@ enum Command : std::uint8_t {
 constexpr std::size_t kMaxPacketData = 57;
 constexpr std::size_t kMaxDebugPattern = 53;
 
+// Bus transfer limits and framing.
+constexpr std::size_t kMaxWrite = 512;
+constexpr std::size_t kMaxRead = 360;
+constexpr std::size_t kTransferHeader = 4;  // write length, read length (bytes 6 to 9)
+constexpr std::size_t kStreamHeader = 2;    // stream length (bytes 6 and 7)
+constexpr std::size_t kSpan = 57;           // bytes 6 to 62 of a full report
+constexpr std::size_t kEchoReplyData = 57;
+
+bool isTransfer(std::uint8_t command) {
+    return command == kSpiTransfer || command == kI2cTransfer || command == kSpiFirmware ||
+           command == kI2cFixedTransfer;
+}
+
+std::size_t bigEndian16(const Report& r, std::size_t at) {
+    return static_cast<std::size_t>(r[at] << 8 | r[at + 1]);
+}
+
+// Replies of a 0x20/0x21 transfer: 57 data bytes each after the sequence byte.
+std::vector<Report> echoReplies(std::uint8_t command, const std::vector<std::uint8_t>& data) {
+    std::vector<Report> out;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kEchoReplyData, data.size() - at);
+        std::vector<std::uint8_t> payload;
+        payload.reserve(n + 1);
+        payload.push_back(at == 0 ? 0 : 1);
+        payload.insert(payload.end(), data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(at + n));
+        out.push_back(makeReply(command, payload));
+        at += n;
+    } while (at < data.size());
+    return out;
+}
+
+// Replies of a 0x23 transfer: whole 60-byte blocks.
+std::vector<Report> fixedReplies(const std::vector<std::uint8_t>& data) {
+    std::vector<Report> out;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min(kFixedDataSize, data.size() - at);
+        out.push_back(makeFixedFormatReply(std::span(data).subspan(at, n)));
+        at += n;
+    } while (at < data.size());
+    return out;
+}
+
 std::vector<Report> one(const Report& r) {
     return {r};
 }
@@ -212,6 +258,11 @@ void SimBoard::detachAll() {
     spi_.reset();
 }
 
+void SimBoard::detachI2c(std::uint8_t address) {
+    std::lock_guard lock(mutex());
+    i2c_.erase(address);
+}
+
 std::vector<BusDevice*> SimBoard::busDevices() const {
     std::set<BusDevice*> seen;
     std::vector<BusDevice*> out;
@@ -237,6 +288,9 @@ std::vector<Report> SimBoard::handleOutputReport(const Report& r) {
     }
     if (auto l = fixedLength(r[4]); l && *l != r[3]) {
         return error(board_error::kBadFrame);
+    }
+    if (!isTransfer(r[4]) || mode_ != Mode::Normal) {
+        transfer_.reset();
     }
     return mode_ == Mode::Update ? handleUpdateMode(r) : handleNormal(r);
 }
@@ -349,9 +403,92 @@ std::vector<Report> SimBoard::handleNormal(const Report& r) {
     }
 }
 
-std::vector<Report> SimBoard::handleBusTransfer(const Report&) {
-    // Transfers to the chips on the bus are not routed by this board model.
-    return error(board_error::kUnknownCommand);
+std::vector<Report> SimBoard::handleBusTransfer(const Report& r) {
+    const std::uint8_t cmd = r[4];
+    const std::size_t l = r[3];
+    const std::uint8_t sequence = l > 5 ? r[5] : 0xFF;
+    if (sequence == 0) {
+        transfer_.reset();
+        const std::size_t header = cmd == kSpiFirmware ? kStreamHeader : kTransferHeader;
+        const std::size_t dataAt = 6 + header;
+        if (l < dataAt) {
+            return error(board_error::kBadFrame);
+        }
+        Transfer t;
+        t.command = cmd;
+        t.writeLength = bigEndian16(r, 6);
+        if (cmd == kSpiFirmware) {
+            if (t.writeLength == 0 || t.writeLength > kMaxWrite) {
+                return error(board_error::kBadArgument);
+            }
+        } else {
+            const std::size_t asked = bigEndian16(r, 8);
+            t.readLength = asked;
+            if (cmd == kI2cFixedTransfer) {
+                t.readLength = (asked + kFixedDataSize - 1) / kFixedDataSize * kFixedDataSize;
+            }
+            if (t.writeLength > kMaxWrite || t.readLength > kMaxRead || (t.writeLength == 0 && asked == 0)) {
+                return error(board_error::kBadArgument);
+            }
+        }
+        const std::size_t n = l - dataAt;
+        if (n != std::min(t.writeLength, kSpan - header)) {
+            return error(board_error::kBadFrame);
+        }
+        t.data.assign(r.begin() + static_cast<std::ptrdiff_t>(dataAt),
+                      r.begin() + static_cast<std::ptrdiff_t>(dataAt + n));
+        transfer_ = std::move(t);
+    } else if (sequence == 1 && transfer_ && transfer_->command == cmd) {
+        const std::size_t n = l - 6;
+        if (n != std::min(transfer_->writeLength - transfer_->data.size(), kSpan)) {
+            transfer_.reset();
+            return error(board_error::kBadFrame);
+        }
+        transfer_->data.insert(transfer_->data.end(), r.begin() + 6,
+                               r.begin() + static_cast<std::ptrdiff_t>(l));
+    } else {
+        transfer_.reset();
+        return error(board_error::kBadFrame);
+    }
+    if (transfer_->data.size() < transfer_->writeLength) {
+        return {};  // the rest of the write data is still to come
+    }
+    return runTransfer();
+}
+
+std::vector<Report> SimBoard::runTransfer() {
+    const Transfer t = std::move(*transfer_);
+    transfer_.reset();
+    switch (t.command) {
+        case kSpiFirmware:
+            if (settings_.csMode != 0) {
+                return error(board_error::kWrongMode);
+            }
+            if (spi_ && !spi_->spiFirmwareStream(t.data)) {
+                return error(board_error::kStreamRefused);
+            }
+            return one(makeReply(kSpiFirmware));
+        case kSpiTransfer: {
+            // Nobody drives the data line without a device: it reads 0xFF.
+            auto in = spi_ ? spi_->spiTransfer(t.data, t.readLength) : std::vector<std::uint8_t>();
+            in.resize(t.readLength, 0xFF);
+            return echoReplies(kSpiTransfer, in);
+        }
+        default: {
+            const bool fixed = t.command == kI2cFixedTransfer;
+            std::optional<std::vector<std::uint8_t>> in;
+            if (auto it = i2c_.find(settings_.slaveAddress); it != i2c_.end() && it->second) {
+                in = it->second->i2cTransfer(t.data, t.readLength);
+            }
+            if (!in) {
+                const std::uint8_t code =
+                    t.data.empty() ? board_error::kI2cReadNack : board_error::kI2cWriteNack;
+                return one(fixed ? makeFixedFormatError(code) : makeError(code));
+            }
+            in->resize(t.readLength, 0xFF);
+            return fixed ? fixedReplies(*in) : echoReplies(kI2cTransfer, *in);
+        }
+    }
 }
 
 std::vector<Report> SimBoard::handleOtp(const Report& r) {
@@ -461,6 +598,7 @@ void SimBoard::onAttachChanged(bool attached) {
         modeAfterReenumeration_.reset();
     }
     lastInterrupt_ = false;
+    transfer_.reset();
 }
 
 }  // namespace sim

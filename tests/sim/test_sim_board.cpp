@@ -1,6 +1,7 @@
 // The simulated board's own checks of what the host sends, and the fault plan's counting.
 
 #include "sim/SimWorld.h"
+#include "sim/chips/RegisterFileChip.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,58 @@ TEST_F(SimBoardHost, RefusesMalformedRequests) {
         EXPECT_EQ(reply[5], c.code) << c.name;
     }
     EXPECT_EQ(board->settings().interface, 0) << "no malformed request changed a setting";
+}
+
+sim::Report request(uint8_t command, const std::vector<uint8_t>& payload) {
+    sim::Report r = sim::makeReply(command, payload);
+    r[1] = 0xFF;
+    r[2] = 0xFF;
+    sim::seal(r);
+    return r;
+}
+
+std::vector<uint8_t> firstTransferReport(uint16_t wlen, uint16_t rlen, std::size_t dataBytes) {
+    std::vector<uint8_t> p = {0, static_cast<uint8_t>(wlen >> 8), static_cast<uint8_t>(wlen & 0xFF),
+                              static_cast<uint8_t>(rlen >> 8), static_cast<uint8_t>(rlen & 0xFF)};
+    p.resize(p.size() + dataBytes, 0x11);
+    return p;
+}
+
+TEST_F(SimBoardHost, RefusesBrokenTransfersWithoutTouchingTheChip) {
+    auto chip = std::make_shared<sim::RegisterFileChip>();
+    board->attachI2c(0x70, chip);
+    std::vector<uint8_t> continuation7 = {1, 1, 2, 3, 4, 5, 6, 7};
+    struct Case {
+        std::string name;
+        std::vector<sim::Report> reports;
+        uint8_t code;
+    };
+    const Case cases[] = {
+        {"continuation without a first report", {request(0x21, continuation7)}, sim::board_error::kBadFrame},
+        {"data that disagree with the write length",
+         {request(0x21, firstTransferReport(10, 0, 3))},
+         sim::board_error::kBadFrame},
+        {"write length 513", {request(0x21, firstTransferReport(513, 0, 0))}, sim::board_error::kBadArgument},
+        {"read length 361", {request(0x21, firstTransferReport(1, 361, 1))}, sim::board_error::kBadArgument},
+        {"sequence byte 2", {request(0x21, {2, 0, 1, 0, 0, 0x20})}, sim::board_error::kBadFrame},
+        {"another command abandons the transfer",
+         {request(0x21, firstTransferReport(60, 0, 53)), request(0x03, {}), request(0x21, continuation7)},
+         sim::board_error::kBadFrame},
+        {"stream of length 0", {request(0x22, {0, 0, 0})}, sim::board_error::kBadArgument},
+    };
+    for (const auto& c : cases) {
+        for (const auto& r : c.reports) {
+            ASSERT_TRUE(board->hostWrite(id, r)) << c.name;
+        }
+        sim::Report last{};
+        sim::Report got;
+        while (board->hostRead(id, got, 20ms).status == sim::SimDevice::ReadOutcome::Status::Ok) {
+            last = got;
+        }
+        EXPECT_EQ(last[4], sim::kKindError) << c.name;
+        EXPECT_EQ(last[5], c.code) << c.name;
+    }
+    EXPECT_TRUE(chip->transfers().empty());
 }
 
 TEST_F(SimBoardHost, FaultsCountMatchingRequestsOnly) {

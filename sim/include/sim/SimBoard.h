@@ -7,17 +7,24 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sim {
 
 // Error codes the simulated board puts in byte 5 of its error replies.
 namespace board_error {
+// The addressed I2C chip did not acknowledge: on the write phase of a transfer (or its only phase
+// when it writes), and on the read phase of a transfer that only reads. The workbench shows them
+// as "IIC Write Error!" and "IIC Read Error!".
+inline constexpr std::uint8_t kI2cWriteNack = 0x04;
+inline constexpr std::uint8_t kI2cReadNack = 0x05;
 inline constexpr std::uint8_t kBadFrame = 0x80;        // report id, filler bytes or L wrong for the command
 inline constexpr std::uint8_t kBadChecksum = 0x81;     // request checksum wrong
 inline constexpr std::uint8_t kUnknownCommand = 0x82;  // no such command
 inline constexpr std::uint8_t kBadArgument = 0x83;     // a value out of range
 inline constexpr std::uint8_t kWrongMode = 0x84;       // not allowed in the board's present mode
+inline constexpr std::uint8_t kStreamRefused = 0x85;   // the SPI device refused a firmware stream
 }  // namespace board_error
 
 struct BoardConfig {
@@ -58,6 +65,18 @@ using OtpRow = std::array<std::uint8_t, kOtpRowSize>;
 // host reaches it through the report protocol only. Its touch-ready report goes out every
 // `touchCycle` milliseconds of platform::clock() in polling mode, and on each rising edge of an
 // attached chip's interrupt line in trigger mode.
+//
+// Bus transfers (commands 0x20 SPI, 0x21 I2C, 0x23 I2C with fixed-format replies) arrive as a first
+// report (byte 5 = 0: write length, read length, up to 53 data bytes) and continuations (byte 5 = 1,
+// up to 57 data bytes each); the board answers once all write data are in. 0x20 and 0x21 are answered
+// by ceil(read length / 57) echo replies (one when nothing is read), byte 5 = 0 then 1, the data from
+// byte 6. 0x23 carries the caller's extra byte in place of the read length's low byte; the board
+// reads whole 60-byte blocks, max(1, ceil(length / 60)) of them, and sends each as a fixed-format
+// reply. An I2C transfer goes to the chip attached at the board's slave address; with none there,
+// or when the chip does not acknowledge, the board answers with one error reply, kI2cWriteNack or
+// kI2cReadNack. The firmware stream (0x22: length, then up to 55 data bytes; continuations as
+// above) is taken only in chip-select mode 0 and goes to the SPI device's stream hook; it is
+// answered by one echo. Another command in the middle of a transfer abandons it.
 class SimBoard : public SimDevice {
 public:
     explicit SimBoard(const BoardConfig& config = {});
@@ -88,6 +107,8 @@ public:
     // Chips on the bus. An I2C device answers at its 8-bit slave address (as set with command 0x04).
     void attachI2c(std::uint8_t address, std::shared_ptr<BusDevice> device);
     void attachSpi(std::shared_ptr<BusDevice> device);
+    // Nothing answers at the address any more.
+    void detachI2c(std::uint8_t address);
     void detachAll();
 
 protected:
@@ -102,6 +123,7 @@ private:
     std::vector<Report> handleOtp(const Report& report);
     std::vector<Report> handleDebugEntry(const Report& report);
     std::vector<Report> handleBusTransfer(const Report& report);
+    std::vector<Report> runTransfer();
     std::vector<BusDevice*> busDevices() const;
 
     BoardSettings settings_;
@@ -121,6 +143,15 @@ private:
     bool imageStarted_ = false;
     bool imageComplete_ = false;
     std::vector<std::uint8_t> installedImage_;
+
+    // A bus transfer whose write data are still arriving.
+    struct Transfer {
+        std::uint8_t command = 0;
+        std::size_t writeLength = 0;
+        std::size_t readLength = 0;
+        std::vector<std::uint8_t> data;
+    };
+    std::optional<Transfer> transfer_;
 
     std::map<std::uint8_t, std::shared_ptr<BusDevice>> i2c_;
     std::shared_ptr<BusDevice> spi_;
