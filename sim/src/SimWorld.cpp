@@ -49,6 +49,12 @@ std::shared_ptr<SimBoard> SimWorld::addBoard(const BoardConfig& config) {
     return board;
 }
 
+std::shared_ptr<SimUsbPanel> SimWorld::addPanel(const PanelConfig& config) {
+    auto panel = std::make_shared<SimUsbPanel>(config);
+    addDevice(panel);
+    return panel;
+}
+
 void SimWorld::addDevice(const std::shared_ptr<SimDevice>& device) {
     {
         std::lock_guard lock(mutex_);
@@ -129,17 +135,31 @@ std::shared_ptr<SimDevice> SimWorld::find(const std::string& path) const {
     return nullptr;
 }
 
-std::shared_ptr<SimBoard> SimWorld::board(std::size_t index) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& d : devices_) {
-        if (auto b = std::dynamic_pointer_cast<SimBoard>(d)) {
+namespace {
+
+template <typename T>
+std::shared_ptr<T> nth(const std::vector<std::shared_ptr<SimDevice>>& devices, std::size_t index) {
+    for (const auto& d : devices) {
+        if (auto t = std::dynamic_pointer_cast<T>(d)) {
             if (index == 0) {
-                return b;
+                return t;
             }
             --index;
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<SimBoard> SimWorld::board(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return nth<SimBoard>(devices_, index);
+}
+
+std::shared_ptr<SimUsbPanel> SimWorld::panel(std::size_t index) const {
+    std::lock_guard lock(mutex_);
+    return nth<SimUsbPanel>(devices_, index);
 }
 
 int SimWorld::addListener(Listener listener) {

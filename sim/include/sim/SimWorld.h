@@ -2,6 +2,7 @@
 
 #include "sim/SimBoard.h"
 #include "sim/SimDevice.h"
+#include "sim/SimUsbPanel.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,8 @@ public:
 
     // A new board, present at once (arrival notice).
     std::shared_ptr<SimBoard> addBoard(const BoardConfig& config = {});
+    // A new USB touch panel, present at once (arrival notice).
+    std::shared_ptr<SimUsbPanel> addPanel(const PanelConfig& config = {});
     // Any simulated device, present at once (arrival notice).
     void addDevice(const std::shared_ptr<SimDevice>& device);
     // The device leaves the bus for good (removal notice).
@@ -45,6 +48,8 @@ public:
     std::shared_ptr<SimDevice> find(const std::string& path) const;
     // The i-th board added (nullptr when there is none).
     std::shared_ptr<SimBoard> board(std::size_t index = 0) const;
+    // The i-th panel added (nullptr when there is none).
+    std::shared_ptr<SimUsbPanel> panel(std::size_t index = 0) const;
 
     // Arrival (true) and removal (false) notices, called on the thread that changed the bus.
     using Listener = std::function<void(bool arrived)>;
