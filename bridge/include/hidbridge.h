@@ -101,7 +101,12 @@ HIDBRIDGE_API int KV_OTP_Read(uint32_t handle, uint8_t* data, uint16_t address, 
 HIDBRIDGE_API int KV_ENTER_DEBUG_MODE(uint32_t handle, const uint8_t* data, uint8_t n, uint8_t b, uint8_t c,
                                       uint8_t d);
 
-/* ---- Bus transfers ------------------------------------------------------------------------- */
+/* ---- Bus transfers ---------------------------------------------------------------------------
+ * Write wlen bytes (at most 512) to the chip, then read rlen bytes (at most 360) into rd; a NULL rd
+ * reads nothing. 3 when a length is out of range, both are 0, or wr is NULL with wlen > 0; nothing
+ * is sent then. KV_Orvex_IIC_IO sends extra in place of the read length's low byte and takes its
+ * read in 60-byte replies; KV_SPI_Update_TP_FW streams 1 to 512 bytes over SPI (chip-select mode
+ * 0) and reads nothing. When a reply fails its check, rd holds the data of the replies before it. */
 
 HIDBRIDGE_API int KV_IIC_IO(uint32_t handle, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uint16_t rlen);
 HIDBRIDGE_API int KV_SPI_IO(uint32_t handle, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uint16_t rlen);

@@ -30,7 +30,7 @@ ReplySlots::Stored ReplySlots::store(const Report& report) {
         return Stored::Dropped;
     }
     data_.slots[data_.count++] = report;
-    if (data_.count == expected_ || report[2] == kFixedFormatEcho) {
+    if (data_.count == expected_ || isErrorReply(report)) {
         complete_->set();
         return Stored::Complete;
     }

@@ -32,7 +32,8 @@ public:
 
     // The reader's side. Reports beyond the 20th, and reports that arrive while no transaction is
     // open, are dropped. Sets the completion event when the expected count is reached, or at once
-    // for a fixed-format reply (byte 2 = 0x23).
+    // when an error reply arrives: the board sends nothing after it, and no reply after it could
+    // change the transaction's result.
     Stored store(const Report& report);
 
     // Stops storing and returns what the transaction received.

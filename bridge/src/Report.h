@@ -42,6 +42,22 @@ Report buildRequest(std::uint8_t command, std::span<const std::uint8_t> payload 
 // this is damaged; nothing beyond the 64 bytes is ever looked at.
 bool replyIntact(const Report& reply);
 
+// A report with byte 2 = 0x23 is a fixed-format transfer reply: its bytes 3 to 62 are data, so
+// byte 4 says nothing about its kind.
+inline bool isFixedFormat(const Report& report) {
+    return report[2] == kFixedFormatEcho;
+}
+
+// An error reply (byte 4 = 0xFF) in the ordinary framing.
+inline bool isErrorReply(const Report& report) {
+    return !isFixedFormat(report) && report[4] == kKindError;
+}
+
+// The board's touch-ready report (byte 4 = 0x1C) in the ordinary framing.
+inline bool isTouchReady(const Report& report) {
+    return !isFixedFormat(report) && report[4] == kKindTouchReady;
+}
+
 // Number of data bytes from byte 5 up to the checksum of an intact reply.
 inline std::size_t replyDataLength(const Report& reply) {
     return reply[3] - kMinChecksumIndex;

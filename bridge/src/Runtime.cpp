@@ -203,7 +203,7 @@ void Runtime::readerLoop() {
 }
 
 void Runtime::handleInput(const Report& report) {
-    if (report[4] == kKindTouchReady) {
+    if (isTouchReady(report)) {
         // Never a reply, whatever it says; only a "ready" report with a registration counts.
         if (report[5] == 1) {
             std::lock_guard lock(touchMutex_);

@@ -202,15 +202,31 @@ TEST(ReplySlots, CompletesAtTheExpectedCountAndDropsLateReplies) {
     }());
 }
 
-TEST(ReplySlots, FixedFormatReplyCompletesAtOnce) {
-    auto event = platform::createEvent(true, false);
-    hidbridge::ReplySlots slots(event);
-    slots.begin(3);
+TEST(ReplySlots, OnlyAnErrorReplyCompletesBeforeTheCount) {
     hidbridge::Report fixed;
     fixed.fill(0x00);
     fixed[2] = 0x23;
-    EXPECT_EQ(slots.store(fixed), hidbridge::ReplySlots::Stored::Complete);
-    EXPECT_TRUE(event->isSet());
+    hidbridge::Report fixedWithErrorKindByte = fixed;  // data byte 1 happens to read 0xFF
+    fixedWithErrorKindByte[4] = 0xFF;
+    struct Case {
+        std::string name;
+        hidbridge::Report report;
+        hidbridge::ReplySlots::Stored expected;
+    };
+    const Case cases[] = {
+        {"echo", reply(0x21, 0), hidbridge::ReplySlots::Stored::Stored},
+        {"fixed-format reply", fixed, hidbridge::ReplySlots::Stored::Stored},
+        {"fixed-format reply with 0xFF in byte 4", fixedWithErrorKindByte,
+         hidbridge::ReplySlots::Stored::Stored},
+        {"error reply", reply(0xFF, 0x05), hidbridge::ReplySlots::Stored::Complete},
+    };
+    for (const auto& c : cases) {
+        auto event = platform::createEvent(true, false);
+        hidbridge::ReplySlots slots(event);
+        slots.begin(3);
+        EXPECT_EQ(slots.store(c.report), c.expected) << c.name;
+        EXPECT_EQ(event->isSet(), c.expected == hidbridge::ReplySlots::Stored::Complete) << c.name;
+    }
 }
 
 }  // namespace
