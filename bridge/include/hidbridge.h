@@ -125,10 +125,25 @@ HIDBRIDGE_API int KV_Send_Update_Brodix_FW_EndPacket(const uint8_t* data, uint32
 
 /* ---- Direct USB panel access (these use the handle they are given) -------------------------- */
 
-/* Pauses (nonzero) or resumes the library's reader; returns pause. */
+/* Pauses (nonzero) or resumes the library's reader, so that it leaves a panel's input reports to
+ * KV_USB_Read; the reader notices at once. A read it has already started may still take one
+ * report. Returns pause. */
 HIDBRIDGE_API uint8_t KV_Win7_Setting(uint8_t pause);
+
+/* Feature report 2: *points := its second byte. 6 when the call fails or the handle is not the open
+ * device. */
 HIDBRIDGE_API int KV_USB_GetMaxPoints(uint32_t handle, uint32_t* points);
+
+/* len above 64: 3. Mode 0: gets the input report whose id the caller put in buffer[0], len bytes
+ * (zeros after a shorter report); 6 when the call fails. Mode 1: reads the next input report from
+ * the interrupt pipe and copies its bytes 1 to len-1 (the report without its id) to buffer; 10 when
+ * none comes within the read wait, 6 when the read fails. On success *got (when given) receives the
+ * number of bytes the device sent. Other modes: 0, nothing done. */
 HIDBRIDGE_API int KV_USB_Read(uint32_t handle, uint8_t* buffer, uint16_t len, uint32_t* got, int mode);
+
+/* Mode 0: sets an output report of len bytes; 6 when the call fails. Mode 1: writes 8 bytes on the
+ * interrupt pipe, the first len of them from buffer and zeros after; 10 when the write does not
+ * complete within 5 ms, 6 when it fails. Other modes: 0, nothing done. */
 HIDBRIDGE_API int KV_USB_Write(uint32_t handle, const uint8_t* buffer, uint16_t len, int mode);
 
 /* ---- Library control --------------------------------------------------------------------------
@@ -148,7 +163,8 @@ HIDBRIDGE_API void Hidbridge_Shutdown(void);
 typedef struct HB_Timings {
     uint32_t writeWaitMs;       /* longest wait for one report write (200) */
     uint32_t replyWaitMs;       /* wait for the replies after the last report (200) */
-    uint32_t readWaitMs;        /* longest single read of the reader thread (200) */
+    uint32_t readWaitMs;        /* longest single read of the reader thread and of KV_USB_Read
+                                   in mode 1 (200) */
     uint32_t idleSleepMs;       /* reader's pause while no device is open (100) */
     uint32_t pausedSleepMs;     /* reader's pause while it is paused (1000) */
     uint32_t failedReadSleepMs; /* reader's pause after a failed read (50) */
