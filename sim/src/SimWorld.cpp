@@ -1,5 +1,7 @@
 #include "sim/SimWorld.h"
 
+#include "chips/FramedChip.h"
+
 #include <algorithm>
 
 namespace sim {
@@ -33,6 +35,8 @@ void SimWorld::removeAllQuietly() {
 void SimWorld::reset() {
     removeAllQuietly();
     auto board = std::make_shared<SimBoard>(BoardConfig{});
+    // A panel to look at: the reference framed chip, fingers from the default scenario.
+    board->attachI2c(kDefaultChipAddress, std::make_shared<FramedChip>(FramedVariant::Corvana));
     std::lock_guard lock(mutex_);
     board->bindToWorld(shared_from_this(), "sim:" + std::to_string(nextPath_++));
     board->setPresence(true);

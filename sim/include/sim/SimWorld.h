@@ -13,6 +13,8 @@
 
 namespace sim {
 
+inline constexpr std::uint8_t kDefaultChipAddress = 0x70;
+
 // The process-wide simulated USB bus: which devices are present, in enumeration order, and who is
 // told when they come and go. Tests script it; the bridge library's simulated transport reads it.
 class SimWorld : public std::enable_shared_from_this<SimWorld> {
@@ -20,8 +22,10 @@ public:
     // The world every client of the process sees. It starts as reset() leaves it.
     static std::shared_ptr<SimWorld> shared();
 
-    // Back to the default: one board with the default ids, nothing else. Devices that were present
-    // leave the bus (without notices).
+    // Back to the default: one board with the default ids carrying a Corvana framed chip at I2C
+    // address kDefaultChipAddress, driven by the default scenario; nothing else. Devices that were
+    // present leave the bus (without notices). A test that wants an empty chip bus calls
+    // board()->detachAll().
     void reset();
     // No devices at all (without notices).
     void clear();

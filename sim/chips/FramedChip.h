@@ -1,0 +1,170 @@
+#pragma once
+
+#include "scenario/Scenario.h"
+#include "sim/BusDevice.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+// Which command set and touch report a framed chip speaks.
+enum class FramedVariant {
+    Corvana,  // factory frames 0xF3, work frames 0xFC checked with the command, 46-byte report
+    Velmar,   // as Corvana, work frames checked without the command, tagged report, 10-bit X
+    Kzt,      // paged frames 0xE3/0xC3 for four register pages, Corvana work frames, sized report
+};
+
+// One touch point of a report, as the chip encodes it.
+struct ChipPoint {
+    std::uint8_t id = 0;
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t event = 2;  // 0 down, 1 up, 2 contact
+    std::uint8_t extra = 0;  // four further bits (Velmar)
+    std::uint8_t area = 0;   // sixth-byte fields of the sized report
+    std::uint8_t weight = 0;
+};
+
+// One transfer the chip saw.
+struct BusFrame {
+    enum class Bus { I2c, Spi };
+    Bus bus = Bus::I2c;
+    std::vector<std::uint8_t> written;
+    std::vector<std::uint8_t> read;  // what the chip answered (empty when it did not)
+    bool answered = true;            // false: NACK on I2C, a floating line on SPI
+};
+
+// A touch controller with framed registers, on I2C (at the address the board attaches it to) or
+// SPI. It keeps a mode (work, factory, calibration) and answers only the frames of that mode:
+// factory (or, for Kzt, paged) frames in factory mode, work frames in work and calibration mode,
+// touch reports in work mode; frames with a wrong check byte or of another mode are not answered.
+// Raw-data rows, self-capacitance blocks and touch reports come from the scenario unless a test
+// scripts them. Thread-safe: tests script it while the board calls it.
+class FramedChip : public BusDevice {
+public:
+    enum class Mode : std::uint8_t { Work = 1, Factory = 3, Calibration = 4 };
+
+    explicit FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> scenario = defaultScenario());
+
+    FramedVariant variant() const { return variant_; }
+
+    std::optional<std::vector<std::uint8_t>> i2cTransfer(std::span<const std::uint8_t> write,
+                                                         std::size_t readLength) override;
+    std::vector<std::uint8_t> spiTransfer(std::span<const std::uint8_t> write,
+                                          std::size_t readLength) override;
+    // Asserted while a touch report waits to be read.
+    bool interruptAsserted() override;
+
+    // ---- Scripting --------------------------------------------------------------------------
+    Mode mode() const;
+    void setMode(Mode mode);
+    // A chip that answers nothing (NACK on I2C, 0xFF on SPI).
+    void setResponding(bool responding);
+
+    // Factory registers (7-bit numbers; for Kzt the registers of page 0).
+    std::uint8_t factoryRegister(std::uint8_t reg) const;
+    void setFactoryRegister(std::uint8_t reg, std::uint8_t value);
+    // Kzt register pages 0 to 3.
+    std::uint8_t pagedRegister(std::uint8_t page, std::uint8_t reg) const;
+    void setPagedRegister(std::uint8_t page, std::uint8_t reg, std::uint8_t value);
+    std::uint8_t workRegister(std::uint8_t reg) const;
+    void setWorkRegister(std::uint8_t reg, std::uint8_t value);
+    std::uint8_t selfCapRegister(std::uint8_t reg) const;
+    void setSelfCapRegister(std::uint8_t reg, std::uint8_t value);
+
+    // A started scan reads busy for `polls` reads of the scan register and 0 from the last of
+    // them on; nullopt: the scan never finishes.
+    void setScanPolls(std::optional<int> polls);
+    // A started calibration answers the work mode register with 4 until the `polls`-th read, which
+    // finds 1 (the chip is back in work mode); nullopt: it never finishes.
+    void setCalibrationPolls(std::optional<int> polls);
+    // Writes of 0 to factory register 0 (the calibration result stored).
+    int storedCalibrations() const;
+
+    // Raw data: the rows of a scripted frame (one per Tx channel) in place of the scenario's.
+    void setRawFrame(std::vector<std::vector<std::uint16_t>> rows);
+    void clearRawFrame();
+    // Self-capacitance: 0xF5 frames are block reads rather than raw rows (on SPI both are three
+    // bytes long), and scripted block values in place of the scenario's.
+    void setSelfCapacitance(bool on);
+    void setSelfCapValues(std::vector<std::uint16_t> values);
+
+    // Touch: scripted points in place of the scenario; each call makes one report ready.
+    void setTouchPoints(std::vector<ChipPoint> points, std::uint8_t gesture = 0);
+    void clearTouchPoints();
+    // A report given byte for byte (a damaged one, say); the next touch reads serve these first.
+    void queueTouchReport(std::vector<std::uint8_t> bytes);
+    // Milliseconds between scenario reports while fingers are down.
+    void setReportIntervalMs(int ms);
+
+    // The touch report this variant sends for the points; countField, when given, goes into the
+    // count bits in place of the number of points.
+    static std::vector<std::uint8_t> buildReport(FramedVariant variant, const std::vector<ChipPoint>& points,
+                                                 std::uint8_t gesture,
+                                                 std::optional<std::uint8_t> countField = std::nullopt);
+
+    std::vector<BusFrame> frames() const;
+    void clearFrames();
+
+private:
+    std::optional<std::vector<std::uint8_t>> handle(std::span<const std::uint8_t> w, std::size_t n, bool spi);
+    std::optional<std::vector<std::uint8_t>> handleFactory(std::span<const std::uint8_t> w, std::size_t n,
+                                                           bool spi);
+    std::optional<std::vector<std::uint8_t>> handleWork(std::span<const std::uint8_t> w, std::size_t n);
+    std::optional<std::vector<std::uint8_t>> handlePaged(std::span<const std::uint8_t> w, std::size_t n);
+    std::optional<std::vector<std::uint8_t>> rawRow(std::uint8_t type, std::uint8_t row, std::size_t n);
+    std::optional<std::vector<std::uint8_t>> selfCapBlock(std::uint8_t count, std::size_t n);
+    std::optional<std::vector<std::uint8_t>> touchReport(std::size_t n);
+    void writeFactory(std::uint8_t reg, std::uint8_t value);
+    std::uint8_t readFactory(std::uint8_t reg);
+    std::uint8_t& factoryCell(std::uint8_t reg);
+    void takeSnapshot();
+    std::vector<ChipPoint> scenarioPoints(std::int64_t now, std::uint8_t* gesture);
+    void record(bool spi, std::span<const std::uint8_t> w, const std::optional<std::vector<std::uint8_t>>& r);
+
+    const FramedVariant variant_;
+    const std::shared_ptr<const Scenario> scenario_;
+
+    mutable std::mutex mutex_;
+    Mode mode_ = Mode::Work;
+    bool responding_ = true;
+    std::array<std::uint8_t, 128> factory_{};
+    std::array<std::array<std::uint8_t, 256>, 4> pages_{};
+    std::array<std::uint8_t, 256> work_{};
+    std::array<std::uint8_t, 256> selfCap_{};
+
+    std::optional<int> scanPolls_ = 2;
+    std::optional<int> scanLeft_;  // set while a scan runs
+    bool scanRunning_ = false;
+    std::uint8_t scanFlag_ = 0;
+    std::optional<int> calibrationPolls_ = 4;
+    std::optional<int> calibrationLeft_;
+    int storedCalibrations_ = 0;
+
+    std::vector<std::vector<std::uint16_t>> scriptedRaw_;
+    std::vector<std::uint16_t> snapshot_;  // raw counts of the last scan, tx x rx
+    std::vector<std::uint16_t> snapshotBase_;
+    int snapshotTx_ = 0;
+    int snapshotRx_ = 0;
+    bool selfCapacitance_ = false;
+    std::vector<std::uint16_t> scriptedSelfCap_;
+
+    std::optional<std::vector<ChipPoint>> scriptedPoints_;
+    std::uint8_t scriptedGesture_ = 0;
+    bool scriptedPending_ = false;
+    std::deque<std::vector<std::uint8_t>> queuedReports_;
+    std::vector<std::uint8_t> downIds_;  // ids down in the last scenario report
+    std::vector<ChipPoint> lastScenarioPoints_;
+    std::int64_t lastReportMs_ = -1000000;
+    int reportIntervalMs_ = 10;
+
+    std::deque<BusFrame> frames_;  // the most recent ones only
+};
+
+}  // namespace sim
