@@ -75,6 +75,7 @@ std::optional<std::vector<std::uint8_t>> FramedChip::i2cTransfer(std::span<const
     if (reply) {
         reply->resize(readLength, 0);
     }
+    damage(reply);
     record(false, write, reply);
     return reply;
 }
@@ -86,8 +87,26 @@ std::vector<std::uint8_t> FramedChip::spiTransfer(std::span<const std::uint8_t> 
     if (reply) {
         reply->resize(readLength, 0);
     }
+    damage(reply);
     record(true, write, reply);
     return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
+}
+
+void FramedChip::damage(std::optional<std::vector<std::uint8_t>>& reply) {
+    if (damageNext_ && reply && !reply->empty()) {
+        reply->back() = static_cast<std::uint8_t>(~reply->back());
+        damageNext_ = false;
+    }
+}
+
+void FramedChip::switchMode(Mode mode) {
+    if (!modeSwitching_) {
+        return;
+    }
+    mode_ = mode;
+    if (mode == Mode::Calibration) {
+        calibrationLeft_ = calibrationPolls_;
+    }
 }
 
 void FramedChip::record(bool spi, std::span<const std::uint8_t> w,
@@ -185,12 +204,11 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handleWork(std::span<const 
         work_[reg] = value;
         if (reg == chip::kWorkModeRegister) {
             if (value == chip::kModeFactory) {
-                mode_ = Mode::Factory;
+                switchMode(Mode::Factory);
             } else if (value == chip::kModeCalibration) {
-                mode_ = Mode::Calibration;
-                calibrationLeft_ = calibrationPolls_;
+                switchMode(Mode::Calibration);
             } else if (value == chip::kModeWork) {
-                mode_ = Mode::Work;
+                switchMode(Mode::Work);
             }
         }
         return std::vector<std::uint8_t>{};
@@ -247,10 +265,9 @@ void FramedChip::writeFactory(std::uint8_t reg, std::uint8_t value) {
     factoryCell(reg) = value;
     if (reg == chip::kFactoryModeRegister) {
         if (value == chip::kModeWork) {
-            mode_ = Mode::Work;
+            switchMode(Mode::Work);
         } else if (value == chip::kModeCalibration) {
-            mode_ = Mode::Calibration;
-            calibrationLeft_ = calibrationPolls_;
+            switchMode(Mode::Calibration);
         }
     } else if (reg == chip::kScanRegister && value != 0) {
         scanRunning_ = true;
@@ -487,6 +504,16 @@ void FramedChip::setResponding(bool responding) {
 std::uint8_t FramedChip::factoryRegister(std::uint8_t reg) const {
     std::lock_guard lock(mutex_);
     return variant_ == FramedVariant::Kzt ? pages_[0][reg] : factory_[reg & 0x7F];
+}
+
+void FramedChip::setModeSwitching(bool enabled) {
+    std::lock_guard lock(mutex_);
+    modeSwitching_ = enabled;
+}
+
+void FramedChip::damageNextReply() {
+    std::lock_guard lock(mutex_);
+    damageNext_ = true;
 }
 
 void FramedChip::setFactoryRegister(std::uint8_t reg, std::uint8_t value) {

@@ -66,6 +66,10 @@ public:
     void setMode(Mode mode);
     // A chip that answers nothing (NACK on I2C, 0xFF on SPI).
     void setResponding(bool responding);
+    // A chip that accepts mode writes but stays in its mode.
+    void setModeSwitching(bool enabled);
+    // The last byte of the next reply that carries bytes is inverted (a damaged check byte).
+    void damageNextReply();
 
     // Factory registers (7-bit numbers; for Kzt the registers of page 0).
     std::uint8_t factoryRegister(std::uint8_t reg) const;
@@ -126,6 +130,8 @@ private:
     std::uint8_t& factoryCell(std::uint8_t reg);
     void takeSnapshot();
     std::vector<ChipPoint> scenarioPoints(std::int64_t now, std::uint8_t* gesture);
+    void switchMode(Mode mode);
+    void damage(std::optional<std::vector<std::uint8_t>>& reply);
     void record(bool spi, std::span<const std::uint8_t> w, const std::optional<std::vector<std::uint8_t>>& r);
 
     const FramedVariant variant_;
@@ -134,6 +140,8 @@ private:
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Work;
     bool responding_ = true;
+    bool modeSwitching_ = true;
+    bool damageNext_ = false;
     std::array<std::uint8_t, 128> factory_{};
     std::array<std::array<std::uint8_t, 256>, 4> pages_{};
     std::array<std::uint8_t, 256> work_{};
