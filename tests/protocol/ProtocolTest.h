@@ -1,0 +1,82 @@
+#pragma once
+
+// Common ground of the protocol tests: a protocol object talking through the real bridge exports
+// to a framed chip on the simulated board, with protocol waits on a virtual clock.
+
+#include "chips/FramedChip.h"
+#include "hidbridge.h"
+#include "platform/Clock.h"
+#include "protocol/CComm.h"
+#include "shell/Records.h"
+#include "sim/SimWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace prototest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class ProtocolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("HIDBRIDGE_BACKEND", "sim", 1); }
+
+    void SetUp() override {
+        sim::world().reset();
+        board = sim::world().board(0);
+        board->detachAll();
+        HB_Timings t;
+        Hidbridge_GetTimings(&t);
+        t.replyWaitMs = 100;
+        t.readWaitMs = 20;
+        t.idleSleepMs = 5;
+        t.pausedSleepMs = 5;
+        t.failedReadSleepMs = 5;
+        Hidbridge_SetTimings(&t);
+        ASSERT_EQ(Hidbridge_Start(), 1);
+        KV_OpenDevice(0, &token);
+        ASSERT_NE(token, 0u);
+        g_PanelConf = PanelConf{};
+    }
+
+    void TearDown() override {
+        Hidbridge_Shutdown();
+        Hidbridge_SetTimings(nullptr);
+        sim::world().reset();
+        g_PanelConf = PanelConf{};
+    }
+
+    // Puts a chip of the variant on the bus (I2C at 0x70, or SPI) and points comm at it.
+    std::shared_ptr<sim::FramedChip> attach(sim::FramedVariant variant, CComm& comm,
+                                            std::uint8_t iface = kInterfaceI2c) {
+        chip = std::make_shared<sim::FramedChip>(variant, nullptr);
+        if (iface == kInterfaceSpi) {
+            board->attachSpi(chip);
+        } else {
+            board->attachI2c(0x70, chip);
+        }
+        comm.m_hDevice = token;
+        EXPECT_EQ(comm.SetInterface(iface), 0);
+        return chip;
+    }
+
+    // The bytes of every transfer the chip saw, in order.
+    std::vector<Bytes> written() const {
+        std::vector<Bytes> out;
+        for (const auto& f : chip->frames()) {
+            out.push_back(f.written);
+        }
+        return out;
+    }
+
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock{clock};
+    std::shared_ptr<sim::SimBoard> board;
+    std::shared_ptr<sim::FramedChip> chip;
+    std::uint32_t token = 0;
+};
+
+}  // namespace prototest
