@@ -61,6 +61,9 @@ protected:
         Hidbridge_SetTimings(&t);
         ASSERT_EQ(Hidbridge_Start(), 1);
         board = sim::world().board(0);
+        // The default board carries a chip whose touch reports would mix with the replies these
+        // tests count; each test puts on the bus what it needs.
+        board->detachAll();
     }
 
     void TearDown() override {

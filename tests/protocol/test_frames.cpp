@@ -54,7 +54,9 @@ const auto workMode = [](FramedChip& c) { c.setMode(Mode::Work); };
 std::vector<FrameCase> frameCases() {
     const auto kz = [](CComm& c) -> CComm_KZT_Protocol& { return static_cast<CComm_KZT_Protocol&>(c); };
     return {
-        {"factory read of 0x0A", FramedVariant::Corvana, 0,
+        {"factory read of 0x0A",
+         FramedVariant::Corvana,
+         0,
          [](FramedChip& c) {
              c.setMode(Mode::Factory);
              c.setFactoryRegister(0x0A, 0x0F);
@@ -65,12 +67,28 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(v, 0x0F);
              return st;
          },
-         0, {{0xF3, 0x8A}}, {{0x0F, 0x76}}},
-        {"factory write of 5 to 0x0C", FramedVariant::Corvana, 0, factoryMode,
-         [](CComm& c) { return c.WriteFactoryReg(0x0C, 5); }, 0, {{0xF3, 0x0C, 0x05, 0xFA}}, {}},
-        {"factory write masks the register to 7 bits", FramedVariant::Corvana, 0, factoryMode,
-         [](CComm& c) { return c.WriteFactoryReg(0x85, 0x11); }, 0, {{0xF3, 0x05, 0x11, x({0xF3, 0x05, 0x11})}}, {}},
-        {"factory read with a damaged check", FramedVariant::Corvana, 0,
+         0,
+         {{0xF3, 0x8A}},
+         {{0x0F, 0x76}}},
+        {"factory write of 5 to 0x0C",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.WriteFactoryReg(0x0C, 5); },
+         0,
+         {{0xF3, 0x0C, 0x05, 0xFA}},
+         {}},
+        {"factory write masks the register to 7 bits",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.WriteFactoryReg(0x85, 0x11); },
+         0,
+         {{0xF3, 0x05, 0x11, x({0xF3, 0x05, 0x11})}},
+         {}},
+        {"factory read with a damaged check",
+         FramedVariant::Corvana,
+         0,
          [](FramedChip& c) {
              c.setMode(Mode::Factory);
              c.damageNextReply();
@@ -81,38 +99,81 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(v, 0x5C) << "value left as it was";
              return st;
          },
-         1, {{0xF3, 0x8A}}, {}},
-        {"Corvana work read of 0x3C", FramedVariant::Corvana, 0, workMode,
+         1,
+         {{0xF3, 0x8A}},
+         {}},
+        {"Corvana work read of 0x3C",
+         FramedVariant::Corvana,
+         0,
+         workMode,
          [](CComm& c) {
              std::uint8_t v = 0;
              const auto st = c.ReadReg(0x3C, &v);
              EXPECT_EQ(v, 1);
              return st;
          },
-         0, {{0xFC, 0x7C}}, {{0x01, 0x81}}},
-        {"Velmar work read of 0x3C", FramedVariant::Velmar, 0, workMode,
+         0,
+         {{0xFC, 0x7C}},
+         {{0x01, 0x81}}},
+        {"Velmar work read of 0x3C",
+         FramedVariant::Velmar,
+         0,
+         workMode,
          [](CComm& c) {
              std::uint8_t v = 0;
              const auto st = c.ReadReg(0x3C, &v);
              EXPECT_EQ(v, 1);
              return st;
          },
-         0, {{0xFC, 0x7C}}, {{0x01, 0x7D}}},
-        {"Velmar work write", FramedVariant::Velmar, 0, workMode, [](CComm& c) { return c.WriteReg(0x3C, 0x01); }, 0,
-         {{0xFC, 0x3C, 0x01, 0x3D}}, {}},
-        {"Corvana work write", FramedVariant::Corvana, 0, workMode, [](CComm& c) { return c.WriteReg(0x3C, 0x01); },
-         0, {{0xFC, 0x3C, 0x01, 0xC1}}, {}},
-        {"KZT work read is Corvana's", FramedVariant::Kzt, 0, workMode,
+         0,
+         {{0xFC, 0x7C}},
+         {{0x01, 0x7D}}},
+        {"Velmar work write",
+         FramedVariant::Velmar,
+         0,
+         workMode,
+         [](CComm& c) { return c.WriteReg(0x3C, 0x01); },
+         0,
+         {{0xFC, 0x3C, 0x01, 0x3D}},
+         {}},
+        {"Corvana work write",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.WriteReg(0x3C, 0x01); },
+         0,
+         {{0xFC, 0x3C, 0x01, 0xC1}},
+         {}},
+        {"KZT work read is Corvana's",
+         FramedVariant::Kzt,
+         0,
+         workMode,
          [](CComm& c) {
              std::uint8_t v = 0;
              return c.ReadReg(0x3C, &v);
          },
-         0, {{0xFC, 0x7C}}, {{0x01, 0x81}}},
-        {"store calibration", FramedVariant::Corvana, 0, factoryMode, [](CComm& c) { return c.StoreCalibration(); },
-         0, {{0xF3, 0x00, 0x00, 0xF3}}, {}},
-        {"self-cap register write", FramedVariant::Corvana, 0, workMode,
-         [](CComm& c) { return c.WriteSCapReg(0x35, 0x10); }, 0, {{0xF2, 0x35, 0x10, 0xD7}}, {}},
-        {"self-cap register read on I2C", FramedVariant::Corvana, 0,
+         0,
+         {{0xFC, 0x7C}},
+         {{0x01, 0x81}}},
+        {"store calibration",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.StoreCalibration(); },
+         0,
+         {{0xF3, 0x00, 0x00, 0xF3}},
+         {}},
+        {"self-cap register write",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.WriteSCapReg(0x35, 0x10); },
+         0,
+         {{0xF2, 0x35, 0x10, 0xD7}},
+         {}},
+        {"self-cap register read on I2C",
+         FramedVariant::Corvana,
+         0,
          [](FramedChip& c) { c.setSelfCapRegister(0x00, 0x05); },
          [](CComm& c) {
              std::uint8_t v = 0;
@@ -120,8 +181,12 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(v, 5);
              return st;
          },
-         0, {{0xF3, 0x00}}, {{0x05, 0xF6}}},
-        {"self-cap register read on SPI", FramedVariant::Corvana, 1,
+         0,
+         {{0xF3, 0x00}},
+         {{0x05, 0xF6}}},
+        {"self-cap register read on SPI",
+         FramedVariant::Corvana,
+         1,
          [](FramedChip& c) { c.setSelfCapRegister(0x00, 0x05); },
          [](CComm& c) {
              std::uint8_t v = 0;
@@ -129,15 +194,39 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(v, 5);
              return st;
          },
-         0, {{0xF3, 0x00}}, {{0x05, 0x76}}},
-        {"self-cap channel, first register", FramedVariant::Corvana, 0, workMode,
-         [](CComm& c) { return c.WriteSCapChannel(2, 7, true); }, 0, {{0xF2, 0x37, 0x07, x({0xF2, 0x37, 0x07})}}, {}},
-        {"self-cap channel, second register", FramedVariant::Corvana, 0, workMode,
-         [](CComm& c) { return c.WriteSCapChannel(2, 7, false); }, 0, {{0xF2, 0x38, 0x07, x({0xF2, 0x38, 0x07})}}, {}},
-        {"self-cap channel of the second set", FramedVariant::Corvana, 0, workMode,
-         [](CComm& c) { return c.WriteSCapChannel2(1, 7); }, 0, {{0xF2, 0x12, 0x07, x({0xF2, 0x12, 0x07})}}, {}},
-        {"self-cap block of 4 bytes on I2C", FramedVariant::Corvana, 0,
-         [](FramedChip& c) { c.setSelfCapValues({0x0102, 0x0304}); },
+         0,
+         {{0xF3, 0x00}},
+         {{0x05, 0x76}}},
+        {"self-cap channel, first register",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.WriteSCapChannel(2, 7, true); },
+         0,
+         {{0xF2, 0x37, 0x07, x({0xF2, 0x37, 0x07})}},
+         {}},
+        {"self-cap channel, second register",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.WriteSCapChannel(2, 7, false); },
+         0,
+         {{0xF2, 0x38, 0x07, x({0xF2, 0x38, 0x07})}},
+         {}},
+        {"self-cap channel of the second set",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.WriteSCapChannel2(1, 7); },
+         0,
+         {{0xF2, 0x12, 0x07, x({0xF2, 0x12, 0x07})}},
+         {}},
+        {"self-cap block of 4 bytes on I2C",
+         FramedVariant::Corvana,
+         0,
+         [](FramedChip& c) {
+             c.setSelfCapValues({0x0102, 0x0304});
+         },
          [](CComm& c) {
              std::uint32_t out[2] = {};
              const auto st = c.ReadSCapBlock2(0, 0, 4, out);
@@ -145,8 +234,12 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(out[1], 0x0304u);
              return st;
          },
-         0, {{0xF5, 0x04}}, {{0x01, 0x02, 0x03, 0x04, x({0xF5, 0x04, 0x01, 0x02, 0x03, 0x04})}}},
-        {"self-cap block on SPI", FramedVariant::Corvana, 1,
+         0,
+         {{0xF5, 0x04}},
+         {{0x01, 0x02, 0x03, 0x04, x({0xF5, 0x04, 0x01, 0x02, 0x03, 0x04})}}},
+        {"self-cap block on SPI",
+         FramedVariant::Corvana,
+         1,
          [](FramedChip& c) {
              c.setSelfCapacitance(true);
              c.setSelfCapValues({0x0102, 0x0304});
@@ -157,10 +250,20 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(out[1], 0x0304u);
              return st;
          },
-         0, {{0xF5, 0x04, 0x00}}, {}},
-        {"register bank", FramedVariant::Corvana, 0, factoryMode, [](CComm& c) { return c.SelectRegBank(1); }, 0,
-         {{0xF3, 0x6F, 0x01, 0x9D}}, {}},
-        {"raw-data row on I2C", FramedVariant::Corvana, 0,
+         0,
+         {{0xF5, 0x04, 0x00}},
+         {}},
+        {"register bank",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.SelectRegBank(1); },
+         0,
+         {{0xF3, 0x6F, 0x01, 0x9D}},
+         {}},
+        {"raw-data row on I2C",
+         FramedVariant::Corvana,
+         0,
          [](FramedChip& c) {
              c.setMode(Mode::Factory);
              c.setRawFrame({{1, 2}, {0x0A0B, 0x0C0D}});
@@ -172,8 +275,12 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(out[1], 0x0C0Du);
              return st;
          },
-         0, {{0xF5, 0x0C, 0x01}}, {{0x0A, 0x0B, 0x0C, 0x0D, x({0xF5, 0x0C, 0x01, 0x0A, 0x0B, 0x0C, 0x0D})}}},
-        {"raw-data row on SPI", FramedVariant::Corvana, 1,
+         0,
+         {{0xF5, 0x0C, 0x01}},
+         {{0x0A, 0x0B, 0x0C, 0x0D, x({0xF5, 0x0C, 0x01, 0x0A, 0x0B, 0x0C, 0x0D})}}},
+        {"raw-data row on SPI",
+         FramedVariant::Corvana,
+         1,
          [](FramedChip& c) {
              c.setMode(Mode::Factory);
              c.setRawFrame({{1, 2}, {0x0A0B, 0x0C0D}});
@@ -184,10 +291,20 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(out[1], 0u) << "type 2 is the differ, none on a scripted frame";
              return st;
          },
-         0, {{0xF5, 0x0E, 0x01}}, {}},
-        {"raw-data row of no data is its check byte", FramedVariant::Corvana, 0, factoryMode,
-         [](CComm& c) { return c.ReadRawDataRow(0, 2, 0, nullptr); }, 0, {{0xF5, 0x0C, 0x02}}, {{0xF5 ^ 0x0C ^ 0x02}}},
-        {"raw-data row with a damaged check leaves out alone", FramedVariant::Corvana, 0,
+         0,
+         {{0xF5, 0x0E, 0x01}},
+         {}},
+        {"raw-data row of no data is its check byte",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.ReadRawDataRow(0, 2, 0, nullptr); },
+         0,
+         {{0xF5, 0x0C, 0x02}},
+         {{0xF5 ^ 0x0C ^ 0x02}}},
+        {"raw-data row with a damaged check leaves out alone",
+         FramedVariant::Corvana,
+         0,
          [](FramedChip& c) {
              c.setMode(Mode::Factory);
              c.damageNextReply();
@@ -198,65 +315,155 @@ std::vector<FrameCase> frameCases() {
              EXPECT_EQ(out[0], 77u);
              return st;
          },
-         1, {{0xF5, 0x0C, 0x00}}, {}},
-        {"raw-data row longer than one transfer reads", FramedVariant::Corvana, 0, factoryMode,
+         1,
+         {{0xF5, 0x0C, 0x00}},
+         {}},
+        {"raw-data row longer than one transfer reads",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
          [](CComm& c) {
              std::vector<std::uint32_t> out(200);
              return c.ReadRawDataRow(0, 0, 360, out.data());
          },
-         3, {}, {}},
-        {"longest raw-data row", FramedVariant::Corvana, 0, factoryMode,
+         3,
+         {},
+         {}},
+        {"longest raw-data row",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
          [](CComm& c) {
              std::vector<std::uint32_t> out(200);
              return c.ReadRawDataRow(0, 0, 359, out.data());
          },
-         0, {{0xF5, 0x0C, 0x00}}, {}},
-        {"self-cap block longer than its count byte", FramedVariant::Corvana, 0, workMode,
+         0,
+         {{0xF5, 0x0C, 0x00}},
+         {}},
+        {"self-cap block longer than its count byte",
+         FramedVariant::Corvana,
+         0,
+         workMode,
          [](CComm& c) {
              std::vector<std::uint32_t> out(200);
              return c.ReadSCapBlock(0, 0, 256, out.data());
          },
-         3, {}, {}},
-        {"scan", FramedVariant::Corvana, 0,
+         3,
+         {},
+         {}},
+        {"scan",
+         FramedVariant::Corvana,
+         0,
          [](FramedChip& c) {
              c.setMode(Mode::Factory);
              c.setScanPolls(1);
          },
-         [](CComm& c) { return c.StartScan(1); }, 0, {{0xF3, 0x08, 0x01, 0xFA}, {0xF3, 0x88}}, {}},
-        {"scan flag 0", FramedVariant::Corvana, 0, factoryMode, [](CComm& c) { return c.StartScan(0); }, 3, {}, {}},
-        {"work mode already: only the two probes", FramedVariant::Corvana, 0, workMode,
-         [](CComm& c) { return c.EnterWorkMode(); }, 0, {{0xF3, 0x81}, {0xFC, 0x7C}}, {}},
-        {"work mode from factory mode", FramedVariant::Velmar, 0, factoryMode,
-         [](CComm& c) { return c.EnterWorkMode(); }, 0, {{0xF3, 0x81}, {0xF3, 0x01, 0x01, 0xF3}}, {}},
-        {"factory mode from work mode", FramedVariant::Corvana, 0, workMode,
-         [](CComm& c) { return c.EnterFactoryMode(); }, 0,
-         {{0xF3, 0x81}, {0xFC, 0x7C}, {0xFC, 0x3C, 0x03, 0xC3}, {0xF3, 0x81}}, {}},
-        {"factory mode refused: still in work mode", FramedVariant::Corvana, 0,
-         [](FramedChip& c) { c.setModeSwitching(false); }, [](CComm& c) { return c.EnterFactoryMode(); }, 12,
-         {{0xF3, 0x81}, {0xFC, 0x7C}, {0xFC, 0x3C, 0x03, 0xC3}, {0xF3, 0x81}, {0xFC, 0x7C}}, {}},
-        {"KZT factory read of register 1", FramedVariant::Kzt, 0, factoryMode,
+         [](CComm& c) { return c.StartScan(1); },
+         0,
+         {{0xF3, 0x08, 0x01, 0xFA}, {0xF3, 0x88}},
+         {}},
+        {"scan flag 0",
+         FramedVariant::Corvana,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.StartScan(0); },
+         3,
+         {},
+         {}},
+        {"work mode already: only the two probes",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.EnterWorkMode(); },
+         0,
+         {{0xF3, 0x81}, {0xFC, 0x7C}},
+         {}},
+        {"work mode from factory mode",
+         FramedVariant::Velmar,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.EnterWorkMode(); },
+         0,
+         {{0xF3, 0x81}, {0xF3, 0x01, 0x01, 0xF3}},
+         {}},
+        {"factory mode from work mode",
+         FramedVariant::Corvana,
+         0,
+         workMode,
+         [](CComm& c) { return c.EnterFactoryMode(); },
+         0,
+         {{0xF3, 0x81}, {0xFC, 0x7C}, {0xFC, 0x3C, 0x03, 0xC3}, {0xF3, 0x81}},
+         {}},
+        {"factory mode refused: still in work mode",
+         FramedVariant::Corvana,
+         0,
+         [](FramedChip& c) { c.setModeSwitching(false); },
+         [](CComm& c) { return c.EnterFactoryMode(); },
+         12,
+         {{0xF3, 0x81}, {0xFC, 0x7C}, {0xFC, 0x3C, 0x03, 0xC3}, {0xF3, 0x81}, {0xFC, 0x7C}},
+         {}},
+        {"KZT factory read of register 1",
+         FramedVariant::Kzt,
+         0,
+         factoryMode,
          [](CComm& c) {
              std::uint8_t v = 0;
              const auto st = c.ReadFactoryReg(0x01, &v);
              EXPECT_EQ(v, 3);
              return st;
          },
-         0, {{0xC3, 0x01}}, {{0x03, 0xC1}}},
-        {"KZT transmit cap of channel 25", FramedVariant::Kzt, 0, factoryMode,
-         [](CComm& c) { return c.SetTxCap(25, 0x33); }, 0, {{0xE7, 0x45, 0x33, 0x91}}, {}},
-        {"KZT receive offset of channel 79", FramedVariant::Kzt, 0, factoryMode,
+         0,
+         {{0xC3, 0x01}},
+         {{0x03, 0xC1}}},
+        {"KZT transmit cap of channel 25",
+         FramedVariant::Kzt,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.SetTxCap(25, 0x33); },
+         0,
+         {{0xE7, 0x45, 0x33, 0x91}},
+         {}},
+        {"KZT receive offset of channel 79",
+         FramedVariant::Kzt,
+         0,
+         factoryMode,
          [](CComm& c) {
              std::uint8_t v = 0;
              return c.GetRxOffset(79, &v);
          },
-         0, {{0xCF, 0xB3}}, {}},
-        {"KZT channel 80", FramedVariant::Kzt, 0, factoryMode, [](CComm& c) { return c.SetRxCap(80, 1); }, 2, {}, {}},
-        {"KZT scan frequency", FramedVariant::Kzt, 0, factoryMode, [](CComm& c) { return c.SetScanFreq(7); }, 0,
-         {{0xE3, 0x1A, 0x07, x({0xE3, 0x1A, 0x07})}}, {}},
-        {"KZT mode probe", FramedVariant::Kzt, 0, workMode, [](CComm& c) { return c.EnterWorkMode(); }, 0,
-         {{0xC3, 0x01}, {0xFC, 0x7C}}, {}},
-        {"KZT boot handshake", FramedVariant::Kzt, 0, workMode,
-         [kz](CComm& c) { return static_cast<CommStatus>(kz(c).EnterBootHandshake() ? 0 : 1); }, 0,
+         0,
+         {{0xCF, 0xB3}},
+         {}},
+        {"KZT channel 80",
+         FramedVariant::Kzt,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.SetRxCap(80, 1); },
+         2,
+         {},
+         {}},
+        {"KZT scan frequency",
+         FramedVariant::Kzt,
+         0,
+         factoryMode,
+         [](CComm& c) { return c.SetScanFreq(7); },
+         0,
+         {{0xE3, 0x1A, 0x07, x({0xE3, 0x1A, 0x07})}},
+         {}},
+        {"KZT mode probe",
+         FramedVariant::Kzt,
+         0,
+         workMode,
+         [](CComm& c) { return c.EnterWorkMode(); },
+         0,
+         {{0xC3, 0x01}, {0xFC, 0x7C}},
+         {}},
+        {"KZT boot handshake",
+         FramedVariant::Kzt,
+         0,
+         workMode,
+         [kz](CComm& c) { return static_cast<CommStatus>(kz(c).EnterBootHandshake() ? 0 : 1); },
+         0,
          {{0xC3, 0x01},
           {0xFC, 0x7C},
           {0xFC, 0x27, chip::kResetKey[0], x({0xFC, 0x27, chip::kResetKey[0]})},
@@ -264,15 +471,26 @@ std::vector<FrameCase> frameCases() {
           {chip::kEntryPattern[0]},
           {chip::kEntryPattern[1]}},
          {}},
-        {"KZT boot handshake refused in factory mode", FramedVariant::Kzt, 0, factoryMode,
-         [kz](CComm& c) { return static_cast<CommStatus>(kz(c).EnterBootHandshake() ? 0 : 1); }, 1, {{0xC3, 0x01}}, {}},
-        {"Corvana touch report", FramedVariant::Corvana, 0, workMode,
+        {"KZT boot handshake refused in factory mode",
+         FramedVariant::Kzt,
+         0,
+         factoryMode,
+         [kz](CComm& c) { return static_cast<CommStatus>(kz(c).EnterBootHandshake() ? 0 : 1); },
+         1,
+         {{0xC3, 0x01}},
+         {}},
+        {"Corvana touch report",
+         FramedVariant::Corvana,
+         0,
+         workMode,
          [](CComm& c) {
              RawTouchCopy raw{};
              TouchFrame frame;
              return c.ReadTouchData(&raw, &frame);
          },
-         0, {{0xF9}}, {}},
+         0,
+         {{0xF9}},
+         {}},
     };
 }
 
@@ -338,16 +556,20 @@ TEST_F(FrameTable, OffsetTrimsReadModifyWriteTheirNibble) {
         std::function<CommStatus(CComm&, std::uint8_t*)> op;
         std::uint8_t reg;
         std::uint8_t before;
-        std::uint8_t after;     // register afterwards
-        int valueRead;          // -1: a setter
+        std::uint8_t after;  // register afterwards
+        int valueRead;       // -1: a setter
     };
     const Case cases[] = {
-        {"Tx channel 3 := 5", [](CComm& c, std::uint8_t*) { return c.SetTxOffset(3, 0x5); }, 0x63, 0xA7, 0x57, -1},
-        {"Tx channel 2 := 5", [](CComm& c, std::uint8_t*) { return c.SetTxOffset(2, 0x5); }, 0x63, 0xA7, 0xA5, -1},
-        {"Rx channel 0 := 0x1C keeps the low bits", [](CComm& c, std::uint8_t*) { return c.SetRxOffset(0, 0x1C); },
-         0x70, 0x93, 0x9C, -1},
-        {"Rx channel 1 read", [](CComm& c, std::uint8_t* v) { return c.GetRxOffset(1, v); }, 0x70, 0xB4, 0xB4, 0xB},
-        {"Tx channel 6 read", [](CComm& c, std::uint8_t* v) { return c.GetTxOffset(6, v); }, 0x65, 0xB4, 0xB4, 0x4},
+        {"Tx channel 3 := 5", [](CComm& c, std::uint8_t*) { return c.SetTxOffset(3, 0x5); }, 0x63, 0xA7, 0x57,
+         -1},
+        {"Tx channel 2 := 5", [](CComm& c, std::uint8_t*) { return c.SetTxOffset(2, 0x5); }, 0x63, 0xA7, 0xA5,
+         -1},
+        {"Rx channel 0 := 0x1C keeps the low bits",
+         [](CComm& c, std::uint8_t*) { return c.SetRxOffset(0, 0x1C); }, 0x70, 0x93, 0x9C, -1},
+        {"Rx channel 1 read", [](CComm& c, std::uint8_t* v) { return c.GetRxOffset(1, v); }, 0x70, 0xB4, 0xB4,
+         0xB},
+        {"Tx channel 6 read", [](CComm& c, std::uint8_t* v) { return c.GetTxOffset(6, v); }, 0x65, 0xB4, 0xB4,
+         0x4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +586,7 @@ TEST_F(FrameTable, OffsetTrimsReadModifyWriteTheirNibble) {
             EXPECT_EQ(written().size(), 1u);
         } else {
             EXPECT_EQ(written(), (std::vector<Bytes>{{0xF3, static_cast<std::uint8_t>(0x80 | c.reg)},
-                                                    {0xF3, c.reg, c.after, x({0xF3, c.reg, c.after})}}));
+                                                     {0xF3, c.reg, c.after, x({0xF3, c.reg, c.after})}}));
         }
     }
     // A read that fails is a failed operation, whatever the bridge said, and nothing is written.

@@ -30,12 +30,15 @@ std::function<std::unique_ptr<CComm>()> maker() {
 
 std::vector<Case> cases() {
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<CComm>()>>> objects{
-        {"Corvana", maker<CComm_Corvana>()}, {"Velmar", maker<CComm_Velmar>()}, {"KZT", maker<CComm_KZT_Protocol>()}};
+        {"Corvana", maker<CComm_Corvana>()},
+        {"Velmar", maker<CComm_Velmar>()},
+        {"KZT", maker<CComm_KZT_Protocol>()}};
     std::vector<Case> out;
     for (const auto& [name, make] : objects) {
         const bool kzt = name == "KZT";
         const bool velmar = name == "Velmar";
-        const auto add = [&, name = name, make = make](std::string op, std::function<int(CComm&)> f, int expected) {
+        const auto add = [&, name = name, make = make](std::string op, std::function<int(CComm&)> f,
+                                                       int expected) {
             out.push_back({name + " " + op, make, std::move(f), expected});
         };
         static std::uint8_t v;
@@ -43,74 +46,138 @@ std::vector<Case> cases() {
         static std::uint32_t words[8];
         static RawTouchCopy raw;
         static TouchFrame frame;
-        add("StoreCalibration", [](CComm& c) { return c.StoreCalibration(); }, 9);
-        add("SetChipVol", [](CComm& c) { return c.SetChipVol(1); }, 9);
-        add("GetChipVol", [](CComm& c) { return c.GetChipVol(&v); }, 9);
-        add("SetGain", [](CComm& c) { return c.SetGain(1); }, 9);
-        add("GetGain", [](CComm& c) { return c.GetGain(&v); }, 9);
-        add("SetStartRxNo", [](CComm& c) { return c.SetStartRxNo(1); }, 9);
-        add("GetStartRxNo", [](CComm& c) { return c.GetStartRxNo(&v); }, 9);
-        add("SetTxNum", [](CComm& c) { return c.SetTxNum(1); }, 9);
-        add("GetTxNum", [](CComm& c) { return c.GetTxNum(&v); }, 9);
-        add("SetRxNum", [](CComm& c) { return c.SetRxNum(1); }, 9);
-        add("GetRxNum", [](CComm& c) { return c.GetRxNum(&v); }, 9);
-        add("SetTxOrder", [](CComm& c) { return c.SetTxOrder(1, 1); }, 9);
-        add("GetTxOrder", [](CComm& c) { return c.GetTxOrder(1, &v); }, 9);
-        add("SetTxCap", [](CComm& c) { return c.SetTxCap(1, 1); }, 9);
-        add("GetTxCap", [](CComm& c) { return c.GetTxCap(1, &v); }, 9);
-        add("SetTxOffset", [](CComm& c) { return c.SetTxOffset(1, 1); }, kzt ? 9 : 12);
-        add("GetTxOffset", [](CComm& c) { return c.GetTxOffset(1, &v); }, kzt ? 9 : 12);
-        add("SetRxCap", [](CComm& c) { return c.SetRxCap(1, 1); }, 9);
-        add("GetRxCap", [](CComm& c) { return c.GetRxCap(1, &v); }, 9);
-        add("SetRxOffset", [](CComm& c) { return c.SetRxOffset(1, 1); }, kzt ? 9 : 12);
-        add("GetRxOffset", [](CComm& c) { return c.GetRxOffset(1, &v); }, kzt ? 9 : 12);
-        add("GetScanFreq", [](CComm& c) { return c.GetScanFreq(&v); }, 9);
-        add("SetScanFreq", [](CComm& c) { return c.SetScanFreq(1); }, 9);
-        add("SetRegs0F12", [](CComm& c) { return c.SetRegs0F12(1, 2); }, 9);
-        add("GetRegs0F12", [](CComm& c) { return c.GetRegs0F12(&w, &w); }, 9);
-        add("SetRegs1316", [](CComm& c) { return c.SetRegs1316(1, 2); }, 9);
-        add("GetRegs1316", [](CComm& c) { return c.GetRegs1316(&w, &w); }, 9);
-        add("SetReg17", [](CComm& c) { return c.SetReg17(1); }, 9);
-        add("GetReg17", [](CComm& c) { return c.GetReg17(&v); }, 9);
-        add("SetRegs1819", [](CComm& c) { return c.SetRegs1819(1); }, 9);
-        add("GetRegs1819", [](CComm& c) { return c.GetRegs1819(&w); }, 9);
-        add("AutoCalibrate", [](CComm& c) { return c.AutoCalibrate(&v); }, 12);
-        add("EnterWorkMode", [](CComm& c) { return c.EnterWorkMode(); }, 9);
-        add("EnterFactoryMode", [](CComm& c) { return c.EnterFactoryMode(); }, 9);
-        add("EnterAuxMode", [](CComm& c) { return c.EnterAuxMode(); }, 2);
-        add("StartScan", [](CComm& c) { return c.StartScan(1); }, 9);
-        add("ReadRawDataRow", [](CComm& c) { return c.ReadRawDataRow(0, 0, 8, words); }, 9);
-        add("ReadTouchData", [](CComm& c) { return c.ReadTouchData(&raw, &frame); }, velmar ? 9 : 12);
+        add(
+            "StoreCalibration", [](CComm& c) { return c.StoreCalibration(); }, 9);
+        add(
+            "SetChipVol", [](CComm& c) { return c.SetChipVol(1); }, 9);
+        add(
+            "GetChipVol", [](CComm& c) { return c.GetChipVol(&v); }, 9);
+        add(
+            "SetGain", [](CComm& c) { return c.SetGain(1); }, 9);
+        add(
+            "GetGain", [](CComm& c) { return c.GetGain(&v); }, 9);
+        add(
+            "SetStartRxNo", [](CComm& c) { return c.SetStartRxNo(1); }, 9);
+        add(
+            "GetStartRxNo", [](CComm& c) { return c.GetStartRxNo(&v); }, 9);
+        add(
+            "SetTxNum", [](CComm& c) { return c.SetTxNum(1); }, 9);
+        add(
+            "GetTxNum", [](CComm& c) { return c.GetTxNum(&v); }, 9);
+        add(
+            "SetRxNum", [](CComm& c) { return c.SetRxNum(1); }, 9);
+        add(
+            "GetRxNum", [](CComm& c) { return c.GetRxNum(&v); }, 9);
+        add(
+            "SetTxOrder", [](CComm& c) { return c.SetTxOrder(1, 1); }, 9);
+        add(
+            "GetTxOrder", [](CComm& c) { return c.GetTxOrder(1, &v); }, 9);
+        add(
+            "SetTxCap", [](CComm& c) { return c.SetTxCap(1, 1); }, 9);
+        add(
+            "GetTxCap", [](CComm& c) { return c.GetTxCap(1, &v); }, 9);
+        add(
+            "SetTxOffset", [](CComm& c) { return c.SetTxOffset(1, 1); }, kzt ? 9 : 12);
+        add(
+            "GetTxOffset", [](CComm& c) { return c.GetTxOffset(1, &v); }, kzt ? 9 : 12);
+        add(
+            "SetRxCap", [](CComm& c) { return c.SetRxCap(1, 1); }, 9);
+        add(
+            "GetRxCap", [](CComm& c) { return c.GetRxCap(1, &v); }, 9);
+        add(
+            "SetRxOffset", [](CComm& c) { return c.SetRxOffset(1, 1); }, kzt ? 9 : 12);
+        add(
+            "GetRxOffset", [](CComm& c) { return c.GetRxOffset(1, &v); }, kzt ? 9 : 12);
+        add(
+            "GetScanFreq", [](CComm& c) { return c.GetScanFreq(&v); }, 9);
+        add(
+            "SetScanFreq", [](CComm& c) { return c.SetScanFreq(1); }, 9);
+        add(
+            "SetRegs0F12", [](CComm& c) { return c.SetRegs0F12(1, 2); }, 9);
+        add(
+            "GetRegs0F12", [](CComm& c) { return c.GetRegs0F12(&w, &w); }, 9);
+        add(
+            "SetRegs1316", [](CComm& c) { return c.SetRegs1316(1, 2); }, 9);
+        add(
+            "GetRegs1316", [](CComm& c) { return c.GetRegs1316(&w, &w); }, 9);
+        add(
+            "SetReg17", [](CComm& c) { return c.SetReg17(1); }, 9);
+        add(
+            "GetReg17", [](CComm& c) { return c.GetReg17(&v); }, 9);
+        add(
+            "SetRegs1819", [](CComm& c) { return c.SetRegs1819(1); }, 9);
+        add(
+            "GetRegs1819", [](CComm& c) { return c.GetRegs1819(&w); }, 9);
+        add(
+            "AutoCalibrate", [](CComm& c) { return c.AutoCalibrate(&v); }, 12);
+        add(
+            "EnterWorkMode", [](CComm& c) { return c.EnterWorkMode(); }, 9);
+        add(
+            "EnterFactoryMode", [](CComm& c) { return c.EnterFactoryMode(); }, 9);
+        add(
+            "EnterAuxMode", [](CComm& c) { return c.EnterAuxMode(); }, 2);
+        add(
+            "StartScan", [](CComm& c) { return c.StartScan(1); }, 9);
+        add(
+            "ReadRawDataRow", [](CComm& c) { return c.ReadRawDataRow(0, 0, 8, words); }, 9);
+        add(
+            "ReadTouchData", [](CComm& c) { return c.ReadTouchData(&raw, &frame); }, velmar ? 9 : 12);
         if (velmar) {
-            add("ParsePacketLine", [](CComm& c) { return c.ParsePacketLine("0xaa 0xaa 0x1a 0x00 0x00", &frame); }, 9);
+            add(
+                "ParsePacketLine",
+                [](CComm& c) { return c.ParsePacketLine("0xaa 0xaa 0x1a 0x00 0x00", &frame); }, 9);
         }
-        add("ReadReg", [](CComm& c) { return c.ReadReg(0x3C, &v); }, 9);
-        add("WriteReg", [](CComm& c) { return c.WriteReg(0x3C, 1); }, 9);
-        add("ReadFactoryReg", [](CComm& c) { return c.ReadFactoryReg(1, &v); }, 9);
-        add("WriteFactoryReg", [](CComm& c) { return c.WriteFactoryReg(1, 1); }, 9);
-        add("ReadDebugLog", [](CComm& c) { return c.ReadDebugLog(&v, words); }, 0);
-        add("WriteDebugData", [](CComm& c) { return c.WriteDebugData(&v, 1, 0, 0) ? 1 : 0; }, 0);
-        add("WriteSCapReg", [](CComm& c) { return c.WriteSCapReg(1, 1); }, 9);
-        add("ReadSCapReg", [](CComm& c) { return c.ReadSCapReg(1, &v); }, 9);
-        add("WriteSCapChannel", [](CComm& c) { return c.WriteSCapChannel(1, 1, true); }, 9);
-        add("ReadSCapBlock", [](CComm& c) { return c.ReadSCapBlock(0, 0, 4, words); }, 9);
-        add("WriteSCapReg2", [](CComm& c) { return c.WriteSCapReg2(1, 1); }, 9);
-        add("ReadSCapReg2", [](CComm& c) { return c.ReadSCapReg2(1, &v); }, 9);
-        add("WriteSCapChannel2", [](CComm& c) { return c.WriteSCapChannel2(1, 1); }, 9);
-        add("ReadSCapBlock2", [](CComm& c) { return c.ReadSCapBlock2(0, 0, 4, words); }, 9);
-        add("SelectRegBank", [](CComm& c) { return c.SelectRegBank(1); }, 9);
-        add("SetInterface", [](CComm& c) { return c.SetInterface(1); }, 9);
-        add("SetSlaveAddr", [](CComm& c) { return c.SetSlaveAddr(0x72); }, 9);
-        add("GetSlaveAddr", [](CComm& c) { return c.GetSlaveAddr(&v); }, 9);
-        add("SetSPIConf", [](CComm& c) { return c.SetSPIConf(1, 1); }, 9);
-        add("Transfer", [](CComm& c) { return c.Transfer(&v, 1, nullptr, 0); }, 9);
-        add("ProbeMode", [](CComm& c) { return c.ProbeMode(&v); }, 9);
+        add(
+            "ReadReg", [](CComm& c) { return c.ReadReg(0x3C, &v); }, 9);
+        add(
+            "WriteReg", [](CComm& c) { return c.WriteReg(0x3C, 1); }, 9);
+        add(
+            "ReadFactoryReg", [](CComm& c) { return c.ReadFactoryReg(1, &v); }, 9);
+        add(
+            "WriteFactoryReg", [](CComm& c) { return c.WriteFactoryReg(1, 1); }, 9);
+        add(
+            "ReadDebugLog", [](CComm& c) { return c.ReadDebugLog(&v, words); }, 0);
+        add(
+            "WriteDebugData", [](CComm& c) { return c.WriteDebugData(&v, 1, 0, 0) ? 1 : 0; }, 0);
+        add(
+            "WriteSCapReg", [](CComm& c) { return c.WriteSCapReg(1, 1); }, 9);
+        add(
+            "ReadSCapReg", [](CComm& c) { return c.ReadSCapReg(1, &v); }, 9);
+        add(
+            "WriteSCapChannel", [](CComm& c) { return c.WriteSCapChannel(1, 1, true); }, 9);
+        add(
+            "ReadSCapBlock", [](CComm& c) { return c.ReadSCapBlock(0, 0, 4, words); }, 9);
+        add(
+            "WriteSCapReg2", [](CComm& c) { return c.WriteSCapReg2(1, 1); }, 9);
+        add(
+            "ReadSCapReg2", [](CComm& c) { return c.ReadSCapReg2(1, &v); }, 9);
+        add(
+            "WriteSCapChannel2", [](CComm& c) { return c.WriteSCapChannel2(1, 1); }, 9);
+        add(
+            "ReadSCapBlock2", [](CComm& c) { return c.ReadSCapBlock2(0, 0, 4, words); }, 9);
+        add(
+            "SelectRegBank", [](CComm& c) { return c.SelectRegBank(1); }, 9);
+        add(
+            "SetInterface", [](CComm& c) { return c.SetInterface(1); }, 9);
+        add(
+            "SetSlaveAddr", [](CComm& c) { return c.SetSlaveAddr(0x72); }, 9);
+        add(
+            "GetSlaveAddr", [](CComm& c) { return c.GetSlaveAddr(&v); }, 9);
+        add(
+            "SetSPIConf", [](CComm& c) { return c.SetSPIConf(1, 1); }, 9);
+        add(
+            "Transfer", [](CComm& c) { return c.Transfer(&v, 1, nullptr, 0); }, 9);
+        add(
+            "ProbeMode", [](CComm& c) { return c.ProbeMode(&v); }, 9);
         if (kzt) {
-            add("ReadPagedReg",
+            add(
+                "ReadPagedReg",
                 [](CComm& c) { return static_cast<CComm_KZT_Protocol&>(c).ReadPagedReg(2, 1, &v); }, 9);
-            add("WritePagedReg",
+            add(
+                "WritePagedReg",
                 [](CComm& c) { return static_cast<CComm_KZT_Protocol&>(c).WritePagedReg(2, 1, 1); }, 9);
-            add("EnterBootHandshake",
+            add(
+                "EnterBootHandshake",
                 [](CComm& c) { return static_cast<CComm_KZT_Protocol&>(c).EnterBootHandshake() ? 1 : 0; }, 0);
         }
     }

@@ -63,10 +63,24 @@ TEST_F(ScanAndCalibration, CalibrationEndsWhenTheModeRegisterReadsOne) {
     };
     const Case cases[] = {
         {"work mode, 40th poll", FramedVariant::Corvana, Mode::Work, 40, 0, 1, 40, {0xFC, 0x3C, 0x04, 0xC4}},
-        {"factory mode, 3rd poll", FramedVariant::Corvana, Mode::Factory, 3, 0, 1, 3, {0xF3, 0x01, 0x04, 0xF6}},
+        {"factory mode, 3rd poll",
+         FramedVariant::Corvana,
+         Mode::Factory,
+         3,
+         0,
+         1,
+         3,
+         {0xF3, 0x01, 0x04, 0xF6}},
         {"never", FramedVariant::Corvana, Mode::Work, std::nullopt, 0, 7, 40, {0xFC, 0x3C, 0x04, 0xC4}},
         {"41st poll is too late", FramedVariant::Corvana, Mode::Work, 41, 0, 7, 40, {0xFC, 0x3C, 0x04, 0xC4}},
-        {"paged chip from factory mode", FramedVariant::Kzt, Mode::Factory, 40, 0, 1, 40, {0xE3, 0x01, 0x04, 0xE6}},
+        {"paged chip from factory mode",
+         FramedVariant::Kzt,
+         Mode::Factory,
+         40,
+         0,
+         1,
+         40,
+         {0xE3, 0x01, 0x04, 0xE6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -62,8 +62,10 @@ struct TouchCase {
 std::vector<ChipPoint> points(int n) {
     std::vector<ChipPoint> out;
     for (int i = 0; i < n; ++i) {
-        out.push_back({.id = static_cast<std::uint8_t>(i), .x = static_cast<std::uint16_t>(0x100 + i),
-                       .y = static_cast<std::uint16_t>(0x200 + i), .event = 2});
+        out.push_back({.id = static_cast<std::uint8_t>(i),
+                       .x = static_cast<std::uint16_t>(0x100 + i),
+                       .y = static_cast<std::uint16_t>(0x200 + i),
+                       .event = 2});
     }
     return out;
 }
@@ -71,7 +73,8 @@ std::vector<ChipPoint> points(int n) {
 // Report-order values: the coordinate bytes whole, flag bits included (event 2 in bits 7-6 of the
 // first byte, the identifier in bits 7-4 of the third).
 Slot inOrder(int i) {
-    return {i, static_cast<std::uint32_t>(0x8100 + i), static_cast<std::uint32_t>((i << 12) | (0x200 + i)), 0xFF};
+    return {i, static_cast<std::uint32_t>(0x8100 + i), static_cast<std::uint32_t>((i << 12) | (0x200 + i)),
+            0xFF};
 }
 
 std::vector<TouchCase> touchCases() {
@@ -85,61 +88,148 @@ std::vector<TouchCase> touchCases() {
     std::vector<TouchCase> cases;
     for (FramedVariant v : {C, K}) {
         const std::string n = v == C ? "Corvana " : "KZT ";
-        const std::size_t check = v == C ? 45 : 0;
-        cases.push_back({n + "by identifier", v, true, 5,
-                         build(v, {{.id = 3, .x = 0x123, .y = 0x456, .event = 0}, {.id = 5, .x = 7, .y = 8, .event = 1}}, 0x48),
-                         0, true, 2, 0x48, {{3, 0x123, 0x456, 0}, {5, 0xFFFF, 0xFFFF, 1}}});
-        cases.push_back({n + "identifier 11 skipped", v, true, 5,
-                         build(v, {{.id = 11, .x = 1, .y = 2, .event = 2}, {.id = 1, .x = 3, .y = 4, .event = 2}}), 0, true,
-                         2, 0, {{1, 3, 4, 2}}});
-        cases.push_back({n + "report order capped at nMaxPoints", v, false, 5, build(v, points(7)), 0, true, 7, 0,
+        cases.push_back(
+            {n + "by identifier",
+             v,
+             true,
+             5,
+             build(v, {{.id = 3, .x = 0x123, .y = 0x456, .event = 0}, {.id = 5, .x = 7, .y = 8, .event = 1}},
+                   0x48),
+             0,
+             true,
+             2,
+             0x48,
+             {{3, 0x123, 0x456, 0}, {5, 0xFFFF, 0xFFFF, 1}}});
+        cases.push_back(
+            {n + "identifier 11 skipped",
+             v,
+             true,
+             5,
+             build(v, {{.id = 11, .x = 1, .y = 2, .event = 2}, {.id = 1, .x = 3, .y = 4, .event = 2}}),
+             0,
+             true,
+             2,
+             0,
+             {{1, 3, 4, 2}}});
+        // A sized report carries only the points that fit the bytes read, so its count says more.
+        cases.push_back({n + "report order capped at nMaxPoints",
+                         v,
+                         false,
+                         5,
+                         build(v, points(v == C ? 7 : 5), 0, 7),
+                         0,
+                         true,
+                         7,
+                         0,
                          {inOrder(0), inOrder(1), inOrder(2), inOrder(3), inOrder(4)}});
-        cases.push_back({n + "flag bits stay in report order", v, false, 5,
-                         build(v, {{.id = 0, .x = 0x123, .y = 0x045, .event = 2}}), 0, true, 1, 0, {{0, 0x8123, 0x0045, 0xFF}}});
+        cases.push_back({n + "flag bits stay in report order",
+                         v,
+                         false,
+                         5,
+                         build(v, {{.id = 0, .x = 0x123, .y = 0x045, .event = 2}}),
+                         0,
+                         true,
+                         1,
+                         0,
+                         {{0, 0x8123, 0x0045, 0xFF}}});
         cases.push_back({n + "count 0", v, true, 5, build(v, {}, 0x10), 0, true, 0, 0x10, {}});
-        cases.push_back({n + "bad header", v, true, 5,
+        cases.push_back({n + "bad header",
+                         v,
+                         true,
+                         5,
                          [=] {
                              auto r = FramedChip::buildReport(v, points(1), 0);
                              r[1] = 0xAB;
                              return r;
                          },
-                         12, false, 0, 0, {}});
-        cases.push_back({n + "bad check", v, true, 5,
+                         12,
+                         false,
+                         0,
+                         0,
+                         {}});
+        cases.push_back({n + "bad check",
+                         v,
+                         true,
+                         5,
                          [=] {
                              auto r = FramedChip::buildReport(v, points(1), 0);
                              r.back() ^= 1;
                              return r;
                          },
-                         1, false, 0, 0, {}});
+                         1,
+                         false,
+                         0,
+                         0,
+                         {}});
         cases.push_back({n + "count 12", v, true, 5, build(v, points(1), 0, 12), 12, false, 0, 0, {}});
-        (void)check;
     }
     // 46-byte reports hold ten points; an eleventh is counted but has no bytes.
-    cases.push_back({"Corvana count 11 by identifier", C, true, 11, build(C, points(10), 0, 11), 0, true, 11, 0,
-                     {{0, 0x100, 0x200, 2}, {1, 0x101, 0x201, 2}, {2, 0x102, 0x202, 2}, {3, 0x103, 0x203, 2},
-                      {4, 0x104, 0x204, 2}, {5, 0x105, 0x205, 2}, {6, 0x106, 0x206, 2}, {7, 0x107, 0x207, 2},
-                      {8, 0x108, 0x208, 2}, {9, 0x109, 0x209, 2}}});
-    cases.push_back({"Corvana count 11 in report order", C, false, 11, build(C, points(10), 0, 11), 0, true, 11, 0,
-                     {inOrder(0), inOrder(1), inOrder(2), inOrder(3), inOrder(4), inOrder(5), inOrder(6), inOrder(7),
-                      inOrder(8), inOrder(9)}});
-    cases.push_back({"Corvana accepts any byte 2", C, true, 5,
+    cases.push_back({"Corvana count 11 by identifier",
+                     C,
+                     true,
+                     11,
+                     build(C, points(10), 0, 11),
+                     0,
+                     true,
+                     11,
+                     0,
+                     {{0, 0x100, 0x200, 2},
+                      {1, 0x101, 0x201, 2},
+                      {2, 0x102, 0x202, 2},
+                      {3, 0x103, 0x203, 2},
+                      {4, 0x104, 0x204, 2},
+                      {5, 0x105, 0x205, 2},
+                      {6, 0x106, 0x206, 2},
+                      {7, 0x107, 0x207, 2},
+                      {8, 0x108, 0x208, 2},
+                      {9, 0x109, 0x209, 2}}});
+    cases.push_back({"Corvana count 11 in report order",
+                     C,
+                     false,
+                     11,
+                     build(C, points(10), 0, 11),
+                     0,
+                     true,
+                     11,
+                     0,
+                     {inOrder(0), inOrder(1), inOrder(2), inOrder(3), inOrder(4), inOrder(5), inOrder(6),
+                      inOrder(7), inOrder(8), inOrder(9)}});
+    cases.push_back({"Corvana accepts any byte 2",
+                     C,
+                     true,
+                     5,
                      [] {
                          auto r = FramedChip::buildReport(FramedVariant::Corvana, points(1), 0);
                          r[2] = 0x1A;
                          reseal(r, 45);
                          return r;
                      },
-                     0, true, 1, 0, {{0, 0x100, 0x200, 2}}});
+                     0,
+                     true,
+                     1,
+                     0,
+                     {{0, 0x100, 0x200, 2}}});
     // Sized reports: only points before the check byte and within the bytes read are decoded.
-    cases.push_back({"KZT length beyond the bytes read", K, true, 2, build(K, points(3)), 1, false, 0, 0, {}});
-    cases.push_back({"KZT length 0", K, true, 5,
+    cases.push_back(
+        {"KZT length beyond the bytes read", K, true, 2, build(K, points(3)), 1, false, 0, 0, {}});
+    cases.push_back({"KZT length 0",
+                     K,
+                     true,
+                     5,
                      [] {
                          auto r = FramedChip::buildReport(FramedVariant::Kzt, points(1), 0);
                          r[2] = 0;
                          return r;
                      },
-                     1, false, 0, 0, {}});
-    cases.push_back({"KZT points after the check byte", K, true, 5,
+                     1,
+                     false,
+                     0,
+                     0,
+                     {}});
+    cases.push_back({"KZT points after the check byte",
+                     K,
+                     true,
+                     5,
                      [] {
                          // Three points counted, a length that holds one.
                          auto r = FramedChip::buildReport(FramedVariant::Kzt, points(3), 0);
@@ -147,34 +237,86 @@ std::vector<TouchCase> touchCases() {
                          reseal(r, 11);
                          return r;
                      },
-                     0, true, 3, 0, {{0, 0x100, 0x200, 2}}});
+                     0,
+                     true,
+                     3,
+                     0,
+                     {{0, 0x100, 0x200, 2}}});
     // The tagged report.
-    cases.push_back({"Velmar by identifier", V, true, 5,
-                     build(V, {{.id = 2, .x = 0x3AB, .y = 0x456, .event = 0, .extra = 0x9}, {.id = 4, .x = 1, .y = 2, .event = 1, .extra = 3}}, 0x14),
-                     0, true, 2, 0x14, {{2, 0x3AB, 0x456, 0, 0x24 >> 3, 0x9}, {4, 0xFFFF, 0xFFFF, 1, 0xFF, 3}}});
-    cases.push_back({"Velmar identifier 11", V, true, 5, build(V, {{.id = 11, .x = 1, .y = 2}}), 12, true, 1, 0, {}});
-    cases.push_back({"Velmar report order pads to nMaxPoints", V, false, 5, build(V, points(2)), 0, true, 2, 0,
+    cases.push_back({"Velmar by identifier",
+                     V,
+                     true,
+                     5,
+                     build(V,
+                           {{.id = 2, .x = 0x3AB, .y = 0x456, .event = 0, .extra = 0x9},
+                            {.id = 4, .x = 1, .y = 2, .event = 1, .extra = 3}},
+                           0x14),
+                     0,
+                     true,
+                     2,
+                     0x14,
+                     {{2, 0x3AB, 0x456, 0, 0x24 >> 3, 0x9}, {4, 0xFFFF, 0xFFFF, 1, 0xFF, 3}}});
+    cases.push_back(
+        {"Velmar identifier 11", V, true, 5, build(V, {{.id = 11, .x = 1, .y = 2}}), 12, true, 1, 0, {}});
+    cases.push_back({"Velmar report order pads to nMaxPoints",
+                     V,
+                     false,
+                     5,
+                     build(V, points(2)),
+                     0,
+                     true,
+                     2,
+                     0,
                      {inOrder(0), inOrder(1)}});
-    cases.push_back({"Velmar byte 2 must be its tag", V, true, 5,
+    cases.push_back({"Velmar byte 2 must be its tag",
+                     V,
+                     true,
+                     5,
                      [] {
                          auto r = FramedChip::buildReport(FramedVariant::Velmar, points(1), 0);
                          r[2] = 0x2D;
                          reseal(r, 45);
                          return r;
                      },
-                     12, false, 0, 0, {}});
-    cases.push_back({"Velmar bad check", V, true, 5,
+                     12,
+                     false,
+                     0,
+                     0,
+                     {}});
+    cases.push_back({"Velmar bad check",
+                     V,
+                     true,
+                     5,
                      [] {
                          auto r = FramedChip::buildReport(FramedVariant::Velmar, points(1), 0);
                          r[45] ^= 0x40;
                          return r;
                      },
-                     1, false, 0, 0, {}});
+                     1,
+                     false,
+                     0,
+                     0,
+                     {}});
     cases.push_back({"Velmar count 12", V, true, 5, build(V, points(1), 0, 12), 12, true, 0, 0xFF, {}});
-    cases.push_back({"Velmar count 11", V, true, 11, build(V, points(10), 0, 11), 0, true, 11, 0,
-                     {{0, 0x100, 0x200, 2}, {1, 0x101, 0x201, 2}, {2, 0x102, 0x202, 2}, {3, 0x103, 0x203, 2},
-                      {4, 0x104, 0x204, 2}, {5, 0x105, 0x205, 2}, {6, 0x106, 0x206, 2}, {7, 0x107, 0x207, 2},
-                      {8, 0x108, 0x208, 2}, {9, 0x109, 0x209, 2}}});
+    cases.push_back({"Velmar count 11",
+                     V,
+                     true,
+                     11,
+                     build(V, points(10), 0, 11),
+                     0,
+                     true,
+                     11,
+                     0,
+                     {{0, 0x100, 0x200, 2},
+                      {1, 0x101, 0x201, 2},
+                      {2, 0x102, 0x202, 2},
+                      {3, 0x103, 0x203, 2},
+                      {4, 0x104, 0x204, 2},
+                      {5, 0x105, 0x205, 2},
+                      {6, 0x106, 0x206, 2},
+                      {7, 0x107, 0x207, 2},
+                      {8, 0x108, 0x208, 2},
+                      {9, 0x109, 0x209, 2}}});
     return cases;
 }
 
@@ -213,7 +355,8 @@ TEST_F(TouchDecoding, ReportsDecodeByThePointOrderRule) {
         EXPECT_EQ(f.gesture, c.gesture);
         for (int s = 0; s < kTouchSlots; ++s) {
             SCOPED_TRACE(s);
-            const auto it = std::find_if(c.slots.begin(), c.slots.end(), [s](const Slot& e) { return e.slot == s; });
+            const auto it =
+                std::find_if(c.slots.begin(), c.slots.end(), [s](const Slot& e) { return e.slot == s; });
             if (it == c.slots.end()) {
                 EXPECT_EQ(f.position[s].x, 0xFFFFu);
                 EXPECT_EQ(f.position[s].y, 0xFFFFu);
@@ -269,7 +412,8 @@ TEST_F(TouchDecoding, ReplayedLogLineGivesTheSameFrame) {
                                        {.id = 7, .x = 0x111, .y = 0x222, .event = 1, .extra = 0x1}};
     for (FramedVariant v : {FramedVariant::Corvana, FramedVariant::Velmar, FramedVariant::Kzt}) {
         for (bool byId : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "variant " << int(v) << (byId ? " by identifier" : " in report order"));
+            SCOPED_TRACE(testing::Message()
+                         << "variant " << int(v) << (byId ? " by identifier" : " in report order"));
             auto comm = objectFor(v);
             board->detachAll();
             attach(v, *comm);
@@ -309,22 +453,58 @@ struct LineCase {
 TEST(TouchLogLines, ParseByTheReportLayout) {
     const std::string header = "0xaa 0xaa 0x2d ";
     const LineCase cases[] = {
-        {"one point by identifier", FramedVariant::Corvana, true, header + "0x01 0x00 0x01 0x23 0x04 0x56", 0, 1,
+        {"one point by identifier",
+         FramedVariant::Corvana,
+         true,
+         header + "0x01 0x00 0x01 0x23 0x04 0x56",
+         0,
+         1,
          {{0, 0x123, 0x456, 0, -1, 0}}},
         {"four tokens", FramedVariant::Corvana, true, "0xaa 0xaa 0x2d 0x01", 12, 0, {}},
-        {"too few tokens for the count", FramedVariant::Corvana, true, header + "0x02 0x00 0x01 0x23 0x04 0x56 0x81", 12, 0, {}},
+        {"too few tokens for the count",
+         FramedVariant::Corvana,
+         true,
+         header + "0x02 0x00 0x01 0x23 0x04 0x56 0x81",
+         12,
+         0,
+         {}},
         {"count 12", FramedVariant::Corvana, true, header + "0x0c 0x00", 12, 0, {}},
         {"identifier 11", FramedVariant::Corvana, true, header + "0x01 0x00 0x81 0x23 0xb4 0x56", 12, 0, {}},
-        {"event 1 leaves the slot empty", FramedVariant::Corvana, true, header + "0x01 0x00 0x55 0x23 0x34 0x56", 0, 1,
+        {"event 1 leaves the slot empty",
+         FramedVariant::Corvana,
+         true,
+         header + "0x01 0x00 0x55 0x23 0x34 0x56",
+         0,
+         1,
          {{3, 0xFFFF, 0xFFFF, 1, -1, 0x5}}},
-        {"report order, no cap", FramedVariant::Corvana, false,
-         header + "0x02 0x00 0x81 0x23 0x04 0x56 0x80 0x01 0x10 0x02", 0, 2, {{0, 0x8123, 0x0456, 0xFF}, {1, 0x8001, 0x1002, 0xFF}}},
-        {"KZT second point from tokens 11 to 14", FramedVariant::Kzt, true,
-         header + "0x02 0x00 0x80 0x10 0x00 0x20 0x09 0x09 0x80 0x30 0x10 0x40", 0, 2,
+        {"report order, no cap",
+         FramedVariant::Corvana,
+         false,
+         header + "0x02 0x00 0x81 0x23 0x04 0x56 0x80 0x01 0x10 0x02",
+         0,
+         2,
+         {{0, 0x8123, 0x0456, 0xFF}, {1, 0x8001, 0x1002, 0xFF}}},
+        {"KZT second point from tokens 11 to 14",
+         FramedVariant::Kzt,
+         true,
+         header + "0x02 0x00 0x80 0x10 0x00 0x20 0x09 0x09 0x80 0x30 0x10 0x40",
+         0,
+         2,
          {{0, 0x010, 0x020, 2, -1, 0}, {1, 0x030, 0x040, 2, -1, 0}}},
-        {"Velmar layout", FramedVariant::Velmar, true, "0xaa 0xaa 0x1a 0x01 0x00 0x27 0xab 0x24 0x56", 0, 1,
+        {"Velmar layout",
+         FramedVariant::Velmar,
+         true,
+         "0xaa 0xaa 0x1a 0x01 0x00 0x27 0xab 0x24 0x56",
+         0,
+         1,
          {{2, 0x3AB, 0x456, 0, 0x24 >> 3, 0x9}}},
-        {"Velmar identifier 11", FramedVariant::Velmar, true, "0xaa 0xaa 0x1a 0x01 0x00 0x27 0xab 0xb4 0x56", 12, 0, {}},
+        {"Velmar identifier 11",
+         FramedVariant::Velmar,
+         true,
+         "0xaa 0xaa 0x1a 0x01 0x00 0x27 0xab 0xb4 0x56",
+         12,
+         0,
+         {}},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
