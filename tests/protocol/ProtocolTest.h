@@ -12,13 +12,29 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace prototest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Waits (in real time: the board runs on it) until pred holds, for at most `bound`.
+inline bool waitFor(const std::function<bool()>& pred,
+                    std::chrono::milliseconds bound = std::chrono::milliseconds(3000)) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return pred();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class ProtocolTest : public ::testing::Test {
 protected:

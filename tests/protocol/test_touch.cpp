@@ -395,6 +395,21 @@ TEST_F(TouchDecoding, FailedTransferGivesEachVariantsStatus) {
     }
 }
 
+TEST_F(TouchDecoding, AReadyReportMakesTheBoardSignalATouch) {
+    CComm_Corvana comm;
+    attach(FramedVariant::Corvana, comm);
+    ASSERT_EQ(KV_SetReadTouchMode(token, 1), 0);
+    const auto replies = [&] { return board->log().count(sim::LogEntry::Kind::Reply); };
+    const auto before = replies();
+    chip->setTouchPoints(points(1), 0);
+    EXPECT_TRUE(waitFor([&] { return replies() > before; })) << "touch-ready report on the interrupt";
+    RawTouchCopy raw{};
+    TouchFrame frame;
+    EXPECT_EQ(comm.ReadTouchData(&raw, &frame), 0);
+    EXPECT_EQ(frame.count, 1);
+    EXPECT_FALSE(chip->interruptAsserted()) << "reading the report releases the line";
+}
+
 // The graph page's log line: every byte of the raw copy as "0x%02x ".
 std::string logLine(const RawTouchCopy& raw) {
     std::string line;
