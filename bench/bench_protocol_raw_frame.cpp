@@ -2,10 +2,10 @@
 // against a framed chip on the simulated board that answers at once: what the protocol object, the
 // bridge library and the report exchange cost per frame.
 
-#include "chips/FramedChip.h"
 #include "hidbridge.h"
 #include "protocol/CComm_Corvana.h"
 #include "sim/SimWorld.h"
+#include "sim/chips/FramedChip.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "chips/FramedChip.h"
+#include "sim/chips/FramedChip.h"
 
 #include "chip/ChipConstants.h"
 #include "platform/Clock.h"

@@ -1,4 +1,4 @@
-#include "scenario/Scenario.h"
+#include "sim/scenario/Scenario.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "sim/SimWorld.h"
 
-#include "chips/FramedChip.h"
+#include "sim/chips/FramedChip.h"
 
 #include <algorithm>
 

@@ -3,12 +3,12 @@
 // Common ground of the protocol tests: a protocol object talking through the real bridge exports
 // to a framed chip on the simulated board, with protocol waits on a virtual clock.
 
-#include "chips/FramedChip.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "protocol/CComm.h"
 #include "shell/Records.h"
 #include "sim/SimWorld.h"
+#include "sim/chips/FramedChip.h"
 
 #include <gtest/gtest.h>
 

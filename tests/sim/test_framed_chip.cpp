@@ -1,8 +1,8 @@
 // The framed chip model on its own: what it answers on the bus, called the way the board calls it.
 
-#include "chips/FramedChip.h"
 #include "platform/Clock.h"
-#include "scenario/Scenario.h"
+#include "sim/chips/FramedChip.h"
+#include "sim/scenario/Scenario.h"
 
 #include <gtest/gtest.h>
 

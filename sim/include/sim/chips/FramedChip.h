@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scenario/Scenario.h"
+#include "sim/scenario/Scenario.h"
 #include "sim/BusDevice.h"
 
 #include <array>
