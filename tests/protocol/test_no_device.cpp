@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -22,6 +23,10 @@ struct Case {
     std::function<int(CComm&)> op;
     int expected;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 template <typename T>
 std::function<std::unique_ptr<CComm>()> maker() {
