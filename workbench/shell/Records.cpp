@@ -3,4 +3,4 @@
 LinkConf g_LinkConf;
 PanelConf g_PanelConf;
 std::uint32_t g_ChipClass = 0;
-std::uint8_t g_bReadEnable = 1;
+std::atomic<std::uint8_t> g_bReadEnable{1};

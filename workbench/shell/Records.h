@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // The link and panel records and the few globals that every part of the workbench reads, the
@@ -46,5 +47,6 @@ extern LinkConf g_LinkConf;
 extern PanelConf g_PanelConf;
 // 0 mutual capacitance, 1 self capacitance, 2 and 3 mutual capacitance with paged registers.
 extern std::uint32_t g_ChipClass;
-// Touch reading allowed (cleared around a page switch).
-extern std::uint8_t g_bReadEnable;
+// Touch reading allowed (cleared around a page switch). Written on the GUI thread and read by the
+// touch read thread, hence atomic.
+extern std::atomic<std::uint8_t> g_bReadEnable;
