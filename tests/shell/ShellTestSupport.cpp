@@ -1,0 +1,54 @@
+#include "ShellTestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace shelltest {
+
+bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds bound) {
+    QDeadlineTimer deadline(bound);
+    while (!pred()) {
+        if (deadline.hasExpired()) {
+            return pred();
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void ShellTest::SetUp() {
+    setenv("HIDBRIDGE_BACKEND", "sim", 1);
+    QStandardPaths::setTestModeEnabled(true);
+    g_LinkConf = LinkConf{};
+    g_PanelConf = PanelConf{};
+    g_bReadEnable = 1;
+    g_pComm = CreateProtocolTable();
+
+    HB_Timings t;
+    Hidbridge_GetTimings(&t);
+    t.replyWaitMs = 60;
+    t.readWaitMs = 50;
+    t.idleSleepMs = 5;
+    t.pausedSleepMs = 5;
+    t.failedReadSleepMs = 5;
+    Hidbridge_SetTimings(&t);
+    ASSERT_EQ(Hidbridge_Start(), 1);
+    scopedClock_.emplace(clock_);
+}
+
+void ShellTest::TearDown() {
+    scopedClock_.reset();
+    Hidbridge_Shutdown();
+    for (auto& comm : g_pComm) {
+        comm.reset();
+    }
+    g_LinkConf = LinkConf{};
+    g_PanelConf = PanelConf{};
+    g_bReadEnable = 1;
+}
+
+}  // namespace shelltest

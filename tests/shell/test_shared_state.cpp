@@ -1,0 +1,106 @@
+#include "ShellTestSupport.h"
+
+#include "shell/CommStatusText.h"
+#include "shell/DelayMs.h"
+#include "shell/SharedEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+class SharedState : public shelltest::ShellTest {};
+
+TEST_F(SharedState, AResetThroughOneHandleOfTheResetEventIsSeenThroughTheOther) {
+    CreateSharedEvents();
+    ASSERT_TRUE(g_hResetEvent && g_hCommLock && g_hTouchEvent);
+    EXPECT_TRUE(g_hResetEvent->isSet()) << "created set";
+    EXPECT_TRUE(g_hCommLock->isSet());
+    EXPECT_FALSE(g_hTouchEvent->isSet()) << "reset at once";
+    EXPECT_NE(g_hTouchEvent.get(), g_hResetEvent.get());
+
+    // The bridge firmware update resets g_hResetEvent: the bus gate closes with it.
+    g_hResetEvent->reset();
+    EXPECT_FALSE(g_hCommLock->wait(0ms));
+
+    // A board arrival sets g_hResetEvent: a gate user waiting on g_hCommLock goes on.
+    std::thread waiter([] { EXPECT_TRUE(g_hCommLock->wait(5s)); });
+    g_hResetEvent->set();
+    waiter.join();
+
+    // And the other way round: the bus gate's reset is seen by the firmware update's wait.
+    g_hCommLock->reset();
+    EXPECT_FALSE(g_hResetEvent->wait(0ms));
+    g_hCommLock->set();
+    EXPECT_TRUE(g_hResetEvent->wait(0ms));
+
+    // The bridge library opens "TouchEvent" by name and sees the workbench's event.
+    auto touch = platform::openNamedEvent(kTouchEventName, true, false);
+    touch->set();
+    EXPECT_TRUE(g_hTouchEvent->isSet());
+
+    CloseSharedEvents();
+    EXPECT_FALSE(g_hResetEvent || g_hCommLock || g_hTouchEvent);
+}
+
+TEST_F(SharedState, EveryStatusCodeHasAText) {
+    const struct {
+        int code;
+        const char* text;
+    } cases[] = {
+        {0, "Comm OK."},
+        {1, "Checksum Error!"},
+        {7, "Wait Response Timeout!"},
+        {9, "No Device!"},
+        {13, "Allocate Buffer Error!"},
+        {15, "Device Closed!"},
+        {16, "Unknown Error (code 16)!"},
+        {0xA5, "Unknown Error (code 165)!"},
+        {255, "Unknown Error (code 255)!"},
+        {-1, "Unknown Error (code -1)!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(CommStatusText(c.code), c.text);
+    }
+}
+
+TEST_F(SharedState, SyncCommParamsGivesEveryObjectTheCurrentLinkFields) {
+    g_LinkConf.nProtocol = 2;
+    CComm& current = *g_pComm[2];
+    current.m_hDevice = 7;
+    current.m_bFlag = 1;
+    current.m_nSlaveAddr = 0x74;
+    current.m_nInterface = 1;
+    SyncCommParams();
+    for (std::size_t i = 0; i < g_pComm.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_pComm[i]->m_hDevice, 7u);
+        EXPECT_EQ(g_pComm[i]->m_bFlag, 1);
+        EXPECT_EQ(g_pComm[i]->m_nSlaveAddr, 0x74);
+        EXPECT_EQ(g_pComm[i]->m_nInterface, 1);
+    }
+
+    // After a protocol change the newly current object has the open device.
+    g_LinkConf.nProtocol = 4;
+    EXPECT_EQ(CurrentComm(), g_pComm[4].get());
+    EXPECT_EQ(CurrentComm()->m_hDevice, 7u);
+
+    // An index out of range names no object; nothing is copied.
+    g_LinkConf.nProtocol = 7;
+    EXPECT_EQ(CurrentComm(), nullptr);
+    SyncCommParams();
+    EXPECT_EQ(g_pComm[0]->m_hDevice, 7u);
+}
+
+TEST_F(SharedState, DelayMsWaitsOnTheProcessClock) {
+    DelayMs(0);
+    DelayMs(250);
+    EXPECT_EQ(clock_.totalDelayedMs(), 250);
+}
+
+}  // namespace
