@@ -58,7 +58,11 @@ std::vector<std::string> mergedEnvironment(const Subprocess::Environment& extra)
 
 }  // namespace
 
-Subprocess::Subprocess(const std::string& program, const Environment& extraEnv) {
+Subprocess::Subprocess(const std::string& program, const Environment& extraEnv)
+    : Subprocess(program, {}, extraEnv) {}
+
+Subprocess::Subprocess(const std::string& program, const std::vector<std::string>& arguments,
+                       const Environment& extraEnv) {
     // A child that stops reading must show up as a failed write, not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -78,8 +82,13 @@ Subprocess::Subprocess(const std::string& program, const Environment& extraEnv) 
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    std::string programCopy = program;
-    std::array<char*, 2> argv{programCopy.data(), nullptr};
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
 
     const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -116,6 +125,11 @@ Subprocess::~Subprocess() {
     reader_.join();
     closeFd(stdoutFd_);
     closeFd(stderrFd_);
+}
+
+bool Subprocess::sendSignal(int signal) {
+    // The child is reaped only by the destructor, so the pid is still its own.
+    return kill(pid_, signal) == 0;
 }
 
 bool Subprocess::writeStdin(std::string_view bytes) {

@@ -24,6 +24,9 @@ public:
     // Starts program with no arguments, in this process's environment with extraEnv added or
     // overriding. Throws std::system_error when the program cannot be started.
     explicit Subprocess(const std::string& program, const Environment& extraEnv = {});
+    // The same, with arguments after the program's name.
+    Subprocess(const std::string& program, const std::vector<std::string>& arguments,
+               const Environment& extraEnv);
     ~Subprocess();
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
@@ -32,6 +35,10 @@ public:
     bool writeStdin(std::string_view bytes);
     // Ends the child's input.
     void closeStdin();
+
+    pid_t pid() const { return pid_; }
+    // Sends a signal to the child; false when it could not be sent.
+    bool sendSignal(int signal);
 
     std::string stdoutText() const;
     std::string stderrText() const;

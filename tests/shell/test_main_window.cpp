@@ -1,0 +1,380 @@
+#include "MainWindowTestSupport.h"
+
+#include "shell/AppPaths.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CommTable.h"
+#include "shell/MainDlgElements.h"
+#include "shell/PageRegistry.h"
+#include "shell/PlaceholderPages.h"
+#include "shell/ShowStatus.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace shelltest {
+namespace {
+
+QString styleClassOf(QWidget* w) {
+    return w ? StyleClass(w) : QStringLiteral("<missing>");
+}
+
+QWidget* captionOf(QWidget* cell) {
+    return cell ? cell->findChild<QLabel*>(QStringLiteral("caption")) : nullptr;
+}
+
+QWidget* pictureOf(QWidget* cell) {
+    return cell ? cell->findChild<QLabel*>(QStringLiteral("picture")) : nullptr;
+}
+
+// Records the events that reach a widget past the application's filters.
+class EventRecorder : public QObject {
+public:
+    std::vector<QEvent::Type> seen;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+            event->type() == QEvent::MouseButtonRelease) {
+            seen.push_back(event->type());
+        }
+        return false;
+    }
+};
+
+TEST_F(MainWindowTest, TheWindowShowsItsToolbarInOrderAndItsTitle) {
+    openWindow();
+    const struct {
+        const char* id;
+        const char* caption;
+        const char* tooltip;
+    } buttons[] = {
+        {"toolbar_1000", "Configure", "TP Configure"},
+        {"toolbar_1001", "Points", "Points"},
+        {"toolbar_1002", "Graph", "Graph"},
+        {"toolbar_1003", "Picture", "Picture"},
+        {"toolbar_1004", "Registers", "Registers"},
+        {"toolbar_1005", "Tools", "Tools"},
+        {"toolbar_1007", "Debug", "Debug"},
+        {"toolbar_1008", "Exit", "Exit"},
+    };
+    int lastX = -1;
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.id);
+        QWidget* cell = element(b.id);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(static_cast<QLabel*>(captionOf(cell))->text(), QLatin1String(b.caption));
+        EXPECT_EQ(cell->toolTip(), QLatin1String(b.tooltip));
+        EXPECT_FALSE(static_cast<QLabel*>(pictureOf(cell))->pixmap().isNull()) << "picture from res/";
+        EXPECT_GT(cell->x(), lastX) << "left to right in the toolbar's order";
+        lastX = cell->x();
+    }
+    EXPECT_EQ(element("toolbar_1006"), nullptr) << "command 1006 has no button";
+    EXPECT_EQ(window_->GetTabCount(), 6);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Tactilab V\d+\.\d+\.\d+   -- Build \d{8}$)"))
+                    .match(window_->windowTitle())
+                    .hasMatch())
+        << window_->windowTitle().toStdString();
+}
+
+TEST_F(MainWindowTest, ConfigureIsCurrentAtStartAndClicksOnItOrOnNoButtonDoNothing) {
+    openWindow();
+    QWidget* configure = element("toolbar_1000");
+    EXPECT_EQ(styleClassOf(configure), QStringLiteral("td_gray"));
+    EXPECT_EQ(configure->property("bar").toInt(), 0);
+    EXPECT_EQ(styleClassOf(element("tabelem_0")), QStringLiteral("tab_current"));
+    EXPECT_EQ(styleClassOf(element("toolbar_1001")), QStringLiteral("td_normal"));
+    ASSERT_NE(page(0), nullptr);
+    EXPECT_TRUE(page(0)->isVisible());
+    EXPECT_EQ(page(1), nullptr) << "pages other than the first are made on first display";
+
+    QWidget* points = element("toolbar_1001");
+    const struct {
+        const char* where;
+        QWidget* target;
+        QPoint pos;
+    } clicks[] = {
+        {"the disabled Configure caption", captionOf(configure), captionOf(configure)->rect().center()},
+        {"the disabled Configure picture", pictureOf(configure), pictureOf(configure)->rect().center()},
+        {"the separator", element("tbToolbar"), QPoint(points->x() - 2, points->y() + 30)},
+        {"the margin of an enabled button's cell", points, QPoint(1, 1)},
+        {"the status bar", element("statusBar"), QPoint(30, 10)},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.where);
+        clickAt(c.target, c.pos);
+        EXPECT_EQ(log_, Log{});
+        EXPECT_EQ(window_->CurrentToolbarId(), 1000);
+        EXPECT_EQ(window_->PageContainer()->GetCurrentIndex(), 0);
+    }
+    EXPECT_TRUE(clock_.delays().empty()) << "no switch, so no pause";
+}
+
+TEST_F(MainWindowTest, ThePointsButtonSwitchesPagesInOrderWithReadingPaused) {
+    openWindow();
+    const QRect configRect = page(0)->geometry();
+    click(captionOf(element("toolbar_1001")));
+
+    EXPECT_EQ(log_, (Log{"deactivate CConfigDlg (paused)", "construct CPointsDlg", "init CPointsDlg",
+                         "activate CPointsDlg (paused)"}));
+    EXPECT_EQ(g_bReadEnable, 1) << "reading resumes after the switch";
+    EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{100, 100}));
+    EXPECT_EQ(window_->CurrentToolbarId(), 1001);
+    EXPECT_EQ(styleClassOf(element("toolbar_1001")), QStringLiteral("td_gray"));
+    EXPECT_EQ(styleClassOf(element("toolbar_1000")), QStringLiteral("td_normal"));
+    EXPECT_EQ(styleClassOf(element("tabelem_1")), QStringLiteral("tab_current"));
+    EXPECT_EQ(styleClassOf(element("tabelem_0")), QStringLiteral("tab_normal"));
+    EXPECT_TRUE(page(1)->isVisible());
+    EXPECT_FALSE(page(0)->isVisible());
+    EXPECT_EQ(page(1)->geometry(), configRect) << "in the same rectangle";
+    EXPECT_EQ(page(2), nullptr);
+
+    // Back to Configure through the picture: the page exists already and is not made again.
+    log_.clear();
+    click(pictureOf(element("toolbar_1000")));
+    EXPECT_EQ(log_, (Log{"deactivate CPointsDlg (paused)", "activate CConfigDlg (paused)"}));
+}
+
+TEST_F(MainWindowTest, ATabClickSwitchesWithoutPauseAndLeavesTheToolbarChoice) {
+    openWindow();
+    auto* tab = static_cast<TabElement*>(element("tabelem_2"));
+    ASSERT_NE(tab, nullptr);
+
+    click(tab);  // not under the pointer yet ("tab_normal"): nothing
+    EXPECT_EQ(log_, Log{});
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(tab, &enter);
+    EXPECT_EQ(styleClassOf(tab), QStringLiteral("tab_hover"));
+    click(tab);
+    EXPECT_EQ(log_, (Log{"deactivate CConfigDlg (reading)", "construct CGraphDlg", "init CGraphDlg",
+                         "activate CGraphDlg (reading)"}));
+    EXPECT_TRUE(clock_.delays().empty());
+    EXPECT_EQ(styleClassOf(tab), QStringLiteral("tab_current"));
+    EXPECT_EQ(styleClassOf(element("toolbar_1002")), QStringLiteral("td_gray"));
+
+    // The toolbar still takes Configure as the page on show: its button does nothing.
+    log_.clear();
+    click(captionOf(element("toolbar_1000")));
+    EXPECT_EQ(log_, Log{});
+    EXPECT_EQ(window_->PageContainer()->GetCurrentIndex(), 2);
+
+    // The current tab ignores the pointer and clicks.
+    QApplication::sendEvent(tab, &enter);
+    click(tab);
+    EXPECT_EQ(styleClassOf(tab), QStringLiteral("tab_current"));
+    EXPECT_EQ(log_, Log{});
+
+    QEvent leave(QEvent::Leave);
+    auto* other = element("tabelem_3");
+    QApplication::sendEvent(other, &enter);
+    QApplication::sendEvent(other, &leave);
+    EXPECT_EQ(styleClassOf(other), QStringLiteral("tab_normal"));
+}
+
+TEST_F(MainWindowTest, AResizeMovesEveryCreatedPageAndKeepsHiddenOnesHidden) {
+    openWindow();
+    click(captionOf(element("toolbar_1003")));
+    ASSERT_NE(page(3), nullptr);
+
+    for (const QSize size : {QSize(1200, 800), QSize(820, 500)}) {
+        SCOPED_TRACE(size.width());
+        window_->resize(size);
+        QCoreApplication::processEvents();
+        const QRect area = window_->PageArea();
+        EXPECT_EQ(area.left(), 2);
+        EXPECT_EQ(area.right() + 1, window_->width() - 2);
+        EXPECT_EQ(area.top(), element("tbOnline")->geometry().bottom() + 1);
+        EXPECT_EQ(area.bottom() + 1, element("statusBar")->y());
+        EXPECT_EQ(page(0)->geometry(), area);
+        EXPECT_EQ(page(3)->geometry(), area);
+        EXPECT_FALSE(page(0)->isVisible());
+        EXPECT_TRUE(page(3)->isVisible());
+    }
+}
+
+TEST_F(MainWindowTest, ExitAndTheCloseBoxCloseAlikeWithEachPageDeactivatedOnce) {
+    const struct {
+        const char* how;
+        std::function<void()> close;
+    } ways[] = {
+        {"Exit button", [this] { click(captionOf(element("toolbar_1008"))); }},
+        {"close box", [this] { window_->close(); }},
+    };
+    std::vector<Log> logs;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        openWindow();
+        click(captionOf(element("toolbar_1001")));
+        window_->OnToolbarCommand(1007);
+        log_.clear();
+
+        way.close();
+        EXPECT_FALSE(window_->isVisible());
+        EXPECT_EQ(window_->PageContainer(), nullptr);
+        window_->close();  // a second close finds nothing more to do
+        window_->OnToolbarCommand(1002);
+        logs.push_back(log_);
+        window_.reset();
+    }
+    const Log expected{"deactivate CPointsDlg (reading)", "destroy CConfigDlg", "delete CConfigDlg",
+                       "destroy CPointsDlg", "delete CPointsDlg"};
+    EXPECT_EQ(logs[0], expected);
+    EXPECT_EQ(logs[1], expected);
+}
+
+TEST_F(MainWindowTest, TheStatusBarIsRedAndBoldForErrorsAndGreenOtherwise) {
+    openWindow();
+    auto* text = static_cast<QLabel*>(element("sbTxt"));
+    ASSERT_NE(text, nullptr);
+    const QString indent(7, QChar(0x00A0));
+    const struct {
+        const char* what;
+        std::function<void()> show;
+        QString text;
+        QColor colour;
+        bool bold;
+    } cases[] = {
+        {"error", [] { ShowStatus(1, "No Device"); }, indent + "No Device", QColor(0xff, 0, 0), true},
+        {"normal", [] { ShowStatus(0, "Device connect"); }, indent + "Device connect", QColor(0, 0xff, 0),
+         false},
+        {"any other level", [] { ShowStatus(2, "Level two"); }, indent + "Level two", QColor(0, 0xff, 0),
+         false},
+        {"status 9", [] { ShowCommStatus(9); }, indent + "No Device!", QColor(0xff, 0, 0), true},
+        {"status 0", [] { ShowCommStatus(0); }, indent + "Comm OK.", QColor(0, 0xff, 0), false},
+        {"markup stays text", [] { ShowStatus(1, "<b>file</b>"); }, indent + "<b>file</b>",
+         QColor(0xff, 0, 0), true},
+        {"from another thread", [] { std::thread([] { ShowStatus(1, "Wait Response Timeout!"); }).join(); },
+         indent + "Wait Response Timeout!", QColor(0xff, 0, 0), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.show();
+        ASSERT_TRUE(waitUntil([&] { return text->text() == c.text; })) << text->text().toStdString();
+        text->ensurePolished();
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), c.colour);
+        EXPECT_EQ(text->font().bold(), c.bold);
+        EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    }
+}
+
+TEST_F(MainWindowTest, RightButtonPressesAndDragsNeverReachTheChromeButReachAPage) {
+    openWindow();
+    QWidget* caption = captionOf(element("toolbar_1001"));
+    EventRecorder recorder;
+    caption->installEventFilter(&recorder);
+
+    QTest::mousePress(caption, Qt::RightButton, Qt::NoModifier, caption->rect().center());
+    QTest::mouseRelease(caption, Qt::RightButton, Qt::NoModifier, caption->rect().center());
+    QTest::mouseDClick(caption, Qt::RightButton, Qt::NoModifier, caption->rect().center());
+    for (QEvent::Type type : recorder.seen) {
+        EXPECT_EQ(type, QEvent::MouseButtonRelease) << "only right releases pass";
+    }
+    EXPECT_EQ(log_, Log{}) << "no right button opens a page";
+
+    QMouseEvent drag(QEvent::MouseMove, QPointF(5, 5), caption->mapToGlobal(QPointF(5, 5)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    EXPECT_TRUE(window_->PreTranslateMessage(caption, &drag)) << "a drag in the chrome is swallowed";
+
+    QTest::mousePress(page(0), Qt::RightButton, Qt::NoModifier, QPoint(20, 20));
+    EXPECT_EQ(log_, Log{"right press CConfigDlg"}) << "pages keep their own right button";
+    caption->removeEventFilter(&recorder);
+}
+
+TEST_F(MainWindowTest, ARefreshToTheWindowReachesEveryCreatedPageOnce) {
+    openWindow();
+    click(captionOf(element("toolbar_1002")));
+    log_.clear();
+    PostPageMessage(window_.get(), WM_PAGE_REFRESH);
+    EXPECT_EQ(log_, Log{}) << "posted, not sent";
+    ASSERT_TRUE(waitUntil([&] { return log_.size() >= 2; }));
+    QCoreApplication::processEvents();
+    std::sort(log_.begin(), log_.end());
+    EXPECT_EQ(log_, (Log{"refresh CConfigDlg", "refresh CGraphDlg"}));
+}
+
+TEST_F(MainWindowTest, TheDebugAndFirmwareBuildWindowsAreMadeOnFirstUseAndShownAgain) {
+    openWindow();
+    EXPECT_EQ(window_->DebugDlg(), nullptr);
+    click(captionOf(element("toolbar_1007")));
+    ASSERT_NE(window_->DebugDlg(), nullptr);
+    QWidget* debug = window_->DebugDlg();
+    EXPECT_TRUE(debug->isVisible());
+    EXPECT_TRUE(debug->isWindow());
+    EXPECT_EQ(debug->windowTitle(), QStringLiteral("Debug"));
+    debug->hide();
+    click(captionOf(element("toolbar_1007")));
+    EXPECT_EQ(window_->DebugDlg(), debug) << "the same window again";
+    EXPECT_TRUE(debug->isVisible());
+
+    window_->OnToolbarCommand(1006);
+    CHexPlatformDlg* build = window_->HexPlatformDlg();
+    ASSERT_NE(build, nullptr);
+    EXPECT_TRUE(build->isVisible());
+    EXPECT_EQ(build->windowTitle(), QStringLiteral("Build Hex File"));
+    SendPageMessage(build, WM_PAGE_DEACTIVATE);
+    EXPECT_TRUE(build->CurrentTabPage()->isHidden());
+    SendPageMessage(build, WM_PAGE_ACTIVATE);
+    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
+    build->showMinimized();
+    SendPageMessage(build, WM_PAGE_DEACTIVATE);
+    window_->OnToolbarCommand(1006);
+    EXPECT_EQ(window_->HexPlatformDlg(), build);
+    EXPECT_FALSE(build->isMinimized());
+    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
+    EXPECT_EQ(log_, Log{}) << "neither window goes through the page registry";
+}
+
+TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAndAboutShowsTheVersion) {
+    openWindow();
+    UrlRecorder urls;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+    g_strCurDir = QStringLiteral("/start/folder");
+    click(element("kithelp"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(urls.urls,
+              QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/start/folder/res/TACTILAB_HELP.CHM"))});
+
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        if (auto* about = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget())) {
+            title = about->windowTitle();
+            text = about->findChild<QLabel*>(QStringLiteral("aboutText"))->text();
+            about->accept();
+        }
+    });
+    click(element("divAbout"));
+    EXPECT_EQ(title, QStringLiteral("About Tactilab"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Tactilab V"))) << text.toStdString();
+
+    click(element("divSetting"));  // the settings dialog is not part of this build: nothing happens
+    EXPECT_EQ(log_, Log{});
+}
+
+TEST_F(MainWindowTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResult) {
+    // The workbench's own page classes this time.
+    window_ = std::make_unique<CMainDlg>();
+    window_->Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    auto* text = static_cast<QLabel*>(element("sbTxt"));
+
+    window_->OnToolbarCommand(1004);
+    EXPECT_EQ(text->text(), QString(7, QChar(0x00A0)) + QStringLiteral("No Device!")) << "no board is open";
+    EXPECT_TRUE(text->font().bold());
+
+    auto* notice = window_->CurrentPage()->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("CRegEditDlg")));
+}
+
+}  // namespace
+}  // namespace shelltest

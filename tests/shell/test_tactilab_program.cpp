@@ -1,0 +1,149 @@
+// The workbench program itself, run offscreen on the simulated board from a folder of its own
+// (a copy of the program, its libraries and res/), so the build tree's System.sys is never touched.
+
+#include "Subprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string golden() {
+    return readFile(SHELL_FIXTURES "/System.defaults.sys");
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class TactilabProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                (std::string("tactilab-") + info->name() + "-" + std::to_string(getpid()));
+        fs::remove_all(root_);
+        programDir_ = root_ / "program";
+        fs::create_directories(programDir_ / "res");
+        fs::create_directories(root_ / "config");
+        fs::create_directories(root_ / "run");
+        fs::permissions(root_ / "run", fs::perms::owner_all);
+
+        const fs::path built = fs::path(TACTILAB_PATH).parent_path();
+        fs::copy_file(TACTILAB_PATH, programDir_ / "tactilab");
+        for (const auto& entry : fs::directory_iterator(built)) {
+            if (entry.path().extension() == ".so") {
+                fs::copy_file(entry.path(), programDir_ / entry.path().filename());
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(built / "res")) {
+            if (entry.path().extension() == ".svg") {
+                fs::copy_file(entry.path(), programDir_ / "res" / entry.path().filename());
+            }
+        }
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    fs::path systemFile() const { return programDir_ / "res" / "System.sys"; }
+
+    std::unique_ptr<testsupport::Subprocess> start() const {
+        const testsupport::Subprocess::Environment env{
+            {"QT_QPA_PLATFORM", "offscreen"},
+            {"QT_LOGGING_RULES", "tactilab.shell.info=true"},
+            {"XDG_RUNTIME_DIR", (root_ / "run").string()},
+            {"XDG_CONFIG_HOME", (root_ / "config").string()},
+            // Only --simulate may choose the simulated board.
+            {"HIDBRIDGE_BACKEND", ""},
+        };
+        return std::make_unique<testsupport::Subprocess>((programDir_ / "tactilab").string(),
+                                                         std::vector<std::string>{"--simulate"}, env);
+    }
+
+    static bool waitUntilUp(testsupport::Subprocess& program) {
+        return program.waitForStderr([](const std::string& err) { return contains(err, "main window up"); },
+                                     30s);
+    }
+
+    fs::path root_;
+    fs::path programDir_;
+};
+
+TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSettings) {
+    std::string custom = golden();
+    custom[28] = 20;  // Tx channels
+    custom[12] = 9;   // a protocol index out of range
+    std::string expected = custom;
+    expected[12] = 0;
+
+    const struct {
+        const char* name;
+        int signal;
+        std::optional<std::string> before;
+        std::string after;
+    } cases[] = {
+        {"SIGTERM, first start without System.sys", SIGTERM, std::nullopt, golden()},
+        {"SIGINT, settings kept from the last run", SIGINT, custom, expected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(systemFile());
+        if (c.before) {
+            writeFile(systemFile(), *c.before);
+        }
+        auto program = start();
+        ASSERT_TRUE(waitUntilUp(*program)) << program->stderrText();
+        EXPECT_TRUE(contains(program->stderrText(), "Tactilab V")) << "the window has its title";
+
+        ASSERT_TRUE(program->sendSignal(c.signal));
+        const auto code = program->waitForExit(30s);
+        ASSERT_TRUE(code.has_value()) << "the program must end";
+        EXPECT_EQ(*code, 0) << program->stderrText();
+        EXPECT_TRUE(contains(program->stderrText(), "main window closed")) << "closed as its close box does";
+        EXPECT_EQ(readFile(systemFile()), c.after);
+    }
+}
+
+TEST_F(TactilabProgram, ASecondInstanceEndsAtOnceAndLeavesSystemSysAlone) {
+    fs::remove(systemFile());
+    auto first = start();
+    ASSERT_TRUE(waitUntilUp(*first)) << first->stderrText();
+
+    auto second = start();
+    const auto secondCode = second->waitForExit(30s);
+    ASSERT_TRUE(secondCode.has_value()) << "the second instance must not stay";
+    EXPECT_EQ(*secondCode, 0);
+    EXPECT_TRUE(contains(second->stderrText(), "another instance is running")) << second->stderrText();
+    EXPECT_FALSE(contains(second->stderrText(), "main window up"));
+    EXPECT_FALSE(fs::exists(systemFile())) << "the second instance wrote nothing";
+    EXPECT_FALSE(first->waitForExit(0ms).has_value()) << "the first instance runs on";
+
+    ASSERT_TRUE(first->sendSignal(SIGTERM));
+    const auto firstCode = first->waitForExit(30s);
+    ASSERT_TRUE(firstCode.has_value());
+    EXPECT_EQ(*firstCode, 0);
+    EXPECT_EQ(readFile(systemFile()), golden());
+}
+
+}  // namespace

@@ -1,0 +1,582 @@
+#include "shell/CMainDlg.h"
+
+#include "hidbridge.h"
+#include "shell/AppPaths.h"
+#include "shell/BuildInfo.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CPageDlg.h"
+#include "shell/CommTable.h"
+#include "shell/DelayMs.h"
+#include "shell/FileUtils.h"
+#include "shell/MainDlgElements.h"
+#include "shell/MainDlgStyle.h"
+#include "shell/PageRegistry.h"
+#include "shell/PlaceholderPages.h"
+#include "shell/Records.h"
+#include "shell/ShellLog.h"
+#include "shell/ShowStatus.h"
+#include "shell/WorkbenchPages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSeparator = 0;
+constexpr int kFirstPageId = 1000;
+constexpr int kLastPageId = 1005;
+constexpr int kHexPlatformId = 1006;
+constexpr int kDebugId = 1007;
+constexpr int kExitId = 1008;
+
+constexpr unsigned kHexPlatformTemplate = 153;
+constexpr unsigned kDebugTemplate = 136;
+constexpr int kStatusIndent = 7;
+
+struct ToolbarEntry {
+    int id;
+    const char* caption;
+    const char* tooltip;
+    const char* picture;
+};
+
+constexpr ToolbarEntry kToolbar[] = {
+    {1000, "Configure", "TP Configure", "res/config.svg"},
+    {kSeparator, "", "", ""},
+    {1001, "Points", "Points", "res/Points.svg"},
+    {1002, "Graph", "Graph", "res/Graph.svg"},
+    {1003, "Picture", "Picture", "res/Demo.svg"},
+    {kSeparator, "", "", ""},
+    {1004, "Registers", "Registers", "res/Registers.svg"},
+    {1005, "Tools", "Tools", "res/Tools.svg"},
+    {kSeparator, "", "", ""},
+    {1007, "Debug", "Debug", "res/Debug.svg"},
+    {kSeparator, "", "", ""},
+    {1008, "Exit", "Exit", "res/Exit.svg"},
+};
+
+struct PageSlot {
+    const char* className;
+    unsigned templateId;
+    bool createNow;
+};
+
+// Page index = position: toolbar id 1000 + index.
+constexpr PageSlot kPages[] = {
+    {"CConfigDlg", 129, true}, {"CPointsDlg", 130, false},  {"CGraphDlg", 132, false},
+    {"CDemoDlg", 135, false},  {"CRegEditDlg", 133, false}, {"CToolsDlg", 134, false},
+};
+
+// A path of the window's layout ("res/...") as the file beside the program.
+QString programFile(const QString& relative) {
+    return GetAppShortDir() + QLatin1Char('/') + relative;
+}
+
+// The number after the "_" of an element id ("toolbar_1004" -> 1004); -1 when there is none.
+int idNumber(const QString& elementId) {
+    const qsizetype underscore = elementId.indexOf(QLatin1Char('_'));
+    bool ok = false;
+    const int n = underscore < 0 ? -1 : elementId.mid(underscore + 1).toInt(&ok);
+    return ok ? n : -1;
+}
+
+}  // namespace
+
+QString MainWindowTitle() {
+    return QStringLiteral("%1   -- Build %2").arg(ProgramNameAndVersion(), QLatin1String(kBuildDate));
+}
+
+CMainDlg::CMainDlg(PageClassRegistrar registerPages, QWidget* parent)
+    : QWidget(parent),
+      m_registerPages(registerPages ? std::move(registerPages) : PageClassRegistrar(RegisterWorkbenchPages)) {
+    setObjectName(QStringLiteral("CMainDlg"));
+    setWindowTitle(QLatin1String(kProgramName));
+    setWindowIcon(QIcon(AppResPath(QStringLiteral("tactilab.svg"))));
+    resize(1032, 660);
+    BuildChrome();
+    qApp->installEventFilter(this);
+    SetStatusWindow(this);
+}
+
+CMainDlg::~CMainDlg() {
+    OnDestroy();
+}
+
+void CMainDlg::BuildChrome() {
+    m_pBackground = new ScaledPicture(this);
+    m_pBackground->setObjectName(QStringLiteral("bkd"));
+    m_pBackground->lower();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_pTopBand = new QWidget(this);
+    m_pTopBand->setObjectName(QStringLiteral("tbOnline"));
+    m_pTopBand->setProperty("class", QStringLiteral("tab"));
+    auto* band = new QHBoxLayout(m_pTopBand);
+    band->setContentsMargins(0, 0, 0, 0);
+    band->setSpacing(0);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(0);
+    m_pToolbar = new QWidget(m_pTopBand);
+    m_pToolbar->setObjectName(QStringLiteral("tbToolbar"));
+    m_pToolbar->setFixedHeight(70);
+    auto* toolbarRow = new QHBoxLayout(m_pToolbar);
+    toolbarRow->setContentsMargins(0, 0, 0, 0);
+    toolbarRow->setSpacing(0);
+    toolbarRow->addStretch(1);
+    m_pTabStrip = new QWidget(m_pTopBand);
+    m_pTabStrip->setObjectName(QStringLiteral("tbTab"));
+    auto* tabRow = new QHBoxLayout(m_pTabStrip);
+    tabRow->setContentsMargins(2, 2, 2, 2);
+    tabRow->setSpacing(0);
+    tabRow->addStretch(1);
+    left->addWidget(m_pToolbar);
+    left->addWidget(m_pTabStrip);
+    band->addLayout(left);
+    band->addStretch(1);
+
+    auto* links = new QHBoxLayout;
+    links->setContentsMargins(6, 6, 10, 6);
+    links->setSpacing(2);
+    auto* nickname = new QLabel(m_pTopBand);
+    nickname->setObjectName(QStringLiteral("divNickname"));
+    nickname->setProperty("class", QStringLiteral("bl"));
+    links->addWidget(nickname);
+    auto separator = [this] {
+        auto* bar = new QLabel(QStringLiteral("|"), m_pTopBand);
+        SetStyleClass(bar, QStringLiteral("whs"));
+        return bar;
+    };
+    auto* setting = new LinkLabel(QStringLiteral("divSetting"), QStringLiteral("Setting"),
+                                  QStringLiteral("setting"), m_pTopBand);
+    auto* help =
+        new LinkLabel(QStringLiteral("kithelp"), QStringLiteral("Help"), QStringLiteral("help"), m_pTopBand);
+    auto* about = new LinkLabel(QStringLiteral("divAbout"), QStringLiteral("About"), QStringLiteral("logout"),
+                                m_pTopBand);
+    connect(setting, &LinkLabel::clicked, this, &CMainDlg::OnSetting);
+    connect(help, &LinkLabel::clicked, this, &CMainDlg::OnHelp);
+    connect(about, &LinkLabel::clicked, this, &CMainDlg::OnAbout);
+    links->addWidget(setting);
+    links->addWidget(separator());
+    links->addWidget(help);
+    links->addWidget(separator());
+    links->addWidget(about);
+    band->addLayout(links);
+    band->setAlignment(links, Qt::AlignTop);
+    layout->addWidget(m_pTopBand);
+
+    m_pContent = new QWidget(this);
+    m_pContent->setObjectName(QStringLiteral("content"));
+    m_pContent->setAttribute(Qt::WA_StyledBackground);
+    layout->addWidget(m_pContent, 1);
+
+    m_pStatusBar = new QWidget(this);
+    m_pStatusBar->setObjectName(QStringLiteral("statusBar"));
+    m_pStatusBar->setAttribute(Qt::WA_StyledBackground);
+    m_pStatusBar->setFixedHeight(20);
+    auto* status = new QHBoxLayout(m_pStatusBar);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(0);
+    m_pStatusText = new QLabel(m_pStatusBar);
+    m_pStatusText->setObjectName(QStringLiteral("sbTxt"));
+    // Status texts carry file names and device data: shown as they are, never as markup.
+    m_pStatusText->setTextFormat(Qt::PlainText);
+    m_pStatusImage = new ScaledPicture(m_pStatusBar);
+    m_pStatusImage->setObjectName(QStringLiteral("imgStatus"));
+    m_pStatusImage->setFixedSize(16, 16);
+    status->addWidget(m_pStatusText, 1);
+    status->addWidget(m_pStatusImage, 0, Qt::AlignBottom);
+    layout->addWidget(m_pStatusBar);
+    SetStatusText(0, QString());
+}
+
+void CMainDlg::Open() {
+    if (m_bOpened) {
+        return;
+    }
+    m_bOpened = true;
+    OnInitDialog();
+    OnNavigateComplete();
+    // Opening the board takes a few transactions; the window shows first.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_bClosed) {
+            OnDocumentComplete();
+        }
+    });
+}
+
+void CMainDlg::DoModal() {
+    Open();
+    if (m_bClosed) {
+        return;
+    }
+    QEventLoop loop;
+    m_pModalLoop = &loop;
+    loop.exec();
+    m_pModalLoop = nullptr;
+}
+
+void CMainDlg::OnInitDialog() {
+    StartTouchReadThread();
+    RegisterDeviceNotification();
+    SyncCommParams();
+    m_nCurToolbarId = kFirstPageId;
+    m_nGrayToolbarId = 0;
+    g_bReadEnable = 1;
+    setWindowTitle(MainWindowTitle());
+    showMaximized();
+}
+
+void CMainDlg::OnNavigateComplete() {
+    m_pBackground->SetSource(AppResPath(QStringLiteral("bg.svg")));
+    m_pStatusImage->SetSource(AppResPath(QStringLiteral("icon_resize.svg")));
+    setStyleSheet(MainDlgStyleSheet(GetAppShortDir() + QStringLiteral("/res")));
+
+    for (const ToolbarEntry& entry : kToolbar) {
+        AddToolbarItem(QLatin1String(entry.picture), QLatin1String(entry.caption),
+                       QLatin1String(entry.tooltip), entry.id, true);
+    }
+
+    m_registerPages();
+
+    m_pContainer = std::make_unique<CPageContainer>(*this);
+    for (const PageSlot& page : kPages) {
+        m_pContainer->AddPage(QLatin1String(page.className), page.templateId, page.createNow);
+    }
+    // Page 0 is shown without an activation: it starts its work on its first WM_PAGE_ACTIVATE.
+    m_pContainer->SelectPage(0);
+    qCInfo(lcShell).noquote() << "main window up:" << windowTitle();
+}
+
+void CMainDlg::AddToolbarItem(const QString& picture, const QString& caption, const QString& tooltip, int id,
+                              bool enabled) {
+    auto* row = static_cast<QHBoxLayout*>(m_pToolbar->layout());
+    const int end = row->count() - 1;  // before the closing stretch
+    if (id == kSeparator) {
+        auto* separator = new ScaledPicture(m_pToolbar);
+        separator->setFixedSize(4, 64);
+        separator->SetSource(programFile(QStringLiteral("res/splite.svg")));
+        row->insertWidget(end, separator);
+        return;
+    }
+    if (GetElementById(QStringLiteral("toolbar_%1").arg(id)) != nullptr) {
+        return;
+    }
+    auto* cell = new ToolbarCell(id, programFile(picture), caption, tooltip, m_pToolbar);
+    row->insertWidget(end, cell);
+    SetToolbarItemState(id, enabled);
+}
+
+void CMainDlg::SetToolbarItemState(int id, bool enabled) {
+    if (auto* cell = qobject_cast<ToolbarCell*>(GetElementById(QStringLiteral("toolbar_%1").arg(id)))) {
+        cell->SetEnabledState(enabled);
+    }
+}
+
+QWidget* CMainDlg::GetElementById(const QString& id) const {
+    for (QWidget* w : findChildren<QWidget*>(id)) {
+        if (IsChrome(w)) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+int CMainDlg::GetTabCount() const {
+    return static_cast<int>(m_pTabStrip->findChildren<TabElement*>().size());
+}
+
+void CMainDlg::AddTab(int index) {
+    auto* row = static_cast<QHBoxLayout*>(m_pTabStrip->layout());
+    auto* cell = new QWidget(m_pTabStrip);
+    cell->setProperty("class", GetTabCount() == 0 ? QStringLiteral("tab1") : QStringLiteral("tab2"));
+    auto* cellLayout = new QHBoxLayout(cell);
+    cellLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tab = new TabElement(index, cell);
+    cellLayout->addWidget(tab);
+    connect(tab, &TabElement::mouseOver, this, &CMainDlg::OnTabMouseOver);
+    connect(tab, &TabElement::mouseOut, this, &CMainDlg::OnTabMouseOut);
+    connect(tab, &TabElement::clicked, this, &CMainDlg::OnTabClick);
+    row->insertWidget(row->count() - 1, cell);
+}
+
+void CMainDlg::SelectTab(int index) {
+    if (auto* tab = GetElementById(QStringLiteral("tabelem_%1").arg(index))) {
+        SetStyleClass(tab, QStringLiteral("tab_current"));
+    }
+    if (m_nCurTab >= 0 && m_nCurTab != index) {
+        if (auto* old = GetElementById(QStringLiteral("tabelem_%1").arg(m_nCurTab))) {
+            SetStyleClass(old, QStringLiteral("tab_normal"));
+        }
+    }
+    m_nCurTab = index;
+    if (m_nGrayToolbarId != 0) {
+        SetToolbarItemState(m_nGrayToolbarId, true);
+    }
+    SetToolbarItemState(index + kFirstPageId, false);
+    m_nGrayToolbarId = index + kFirstPageId;
+    ++m_nPageSerial;
+}
+
+QRect CMainDlg::PageArea() const {
+    layout()->activate();
+    const QRect band = m_pTopBand->geometry();
+    const int left = band.left() + 2;
+    const int top = band.top() + band.height();
+    const int right = band.left() + band.width() - 2;
+    const int bottom = m_pStatusBar->geometry().top();
+    return QRect(left, top, right - left, bottom - top);
+}
+
+void CMainDlg::SetStatusText(int nLevel, const QString& text) {
+    const bool error = nLevel == 1;
+    m_pStatusText->setStyleSheet(error ? QStringLiteral("color: #ff0000; font-weight: bold;")
+                                       : QStringLiteral("color: #00ff00; font-weight: normal;"));
+    m_pStatusText->setText(QString(kStatusIndent, QChar(0x00A0)) + text);
+}
+
+void CMainDlg::HandlePageMessage(unsigned message, std::uintptr_t, std::intptr_t) {
+    if (message == WM_PAGE_REFRESH && m_pContainer) {
+        m_pContainer->BroadcastRefresh();
+    }
+}
+
+CPageDlg* CMainDlg::CurrentPage() const {
+    return m_pContainer ? m_pContainer->GetCurrentPage() : nullptr;
+}
+
+bool CMainDlg::IsChrome(const QWidget* widget) const {
+    if (widget == nullptr || widget->window() != this) {
+        return false;
+    }
+    for (const QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
+        if (qobject_cast<const CPageDlg*>(w) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Resize:
+    case QEvent::Move:
+        // The page area lies between the top band and the status bar: the pages follow them.
+        if ((watched == m_pTopBand || watched == m_pStatusBar) && m_pContainer) {
+            m_pContainer->LayoutPages();
+        }
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::ContextMenu:
+        if (watched->isWidgetType() && IsChrome(static_cast<QWidget*>(watched))) {
+            return PreTranslateMessage(static_cast<QWidget*>(watched), event);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool CMainDlg::PreTranslateMessage(QWidget*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            // A release that ran a command is done: the chrome has no use for it, and it must not run
+            // the command again as it travels up to the parents.
+            return mouse->button() == Qt::LeftButton && OnLeftButtonUp(mouse->globalPosition().toPoint());
+        }
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            return static_cast<QMouseEvent*>(event)->button() == Qt::RightButton;
+        case QEvent::ContextMenu:
+            return true;
+        case QEvent::MouseMove:
+            return (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton) != 0;
+        default:
+            return false;
+    }
+}
+
+bool CMainDlg::OnLeftButtonUp(const QPoint& globalPos) {
+    QWidget* element = childAt(mapFromGlobal(globalPos));
+    if (!IsChrome(element)) {
+        return false;
+    }
+    QString buttonId = element->property("parent").toString();
+    if (buttonId.isEmpty() && element->parentWidget() != nullptr) {
+        buttonId = element->parentWidget()->property("parent").toString();
+    }
+    if (buttonId.isEmpty()) {
+        return false;
+    }
+    QWidget* button = GetElementById(buttonId);
+    if (button == nullptr || button->property("bar").toInt() == 0) {
+        return false;
+    }
+    const int id = idNumber(buttonId);
+    if (id < 0) {
+        return false;
+    }
+    OnToolbarCommand(id);
+    return true;
+}
+
+void CMainDlg::OnToolbarCommand(int id) {
+    if (m_bClosed) {
+        return;
+    }
+    if (id == kExitId) {
+        close();
+    } else if (id == kDebugId) {
+        if (!m_pDebugDlg) {
+            m_pDebugDlg = std::make_unique<CDebugDlg>();
+            m_pDebugDlg->CreateModeless(kDebugTemplate, this);
+        } else {
+            m_pDebugDlg->ResumeLogging();
+        }
+        m_pDebugDlg->show();
+    } else if (id == kHexPlatformId) {
+        if (!m_pHexPlatformDlg) {
+            m_pHexPlatformDlg = std::make_unique<CHexPlatformDlg>();
+            m_pHexPlatformDlg->CreateModeless(kHexPlatformTemplate, this);
+            m_pHexPlatformDlg->show();
+        } else {
+            m_pHexPlatformDlg->ShowAgain();
+        }
+    } else if (id >= kFirstPageId && id <= kLastPageId && id != m_nCurToolbarId) {
+        SwitchToolbarPage(id);
+    }
+}
+
+void CMainDlg::SwitchToolbarPage(int id) {
+    if (!m_pContainer) {
+        return;
+    }
+    // Reading pauses around the switch so no touch report reaches a page that is on its way in
+    // or out.
+    g_bReadEnable = 0;
+    DelayMs(100);
+    SendToCurrentPage(WM_PAGE_DEACTIVATE);
+    m_pContainer->SelectPage(id - kFirstPageId);
+    DelayMs(100);
+    SendToCurrentPage(WM_PAGE_ACTIVATE);
+    m_nCurToolbarId = id;
+    g_bReadEnable = 1;
+}
+
+void CMainDlg::SendToCurrentPage(unsigned message) {
+    if (CPageDlg* page = CurrentPage()) {
+        SendPageMessage(page, message);
+    }
+}
+
+void CMainDlg::OnTabMouseOver(TabElement* tab) {
+    if (StyleClass(tab) == QLatin1String("tab_normal")) {
+        SetStyleClass(tab, QStringLiteral("tab_hover"));
+    }
+}
+
+void CMainDlg::OnTabMouseOut(TabElement* tab) {
+    if (StyleClass(tab) == QLatin1String("tab_hover")) {
+        SetStyleClass(tab, QStringLiteral("tab_normal"));
+    }
+}
+
+void CMainDlg::OnTabClick(TabElement* tab) {
+    // Only a tab under the pointer acts: the current tab has its own class and ignores clicks.
+    if (StyleClass(tab) != QLatin1String("tab_hover") || !m_pContainer || m_bClosed) {
+        return;
+    }
+    SendToCurrentPage(WM_PAGE_DEACTIVATE);
+    m_pContainer->SelectPage(tab->Index());
+    SendToCurrentPage(WM_PAGE_ACTIVATE);
+}
+
+void CMainDlg::OnSetting() {
+    // The bridge settings dialog opens here.
+}
+
+void CMainDlg::OnHelp() {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(g_strCurDir + QStringLiteral("/res/TACTILAB_HELP.CHM")));
+}
+
+void CMainDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_pBackground->setGeometry(rect());
+    if (m_pContainer) {
+        m_pContainer->LayoutPages();
+    }
+}
+
+void CMainDlg::closeEvent(QCloseEvent* event) {
+    if (!m_bClosed) {
+        OnClose();
+    }
+    event->accept();
+}
+
+void CMainDlg::OnClose() {
+    m_bClosed = true;
+    SendToCurrentPage(WM_PAGE_DEACTIVATE);
+    if (m_pDebugDlg) {
+        SendPageMessage(m_pDebugDlg.get(), WM_PAGE_DEACTIVATE);
+    }
+    if (m_pHexPlatformDlg) {
+        SendPageMessage(m_pHexPlatformDlg.get(), WM_PAGE_DEACTIVATE);
+    }
+    if (CComm* comm = CurrentComm(); comm != nullptr && comm->m_hDevice != 0) {
+        KV_CloseDevice();
+        comm->m_hDevice = 0;
+    }
+    UnregisterNotification();
+    if (m_pContainer) {
+        m_pContainer->RemoveAll();
+        m_pContainer.reset();
+    }
+    qCInfo(lcShell) << "main window closed";
+    if (m_pModalLoop != nullptr) {
+        m_pModalLoop->quit();
+    }
+}
+
+void CMainDlg::OnDestroy() {
+    SetStatusWindow(nullptr);
+    qApp->removeEventFilter(this);
+    if (m_bOpened) {
+        UnregisterNotification();
+    }
+    StopTouchReadThread();
+    if (m_pContainer) {
+        m_pContainer->RemoveAll();
+        m_pContainer.reset();
+    }
+    if (m_pDebugDlg) {
+        m_pDebugDlg->DestroyWindow();
+        m_pDebugDlg.reset();
+    }
+    if (m_pHexPlatformDlg) {
+        m_pHexPlatformDlg->DestroyWindow();
+        m_pHexPlatformDlg.reset();
+    }
+    FreePageRegistry();
+}

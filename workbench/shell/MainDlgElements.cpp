@@ -1,0 +1,130 @@
+#include "shell/MainDlgElements.h"
+
+#include <QEnterEvent>
+#include <QIcon>
+#include <QImageReader>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+void SetStyleClass(QWidget* widget, const QString& styleClass) {
+    widget->setProperty("class", styleClass);
+    // Rules that match on a parent's class reach the children only when they are restyled too.
+    QList<QWidget*> restyle = widget->findChildren<QWidget*>();
+    restyle.prepend(widget);
+    for (QWidget* w : restyle) {
+        w->style()->unpolish(w);
+        w->style()->polish(w);
+        w->update();
+    }
+}
+
+QString StyleClass(const QWidget* widget) {
+    return widget->property("class").toString();
+}
+
+ScaledPicture::ScaledPicture(QWidget* parent) : QLabel(parent) {
+    setScaledContents(false);
+    setMinimumSize(1, 1);
+}
+
+void ScaledPicture::SetSource(const QString& path) {
+    m_source = path;
+    Render();
+}
+
+void ScaledPicture::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Render();
+}
+
+void ScaledPicture::Render() {
+    if (m_source.isEmpty() || width() <= 0 || height() <= 0) {
+        return;
+    }
+    QImageReader reader(m_source);
+    reader.setScaledSize(size());
+    const QImage image = reader.read();
+    setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+}
+
+ToolbarCell::ToolbarCell(int id, const QString& picturePath, const QString& caption, const QString& tooltip,
+                         QWidget* parent)
+    : QWidget(parent), m_id(id), m_icon(picturePath) {
+    const QString cellId = QStringLiteral("toolbar_%1").arg(id);
+    setObjectName(cellId);
+    setToolTip(tooltip);
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_Hover);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 3, 4, 3);
+    auto* block = new QWidget(this);
+    block->setObjectName(QStringLiteral("buttonBlock"));
+    block->setMinimumSize(68, 64);
+    block->setProperty("parent", cellId);
+    outer->addWidget(block);
+
+    auto* inner = new QVBoxLayout(block);
+    inner->setContentsMargins(0, 2, 0, 2);
+    inner->setSpacing(2);
+    m_picture = new QLabel(block);
+    m_picture->setObjectName(QStringLiteral("picture"));
+    m_picture->setAlignment(Qt::AlignCenter);
+    m_picture->setProperty("parent", cellId);
+    m_caption = new QLabel(caption, block);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setProperty("parent", cellId);
+    inner->addWidget(m_picture, 1);
+    inner->addWidget(m_caption);
+}
+
+void ToolbarCell::SetEnabledState(bool enabled) {
+    setProperty("bar", enabled ? 1 : 0);
+    // The disabled look: the picture greyed, the caption in the "td_gray" style.
+    m_picture->setPixmap(m_icon.pixmap(QSize(36, 36), enabled ? QIcon::Normal : QIcon::Disabled));
+    setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    SetStyleClass(this, enabled ? QStringLiteral("td_normal") : QStringLiteral("td_gray"));
+}
+
+bool ToolbarCell::IsEnabledState() const {
+    return property("bar").toInt() != 0;
+}
+
+TabElement::TabElement(int index, QWidget* parent) : QLabel(QString(), parent), m_index(index) {
+    setObjectName(QStringLiteral("tabelem_%1").arg(index));
+    setMinimumSize(56, 18);
+    SetStyleClass(this, QStringLiteral("tab_normal"));
+}
+
+void TabElement::enterEvent(QEnterEvent* event) {
+    QLabel::enterEvent(event);
+    emit mouseOver(this);
+}
+
+void TabElement::leaveEvent(QEvent* event) {
+    QLabel::leaveEvent(event);
+    emit mouseOut(this);
+}
+
+void TabElement::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked(this);
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+LinkLabel::LinkLabel(const QString& id, const QString& text, const QString& styleClass, QWidget* parent)
+    : QLabel(text, parent) {
+    setObjectName(id);
+    setCursor(Qt::PointingHandCursor);
+    SetStyleClass(this, styleClass);
+}
+
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+        emit clicked();
+    }
+    QLabel::mouseReleaseEvent(event);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// The look of the main window: its style sheet with the pictures it names taken from resFolder
+// (the res folder beside the program).
+QString MainDlgStyleSheet(const QString& resFolder);
+
+// Turns every url(res/<name>) of a style sheet into the file <resFolder>/<name>.
+QString RewriteCssUrls(const QString& text, const QString& resFolder);

@@ -1,0 +1,85 @@
+#include "shell/TactilabApp.h"
+
+#include "platform/SingleInstance.h"
+#include "shell/AppPaths.h"
+#include "shell/CMainDlg.h"
+#include "shell/CommTable.h"
+#include "shell/SharedEvents.h"
+#include "shell/ShellLog.h"
+#include "shell/SystemFile.h"
+#include "shell/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+
+// The lock lives in the user's runtime folder, or the temporary folder where there is none.
+QString lockFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QDir::tempPath();
+    }
+    return folder;
+}
+
+}  // namespace
+
+CTactilabApp::CTactilabApp() = default;
+CTactilabApp::~CTactilabApp() = default;
+
+bool CTactilabApp::InitInstance() {
+    const QString applicationName = QCoreApplication::applicationName();
+    m_pInstanceLock =
+        std::make_unique<platform::SingleInstance>(lockFolder().toStdString(), applicationName.toStdString());
+    switch (m_pInstanceLock->state()) {
+        case platform::SingleInstance::State::HeldElsewhere:
+            qCInfo(lcShell) << "another instance is running";
+            return false;
+        case platform::SingleInstance::State::Unavailable:
+            // Without a lock file nobody can tell; run rather than refuse to start at all.
+            qCWarning(lcShell).noquote()
+                << "no single-instance lock at" << QString::fromStdString(m_pInstanceLock->path()) << ":"
+                << qt_error_string(m_pInstanceLock->errorCode());
+            break;
+        case platform::SingleInstance::State::Acquired:
+            break;
+    }
+
+    m_pSignals = std::make_unique<TerminationSignals>([this](int) {
+        if (m_pMainWnd != nullptr) {
+            m_pMainWnd->close();
+        } else {
+            m_bQuitRequested = true;
+        }
+    });
+
+    QCoreApplication::setOrganizationName(QLatin1String(kProfileOrganization));
+
+    g_pComm = CreateProtocolTable();
+    LoadSystemFile();
+    m_bLoaded = true;
+    g_strCurDir = QDir::currentPath();
+    CreateSharedEvents();
+
+    if (!m_bQuitRequested) {
+        CMainDlg dlg;
+        m_pMainWnd = &dlg;
+        dlg.DoModal();
+        m_pMainWnd = nullptr;
+    }
+    return false;
+}
+
+int CTactilabApp::ExitInstance() {
+    for (auto& comm : g_pComm) {
+        comm.reset();
+    }
+    if (m_bLoaded) {
+        SaveSystemFile();
+    }
+    CloseSharedEvents();
+    m_pSignals.reset();
+    return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+// Turns SIGTERM and SIGINT into a call on the GUI thread, so a logout or Ctrl-C ends the
+// workbench the way its close box does. The signal handler only writes to a pipe; the call runs
+// from the event loop. One instance at a time; the earlier dispositions come back when it goes.
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+    bool IsInstalled() const { return m_bInstalled; }
+
+private:
+    void OnReadable();
+
+    std::function<void(int)> m_onSignal;
+    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    bool m_bInstalled = false;
+};
