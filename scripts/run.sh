@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the bridge library and its demo, and runs the demo on the
-# simulated Brodix board: it opens the board, prints what the board answers, and sets and reads
-# back a few settings. (The workbench takes the demo's place once it exists.)
+# Installs what is missing, builds the workbench and starts it on the simulated Brodix board.
+# Arguments are passed on to the workbench.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,5 +8,5 @@ scripts/install-deps.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset release -DTACTILAB_BUILD_TESTS=OFF
-cmake --build --preset release -j "$jobs" --target hidbridge-demo
-HIDBRIDGE_BACKEND=sim exec build/release/bin/hidbridge-demo "$@"
+cmake --build --preset release -j "$jobs" --target tactilab
+exec build/release/bin/tactilab --simulate "$@"
