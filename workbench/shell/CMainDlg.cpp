@@ -1,6 +1,7 @@
 #include "shell/CMainDlg.h"
 
 #include "hidbridge.h"
+#include "shell/AppMainWindow.h"
 #include "shell/AppPaths.h"
 #include "shell/BuildInfo.h"
 #include "shell/CAboutDlg.h"
@@ -104,7 +105,7 @@ CMainDlg::CMainDlg(PageClassRegistrar registerPages, QWidget* parent)
     resize(1032, 660);
     BuildChrome();
     qApp->installEventFilter(this);
-    SetStatusWindow(this);
+    SetMainWindow(this);
 }
 
 CMainDlg::~CMainDlg() {
@@ -371,24 +372,24 @@ bool CMainDlg::IsChrome(const QWidget* widget) const {
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::Resize:
-    case QEvent::Move:
-        // The page area lies between the top band and the status bar: the pages follow them.
-        if ((watched == m_pTopBand || watched == m_pStatusBar) && m_pContainer) {
-            m_pContainer->LayoutPages();
-        }
-        return false;
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::ContextMenu:
-        if (watched->isWidgetType() && IsChrome(static_cast<QWidget*>(watched))) {
-            return PreTranslateMessage(static_cast<QWidget*>(watched), event);
-        }
-        return false;
-    default:
-        return false;
+        case QEvent::Resize:
+        case QEvent::Move:
+            // The page area lies between the top band and the status bar: the pages follow them.
+            if ((watched == m_pTopBand || watched == m_pStatusBar) && m_pContainer) {
+                m_pContainer->LayoutPages();
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::ContextMenu:
+            if (watched->isWidgetType() && IsChrome(static_cast<QWidget*>(watched))) {
+                return PreTranslateMessage(static_cast<QWidget*>(watched), event);
+            }
+            return false;
+        default:
+            return false;
     }
 }
 
@@ -560,7 +561,9 @@ void CMainDlg::OnClose() {
 }
 
 void CMainDlg::OnDestroy() {
-    SetStatusWindow(nullptr);
+    if (GetMainWindow() == this) {
+        SetMainWindow(nullptr);
+    }
     qApp->removeEventFilter(this);
     if (m_bOpened) {
         UnregisterNotification();

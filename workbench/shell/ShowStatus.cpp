@@ -1,40 +1,11 @@
 #include "shell/ShowStatus.h"
 
+#include "shell/AppMainWindow.h"
 #include "shell/CMainDlg.h"
 #include "shell/CommStatusText.h"
 
-#include <QMetaObject>
-#include <QThread>
-
-#include <mutex>
-
-namespace {
-
-std::mutex g_statusMutex;
-CMainDlg* g_statusWindow = nullptr;
-
-}  // namespace
-
-void SetStatusWindow(CMainDlg* window) {
-    std::lock_guard lock(g_statusMutex);
-    g_statusWindow = window;
-}
-
 void ShowStatus(int nLevel, const QString& text) {
-    std::unique_lock lock(g_statusMutex);
-    CMainDlg* window = g_statusWindow;
-    if (window == nullptr) {
-        return;
-    }
-    if (QThread::currentThread() == window->thread()) {
-        lock.unlock();
-        window->SetStatusText(nLevel, text);
-        return;
-    }
-    // Posted while the lock keeps the window registered; a window destroyed before the call
-    // runs takes the call with it.
-    QMetaObject::invokeMethod(
-        window, [window, nLevel, text] { window->SetStatusText(nLevel, text); }, Qt::QueuedConnection);
+    CallOnMainWindow([nLevel, text](CMainDlg& window) { window.SetStatusText(nLevel, text); });
 }
 
 void ShowStatus(int nLevel, std::string_view text) {
