@@ -481,27 +481,6 @@ bool CComm::WriteDebugData(const std::uint8_t*, std::uint32_t, std::uint32_t, st
     return false;
 }
 
-// ---- Boot entries ---------------------------------------------------------------------------
-
-bool CComm::EnterBoot7902(int, bool) {
-    return false;
-}
-bool CComm::SoftReset() {
-    return false;
-}
-bool CComm::EnterBoot7903(int, bool) {
-    return false;
-}
-bool CComm::EnterBoot7904(int, bool) {
-    return false;
-}
-bool CComm::EnterBoot7907(int, bool) {
-    return false;
-}
-bool CComm::EnterBoot7906(int, bool) {
-    return false;
-}
-
 // ---- Self-capacitance and banks -------------------------------------------------------------
 
 CommStatus CComm::WriteSCapReg(std::uint8_t reg, std::uint8_t value) {

@@ -110,6 +110,88 @@ public:
     // *mode := 3 when the chip answers in factory mode, 1 when it answers in work mode.
     CommStatus ProbeMode(std::uint8_t* mode);
 
+    // ---- Boot loader, ROM loader, debug mode, PRAM, SFR and ADC -----------------------------
+    // Called directly by the firmware tools. They talk to the chip at the slave address and over
+    // the bus set on the board beforehand and change neither. Lengths, addresses and counts are the
+    // caller's; every limit is checked before anything is sent, and a length of zero is refused
+    // (3, or false) rather than sent as a wrapped count. Waits of zero or less are skipped.
+
+    // Ways into the boot loader besides slots 46 to 51. The two pattern bytes after a reset are
+    // sent blind: only the boot identifier read afterwards tells whether the loader took over.
+    bool EnterBoot7905(int delay);                       // reset key to work register 0xBC
+    CommStatus EnterBootByPins(int delay);               // reset pin pulse, then the entry pattern
+    CommStatus EnterBootByPins50(int delay, int after);  // the same with the OTP entry pattern
+
+    // Boot loader commands. prefixed puts 0xFA 0xFA before the command on I2C.
+    CommStatus ReadBootId(bool prefixed, std::uint16_t* id);
+    CommStatus FlashWriteEnable(bool prefixed);
+    CommStatus FlashWriteDisable(bool prefixed);
+    bool EraseFlash60(bool prefixed);
+    bool EraseFlash61(bool prefixed);
+    // One packet of data at a 16-bit address (sub: the loader's sub-command byte). On SPI the
+    // prefixed form streams the data as 0xAF pairs; addressFirst sends the address with the first
+    // byte, otherwise the data continue the previous packet.
+    bool WriteFlashPacket(std::uint16_t length, bool addressFirst, std::uint16_t address,
+                          const std::uint8_t* data, bool prefixed, std::uint8_t sub = 0);
+    bool WriteFlashPacket24(std::uint32_t address, bool addressFirst, const std::uint8_t* data,
+                            std::uint16_t length, bool prefixed);
+    CommStatus ReadFlash(std::uint16_t address, std::uint16_t length, std::uint8_t* out);
+    CommStatus ReadFlashChecksum(bool prefixed, std::uint8_t* sum);
+    CommStatus BootReset(bool prefixed);
+
+    // ROM loader (I2C): main flash up to 0x7FFF, information flash up to 0x3FF; XMODEM-CRC blocks.
+    CommStatus WriteMainFlash(std::uint16_t length, std::uint16_t address, const std::uint8_t* data);
+    CommStatus WriteInfoFlash(std::uint16_t length, std::uint16_t address, const std::uint8_t* data);
+    CommStatus ReadMainFlash(std::uint16_t address, std::uint16_t length, std::uint8_t* out);
+    CommStatus ReadInfoFlash(std::uint16_t address, std::uint16_t length, std::uint8_t* out);
+    CommStatus EraseMainFlash();
+    CommStatus EraseInfoFlash();
+    CommStatus SendXmodemBlock(std::uint8_t block, const std::uint8_t* data);  // 128 data bytes
+    CommStatus SendXmodemEot();
+
+    // Debug mode (I2C). main selects the main flash, otherwise the information area (1 KB; 2 KB
+    // for the 2K forms). The Words forms send word addresses and word counts.
+    CommStatus EnterDebugMode(bool viaPins);
+    CommStatus EnterDebugModeByPins();
+    CommStatus PulseResetPins();
+    CommStatus ReadFlashArea(std::uint16_t length, std::uint16_t address, bool main, std::uint8_t* out);
+    CommStatus ReadFlashArea2K(std::uint16_t length, std::uint16_t address, bool main, std::uint8_t* out);
+    CommStatus ReadFlashAreaWords(std::uint16_t length, std::uint16_t address, bool main, std::uint8_t* out);
+    CommStatus WriteFlashArea(std::uint16_t length, bool main, std::uint16_t address,
+                              const std::uint8_t* data);
+    CommStatus WriteFlashArea2K(std::uint16_t length, bool main, std::uint16_t address,
+                                const std::uint8_t* data);
+    CommStatus WriteFlashAreaF0(std::uint16_t length, bool main, std::uint16_t address,
+                                const std::uint8_t* data);
+    CommStatus WriteFlashAreaF0Words(std::uint16_t length, bool main, std::uint16_t address,
+                                     const std::uint8_t* data);
+    bool WriteConfigPacket(std::uint16_t address, const std::uint8_t* data);  // 128 data bytes
+    CommStatus ReadPram(std::uint16_t length, std::uint16_t address, std::uint8_t* out);
+    CommStatus WritePram(std::uint16_t length, std::uint16_t address, const std::uint8_t* data);
+    CommStatus SendCmd0A();  // system reset of a debug-mode chip
+    CommStatus SendCmd0B();  // the other system reset
+    CommStatus ReadSfr(std::uint8_t reg, std::uint8_t* value);
+    CommStatus WriteSfrF6(bool on);
+    CommStatus WriteXramWord(std::uint16_t address, std::uint16_t value);
+    CommStatus ReadXramWord(std::uint16_t address, std::uint16_t* value);
+    // Flash unlock sequences of the chips; A to D do not look at the device handle.
+    CommStatus InitSfrSetA();
+    CommStatus InitSfrSetB();
+    CommStatus InitSfrSetC();
+    CommStatus InitSfrSetD();
+    CommStatus InitSfrSetE(bool on);
+    CommStatus DebugSfrSequenceA();
+    // Erase sequences of a debug-mode chip (kind true: main flash, false: information area).
+    CommStatus PrepareFlashMode(bool kind);
+    CommStatus PrepareFlashModeB(bool kind);
+
+    // ADC test mode of a chip in factory mode: a = 1 streams ADC pages, 0 raw data; b is the
+    // sampling rate code, 6 to 12. A page gives its frame, segment and page numbers, 128 bytes
+    // and their 256 signed 4-bit samples, high nibble first.
+    CommStatus SetAdcMode(std::uint8_t a, std::uint8_t b);
+    CommStatus ReadAdcPage(std::uint8_t* frame, std::uint8_t* segment, std::uint8_t* page,
+                           std::int32_t* nibbles, std::uint32_t* bytes);
+
     // The link fields, copied between the objects when the protocol changes.
     std::uint32_t m_hDevice = 0;  // bridge device token; 0 = none
     std::uint8_t m_bFlag = 0;     // copied along, read by no operation

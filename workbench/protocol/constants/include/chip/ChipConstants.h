@@ -37,9 +37,90 @@ inline constexpr std::uint8_t kModeCalibration = 4;
 inline constexpr std::uint8_t kReportHeader = 0xAA;
 inline constexpr std::uint8_t kVelmarReportTag = 0x1A;  // byte 2 of a Velmar report
 
+// The fixed values below guard the chip's boot loader, debug mode and flash writes. They are the
+// chips' own: a real chip answers only to its real values, so a build for real hardware must carry
+// those here. The simulated chips take them from this header too.
+
 // Written to a reset register one after the other: the chip restarts into its boot loader.
 inline constexpr std::array<std::uint8_t, 2> kResetKey{0x5A, 0xA5};
-// Sent as two single bytes right after that reset: the boot loader stays in charge.
+// Sent as two single bytes right after a reset: the boot loader stays in charge. Sent as one
+// two-byte write right after a pin reset, it puts the chip into its debug mode.
 inline constexpr std::array<std::uint8_t, 2> kEntryPattern{0x3C, 0xC3};
+// Sent as two single bytes right after a pin reset: the boot loader stays in charge and writes
+// its one-time-programmable area instead of its flash.
+inline constexpr std::array<std::uint8_t, 2> kOtpEntryPattern{0x3E, 0xE3};
+// Written in this order to a debug-mode chip's special function registers to allow flash writes.
+inline constexpr std::array<std::uint8_t, 3> kSfrKey{0x96, 0x69, 0xA5};
+
+// Work-mode registers that take the reset key, by chip family.
+inline constexpr std::uint8_t kResetRegister = 0x3C;    // the work mode register itself
+inline constexpr std::uint8_t kResetRegisterFC = 0xFC;  // 0x7906 chips and the plain register maps
+inline constexpr std::uint8_t kResetRegisterBC = 0xBC;  // 0x7905 chips
+
+// Boot loader commands. On I2C a command may be preceded by kBootPrefix twice.
+namespace boot {
+inline constexpr std::uint8_t kPrefix = 0xFA;
+inline constexpr std::uint8_t kReadId = 0x90;
+inline constexpr std::uint8_t kWriteEnable = 0x06;
+inline constexpr std::uint8_t kWriteDisable = 0x04;
+inline constexpr std::uint8_t kErase60 = 0x60;
+inline constexpr std::uint8_t kErase61 = 0x61;
+inline constexpr std::uint8_t kPacket = 0xBF;      // address, length, data
+inline constexpr std::uint8_t kStreamByte = 0xAF;  // one data byte (or the header) of an SPI stream
+inline constexpr std::uint8_t kRead = 0x03;        // always prefixed: 0x00, address high, low
+inline constexpr std::uint8_t kChecksum = 0xCC;
+inline constexpr std::uint8_t kReset = 0x07;  // back to the application
+}  // namespace boot
+
+// ROM loader commands: a command byte and its complement, address, end address (both high byte
+// first), then the data of a write.
+namespace rom {
+inline constexpr std::uint8_t kReadMain = 0x02;
+inline constexpr std::uint8_t kReadInfo = 0x03;
+inline constexpr std::uint8_t kWriteMain = 0x04;
+inline constexpr std::uint8_t kWriteInfo = 0x05;
+inline constexpr std::uint8_t kEraseInfo = 0x07;  // followed by 0x00 0x00
+inline constexpr std::uint8_t kEraseMain = 0x08;
+inline constexpr std::uint16_t kMainLast = 0x7FFF;  // 32 KB of main flash
+inline constexpr std::uint16_t kInfoLast = 0x03FF;  // 1 KB of information flash
+}  // namespace rom
+
+// Debug monitor commands: a command byte and its complement, then the operands. Addresses go high
+// byte first; bit 7 of the high byte selects the information area where a command serves both.
+namespace debug {
+inline constexpr std::uint8_t kReadFlash = 0x02;
+inline constexpr std::uint8_t kWriteFlash = 0x03;
+inline constexpr std::uint8_t kReadPram = 0x04;
+inline constexpr std::uint8_t kWritePram = 0x05;
+inline constexpr std::uint8_t kWriteBlock = 0x07;
+inline constexpr std::uint8_t kReadSfr = 0x08;
+inline constexpr std::uint8_t kWriteSfr = 0x09;  // also the external RAM word access
+inline constexpr std::uint8_t kReset0A = 0x0A;
+inline constexpr std::uint8_t kReset0B = 0x0B;
+inline constexpr std::uint8_t kWriteInfoF0 = 0xF0;  // information-area write of some chips
+inline constexpr std::uint8_t kInfoAreaBit = 0x80;
+inline constexpr std::uint16_t kMainLast = 0x7FFF;
+inline constexpr std::uint16_t kInfoLast = 0x03FF;
+inline constexpr std::uint16_t kInfo2KLast = 0x07FF;
+inline constexpr std::uint16_t kPramLast = 0x7FFF;  // 32 KB of program RAM
+// The SFR that the fixed sequences write: its value selects the flash area to program.
+inline constexpr std::uint8_t kFlashSelectSfr = 0xF6;
+inline constexpr std::uint8_t kFlashSelectMain = 0x31;
+inline constexpr std::uint8_t kFlashSelectInfo = 0x71;
+}  // namespace debug
+
+// ADC test mode of a chip in factory mode.
+namespace adc {
+inline constexpr std::uint8_t kModeCommand = 0x01;  // then the mode byte
+inline constexpr std::uint8_t kModeMarker = 0xC0;   // bits 7-6 of every mode byte
+inline constexpr std::uint8_t kSampling = 1;        // bits 5-4: 1 streams ADC pages, 0 raw data
+inline constexpr std::uint8_t kLowestRate = 6;      // bits 3-0: the sampling rate code, 6 to 12
+inline constexpr std::uint8_t kHighestRate = 12;
+inline constexpr std::size_t kPageLength = 134;  // header, frame, segment, page, 128 data bytes
+inline constexpr std::size_t kPageData = 128;
+inline constexpr int kFrames = 8;
+inline constexpr int kSegments = 32;
+inline constexpr int kPages = 8;
+}  // namespace adc
 
 }  // namespace chip
