@@ -30,8 +30,20 @@ std::uint8_t xorAll(std::span<const std::uint8_t> bytes, std::uint8_t seed = 0) 
 
 }  // namespace
 
+namespace {
+
+RomConfig romFor(FramedVariant variant) {
+    RomConfig config;
+    if (variant == FramedVariant::Kzt) {
+        config.resetRegister = chip::kKztResetRegister;
+    }
+    return config;
+}
+
+}  // namespace
+
 FramedChip::FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> scenario)
-    : variant_(variant), scenario_(std::move(scenario)) {
+    : variant_(variant), scenario_(std::move(scenario)), rom_(romFor(variant)) {
     // The settings a chip leaves the factory with: the panel's channel counts, mid-range trims.
     const auto init = [&](std::uint8_t reg, std::uint8_t value) { factoryCell(reg) = value; };
     const int tx = scenario_ ? scenario_->config().txNum : 15;
@@ -71,25 +83,74 @@ FramedChip::FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> sc
 std::optional<std::vector<std::uint8_t>> FramedChip::i2cTransfer(std::span<const std::uint8_t> write,
                                                                  std::size_t readLength) {
     std::lock_guard lock(mutex_);
-    auto reply = handle(write, readLength, false);
+    auto answer = rom_.i2c(write, readLength);
+    std::optional<std::vector<std::uint8_t>> reply;
+    if (answer.taken) {
+        reply = std::move(answer.bytes);
+    } else {
+        followRestart();
+        reply = handle(write, readLength, false);
+    }
     if (reply) {
         reply->resize(readLength, 0);
     }
     damage(reply);
-    record(false, write, reply);
+    record(BusFrame::Bus::I2c, write, reply);
     return reply;
 }
 
 std::vector<std::uint8_t> FramedChip::spiTransfer(std::span<const std::uint8_t> write,
                                                   std::size_t readLength) {
     std::lock_guard lock(mutex_);
-    auto reply = handle(write, readLength, true);
+    auto answer = rom_.spi(write, readLength);
+    std::optional<std::vector<std::uint8_t>> reply;
+    if (answer.taken) {
+        reply = std::move(answer.bytes);
+    } else {
+        followRestart();
+        reply = handle(write, readLength, true);
+    }
     if (reply) {
         reply->resize(readLength, 0);
     }
     damage(reply);
-    record(true, write, reply);
+    record(BusFrame::Bus::Spi, write, reply);
     return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
+}
+
+bool FramedChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
+    std::lock_guard lock(mutex_);
+    // The application takes no firmware streams.
+    const bool taken = rom_.stream(data).value_or(false);
+    record(BusFrame::Bus::SpiStream, data,
+           taken ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : std::nullopt);
+    return taken;
+}
+
+void FramedChip::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    rom_.onPins(a, b, c);
+}
+
+void FramedChip::onPower(bool on) {
+    rom_.onPower(on);
+}
+
+void FramedChip::onCsMode(std::uint8_t mode) {
+    std::lock_guard lock(mutex_);
+    record(BusFrame::Bus::ChipSelect, std::array{mode}, std::vector<std::uint8_t>{});
+}
+
+void FramedChip::onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t,
+                                  std::uint8_t) {
+    rom_.onDebugModeEntry(pattern, b);
+}
+
+void FramedChip::followRestart() {
+    if (rom_.takeApplicationRestart()) {
+        mode_ = Mode::Work;
+        adc_ = AdcPages{};
+        scanRunning_ = false;
+    }
 }
 
 void FramedChip::damage(std::optional<std::vector<std::uint8_t>>& reply) {
@@ -109,10 +170,10 @@ void FramedChip::switchMode(Mode mode) {
     }
 }
 
-void FramedChip::record(bool spi, std::span<const std::uint8_t> w,
+void FramedChip::record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
                         const std::optional<std::vector<std::uint8_t>>& r) {
     BusFrame f;
-    f.bus = spi ? BusFrame::Bus::Spi : BusFrame::Bus::I2c;
+    f.bus = bus;
     f.written.assign(w.begin(), w.end());
     f.answered = r.has_value();
     if (r) {
@@ -126,10 +187,23 @@ void FramedChip::record(bool spi, std::span<const std::uint8_t> w,
 
 std::optional<std::vector<std::uint8_t>> FramedChip::handle(std::span<const std::uint8_t> w, std::size_t n,
                                                             bool spi) {
-    if (!responding_ || w.empty()) {
+    if (!responding_) {
+        return std::nullopt;
+    }
+    if (w.empty()) {
+        // A read with nothing written: the next ADC page while the chip samples.
+        if (mode_ == Mode::Factory && adc_.sampling() && n > 0) {
+            return adc_.nextPage();
+        }
         return std::nullopt;
     }
     const std::uint8_t command = w[0];
+    if (command == chip::adc::kModeCommand && w.size() == 2 && n == 0) {
+        if (mode_ != Mode::Factory || !adc_.setMode(w[1])) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>{};
+    }
     if (command == chip::kFactoryCommand) {
         return handleFactory(w, n, spi);
     }
@@ -202,6 +276,7 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handleWork(std::span<const 
         const std::uint8_t reg = w[1];
         const std::uint8_t value = w[2];
         work_[reg] = value;
+        rom_.onWorkRegisterWrite(reg, value);
         if (reg == chip::kWorkModeRegister) {
             if (value == chip::kModeFactory) {
                 switchMode(Mode::Factory);
@@ -274,6 +349,7 @@ void FramedChip::writeFactory(std::uint8_t reg, std::uint8_t value) {
         scanFlag_ = value;
         scanLeft_ = scanPolls_;
         takeSnapshot();
+        adc_.restart();
     } else if (reg == chip::kStoreCalibrationRegister && value == 0) {
         ++storedCalibrations_;
     }
@@ -465,6 +541,10 @@ std::optional<std::vector<std::uint8_t>> FramedChip::touchReport(std::size_t n) 
 
 bool FramedChip::interruptAsserted() {
     std::lock_guard lock(mutex_);
+    if (!rom_.applicationRuns()) {
+        return false;
+    }
+    followRestart();
     if (!responding_ || mode_ != Mode::Work) {
         return false;
     }

@@ -263,6 +263,17 @@ void SimBoard::detachI2c(std::uint8_t address) {
     i2c_.erase(address);
 }
 
+std::shared_ptr<BusDevice> SimBoard::i2cDevice(std::uint8_t address) const {
+    std::lock_guard lock(mutex());
+    const auto it = i2c_.find(address);
+    return it == i2c_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<BusDevice> SimBoard::spiDevice() const {
+    std::lock_guard lock(mutex());
+    return spi_;
+}
+
 std::vector<BusDevice*> SimBoard::busDevices() const {
     std::set<BusDevice*> seen;
     std::vector<BusDevice*> out;

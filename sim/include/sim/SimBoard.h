@@ -110,6 +110,9 @@ public:
     // Nothing answers at the address any more.
     void detachI2c(std::uint8_t address);
     void detachAll();
+    // What is attached (nullptr when nothing is), for tests that script the default chip.
+    std::shared_ptr<BusDevice> i2cDevice(std::uint8_t address) const;
+    std::shared_ptr<BusDevice> spiDevice() const;
 
 protected:
     std::vector<Report> handleOutputReport(const Report& report) override;

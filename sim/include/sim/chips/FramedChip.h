@@ -1,7 +1,9 @@
 #pragma once
 
-#include "sim/scenario/Scenario.h"
 #include "sim/BusDevice.h"
+#include "sim/chips/AdcPages.h"
+#include "sim/chips/ChipRom.h"
+#include "sim/scenario/Scenario.h"
 
 #include <array>
 #include <cstdint>
@@ -31,9 +33,14 @@ struct ChipPoint {
     std::uint8_t weight = 0;
 };
 
-// One transfer the chip saw.
+// One transfer the chip saw, in order with the board's chip-select changes.
 struct BusFrame {
-    enum class Bus { I2c, Spi };
+    enum class Bus {
+        I2c,
+        Spi,
+        SpiStream,   // a firmware stream (written), answered when the chip took it
+        ChipSelect,  // the board's chip-select mode became written[0]
+    };
     Bus bus = Bus::I2c;
     std::vector<std::uint8_t> written;
     std::vector<std::uint8_t> read;  // what the chip answered (empty when it did not)
@@ -45,7 +52,12 @@ struct BusFrame {
 // factory (or, for Kzt, paged) frames in factory mode, work frames in work and calibration mode,
 // touch reports in work mode; frames with a wrong check byte or of another mode are not answered.
 // Raw-data rows, self-capacitance blocks and touch reports come from the scenario unless a test
-// scripts them. Thread-safe: tests script it while the board calls it.
+// scripts them. In factory mode it also has the ADC test mode (see AdcPages).
+//
+// Its mask ROM (rom()) sees every transfer first: after a reset (the reset key written to the
+// family's reset register, the reset pin released, the supply switched on) the boot loader, the
+// ROM loader or the debug monitor may take over; the application answers again, in work mode,
+// once the ROM hands the chip back. Thread-safe: tests script it while the board calls it.
 class FramedChip : public BusDevice {
 public:
     enum class Mode : std::uint8_t { Work = 1, Factory = 3, Calibration = 4 };
@@ -58,8 +70,17 @@ public:
                                                          std::size_t readLength) override;
     std::vector<std::uint8_t> spiTransfer(std::span<const std::uint8_t> write,
                                           std::size_t readLength) override;
+    bool spiFirmwareStream(std::span<const std::uint8_t> data) override;
+    void onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) override;
+    void onPower(bool on) override;
+    void onCsMode(std::uint8_t mode) override;
+    void onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
+                          std::uint8_t d) override;
     // Asserted while a touch report waits to be read.
     bool interruptAsserted() override;
+
+    // The chip's ROM side: its boot loader, ROM loader and debug monitor, and their memory.
+    ChipRom& rom() { return rom_; }
 
     // ---- Scripting --------------------------------------------------------------------------
     Mode mode() const;
@@ -132,10 +153,14 @@ private:
     std::vector<ChipPoint> scenarioPoints(std::int64_t now, std::uint8_t* gesture);
     void switchMode(Mode mode);
     void damage(std::optional<std::vector<std::uint8_t>>& reply);
-    void record(bool spi, std::span<const std::uint8_t> w, const std::optional<std::vector<std::uint8_t>>& r);
+    void record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
+                const std::optional<std::vector<std::uint8_t>>& r);
+    // Before the application answers: a restart since the last transfer puts it back in work mode.
+    void followRestart();
 
     const FramedVariant variant_;
     const std::shared_ptr<const Scenario> scenario_;
+    ChipRom rom_;
 
     mutable std::mutex mutex_;
     Mode mode_ = Mode::Work;
@@ -154,6 +179,7 @@ private:
     std::optional<int> calibrationPolls_ = 4;
     std::optional<int> calibrationLeft_;
     int storedCalibrations_ = 0;
+    AdcPages adc_;
 
     std::vector<std::vector<std::uint16_t>> scriptedRaw_;
     std::vector<std::uint16_t> snapshot_;  // raw counts of the last scan, tx x rx

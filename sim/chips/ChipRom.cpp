@@ -1,0 +1,407 @@
+#include "sim/chips/ChipRom.h"
+
+#include "chip/ChipConstants.h"
+#include "platform/Clock.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace sim {
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::int64_t nowMs() {
+    return platform::clock().nowMs();
+}
+
+}  // namespace
+
+RomConfig RomConfig::forBootId(std::uint16_t id) {
+    RomConfig c;
+    c.bootId = id;
+    switch (id) {
+        case 0x7901:
+            c.keepsLoaderAfterResetKey = true;
+            break;
+        case 0x7904:
+            c.flashSize = 0x20000;  // packets go up to 24-bit addresses
+            break;
+        case 0x7905:
+            c.resetRegister = chip::kResetRegisterBC;
+            break;
+        case 0x7906:
+            c.resetRegister = chip::kResetRegisterFC;
+            break;
+        default:
+            break;
+    }
+    return c;
+}
+
+ChipRom::ChipRom(const RomConfig& config)
+    : config_(config), boot_(memory_, config.bootId), loader_(memory_), monitor_(memory_) {
+    memory_.flash.assign(config.flashSize, 0xFF);
+    memory_.info.assign(config.infoSize, 0xFF);
+}
+
+// ---- State ------------------------------------------------------------------------------------
+
+void ChipRom::settle(std::int64_t now) {
+    if (owner_ != Owner::Starting) {
+        return;
+    }
+    const std::int64_t close = std::max(config_.windowCloseMs, config_.debugWindowMs);
+    const bool secondDue = pendingSecond_ && now - firstByteAtMs_ <= config_.patternGapMs;
+    if (now - resetAtMs_ > close && !secondDue) {
+        handBack();
+    }
+}
+
+void ChipRom::resetAt(std::int64_t now, Cause cause) {
+    owner_ = Owner::Starting;
+    resetAtMs_ = now;
+    keyArmed_ = false;
+    pendingSecond_.reset();
+    if (cause == Cause::ResetKey && config_.keepsLoaderAfterResetKey) {
+        takeOver(Owner::BootLoader, false);
+    }
+}
+
+void ChipRom::takeOver(Owner owner, bool otp) {
+    owner_ = owner;
+    pendingSecond_.reset();
+    switch (owner) {
+        case Owner::BootLoader:
+            boot_.start(otp);
+            break;
+        case Owner::RomLoader:
+            loader_.start();
+            break;
+        case Owner::DebugMonitor:
+            monitor_.start(config_.debugWordAddressed);
+            break;
+        default:
+            break;
+    }
+}
+
+void ChipRom::handBack() {
+    owner_ = Owner::Application;
+    pendingSecond_.reset();
+    keyArmed_ = false;
+    restarted_ = true;
+}
+
+// ---- Bus --------------------------------------------------------------------------------------
+
+ChipRom::Answer ChipRom::starting(std::span<const std::uint8_t> w, std::size_t n, std::int64_t now) {
+    const std::int64_t elapsed = now - resetAtMs_;
+    if (w.size() == 1 && n == 0) {
+        if (pendingSecond_ && w[0] == *pendingSecond_ && now - firstByteAtMs_ <= config_.patternGapMs) {
+            const bool otp = pendingIsOtp_;
+            const bool xmodem = !otp && config_.loader == RomConfig::Loader::XmodemRom;
+            takeOver(xmodem ? Owner::RomLoader : Owner::BootLoader, otp);
+            return {true, Bytes{}};
+        }
+        pendingSecond_.reset();
+        if (elapsed >= config_.windowOpenMs && elapsed <= config_.windowCloseMs) {
+            for (const auto& [pattern, otp] :
+                 {std::pair{chip::kEntryPattern, false}, std::pair{chip::kOtpEntryPattern, true}}) {
+                if (w[0] == pattern[0]) {
+                    pendingSecond_ = pattern[1];
+                    pendingIsOtp_ = otp;
+                    firstByteAtMs_ = now;
+                    return {true, Bytes{}};
+                }
+            }
+        }
+        return {true, std::nullopt};
+    }
+    if (n == 0 && std::ranges::equal(w, chip::kEntryPattern) && elapsed <= config_.debugWindowMs) {
+        takeOver(Owner::DebugMonitor, false);
+        return {true, Bytes{}};
+    }
+    return {true, std::nullopt};
+}
+
+ChipRom::Answer ChipRom::personality(std::span<const std::uint8_t> w, std::size_t n, bool spi) {
+    Bytes frame(w.begin(), w.end());
+    if (damageNext_ && !frame.empty()) {
+        frame[frame.size() / 2] = static_cast<std::uint8_t>(~frame[frame.size() / 2]);
+        damageNext_ = false;
+    }
+    bool leave = false;
+    std::optional<Bytes> reply;
+    switch (owner_) {
+        case Owner::BootLoader:
+            reply = spi ? boot_.spi(frame, n, &leave) : boot_.i2c(frame, n, &leave);
+            break;
+        case Owner::RomLoader:
+            reply = spi ? loader_.spi(frame, n, &leave) : loader_.i2c(frame, n, &leave);
+            break;
+        case Owner::DebugMonitor:
+            if (!spi) {
+                reply = monitor_.i2c(frame, n, &leave);
+            }
+            break;
+        default:
+            break;
+    }
+    if (leave) {
+        handBack();
+    }
+    return {true, reply};
+}
+
+ChipRom::Answer ChipRom::i2c(std::span<const std::uint8_t> write, std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = nowMs();
+    settle(now);
+    switch (owner_) {
+        case Owner::Application:
+            return {};
+        case Owner::Unpowered:
+        case Owner::HeldInReset:
+            return {true, std::nullopt};
+        case Owner::Starting:
+            return starting(write, readLength, now);
+        default:
+            return personality(write, readLength, false);
+    }
+}
+
+ChipRom::Answer ChipRom::spi(std::span<const std::uint8_t> write, std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = nowMs();
+    settle(now);
+    switch (owner_) {
+        case Owner::Application:
+            return {};
+        case Owner::Unpowered:
+        case Owner::HeldInReset:
+            return {true, std::nullopt};
+        case Owner::Starting:
+            return starting(write, readLength, now);
+        default:
+            return personality(write, readLength, true);
+    }
+}
+
+std::optional<bool> ChipRom::stream(std::span<const std::uint8_t> data) {
+    std::lock_guard lock(mutex_);
+    settle(nowMs());
+    if (owner_ == Owner::Application) {
+        return std::nullopt;
+    }
+    return owner_ == Owner::BootLoader && boot_.stream(data);
+}
+
+void ChipRom::onWorkRegisterWrite(std::uint8_t reg, std::uint8_t value) {
+    std::lock_guard lock(mutex_);
+    if (reg != config_.resetRegister) {
+        return;
+    }
+    if (keyArmed_ && value == chip::kResetKey[1]) {
+        resetAt(nowMs(), Cause::ResetKey);
+        return;
+    }
+    keyArmed_ = value == chip::kResetKey[0];
+}
+
+void ChipRom::onPins(std::uint8_t a, std::uint8_t, std::uint8_t) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = nowMs();
+    settle(now);
+    const bool released = a != 0;
+    if (released == resetLine_) {
+        return;
+    }
+    resetLine_ = released;
+    if (!powered_) {
+        return;
+    }
+    if (released) {
+        resetAt(now, Cause::Pins);
+    } else {
+        owner_ = Owner::HeldInReset;
+        pendingSecond_.reset();
+    }
+}
+
+void ChipRom::onPower(bool on) {
+    std::lock_guard lock(mutex_);
+    const std::int64_t now = nowMs();
+    settle(now);
+    if (on == powered_) {
+        return;
+    }
+    powered_ = on;
+    if (!on) {
+        owner_ = Owner::Unpowered;
+        pendingSecond_.reset();
+    } else if (resetLine_) {
+        resetAt(now, Cause::Power);
+    } else {
+        owner_ = Owner::HeldInReset;
+    }
+}
+
+void ChipRom::onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b) {
+    std::lock_guard lock(mutex_);
+    if (!powered_) {
+        return;
+    }
+    // The board pulses the reset line and clocks the pattern b milliseconds later.
+    if (std::ranges::equal(pattern, chip::kEntryPattern) && b <= config_.debugWindowMs) {
+        takeOver(Owner::DebugMonitor, false);
+    } else {
+        resetAt(nowMs(), Cause::Board);
+    }
+}
+
+bool ChipRom::takeApplicationRestart() {
+    std::lock_guard lock(mutex_);
+    settle(nowMs());
+    return std::exchange(restarted_, false);
+}
+
+bool ChipRom::applicationRuns() {
+    std::lock_guard lock(mutex_);
+    settle(nowMs());
+    return owner_ == Owner::Application;
+}
+
+// ---- Scripting --------------------------------------------------------------------------------
+
+ChipRom::Owner ChipRom::owner() {
+    std::lock_guard lock(mutex_);
+    settle(nowMs());
+    return owner_;
+}
+
+RomConfig ChipRom::config() const {
+    std::lock_guard lock(mutex_);
+    return config_;
+}
+
+void ChipRom::configure(const RomConfig& config) {
+    std::lock_guard lock(mutex_);
+    config_ = config;
+    memory_.flash.resize(config.flashSize, 0xFF);
+    memory_.info.resize(config.infoSize, 0xFF);
+    boot_.setId(config.bootId);
+}
+
+void ChipRom::enter(Owner owner, bool otp) {
+    std::lock_guard lock(mutex_);
+    switch (owner) {
+        case Owner::Application:
+            handBack();
+            break;
+        case Owner::BootLoader:
+        case Owner::RomLoader:
+        case Owner::DebugMonitor:
+            takeOver(owner, otp);
+            break;
+        default:
+            resetAt(nowMs(), Cause::Pins);
+            break;
+    }
+}
+
+std::vector<std::uint8_t> ChipRom::flash() const {
+    std::lock_guard lock(mutex_);
+    return memory_.flash;
+}
+
+void ChipRom::setFlash(std::size_t address, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    ChipMemory::write(memory_.flash, address, bytes);
+}
+
+std::vector<std::uint8_t> ChipRom::info() const {
+    std::lock_guard lock(mutex_);
+    return memory_.info;
+}
+
+void ChipRom::setInfo(std::size_t address, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    ChipMemory::write(memory_.info, address, bytes);
+}
+
+std::vector<std::uint8_t> ChipRom::otp() const {
+    std::lock_guard lock(mutex_);
+    return memory_.otp;
+}
+
+std::vector<std::uint8_t> ChipRom::pram() const {
+    std::lock_guard lock(mutex_);
+    return memory_.pram;
+}
+
+void ChipRom::setPram(std::size_t address, std::span<const std::uint8_t> bytes) {
+    std::lock_guard lock(mutex_);
+    ChipMemory::write(memory_.pram, address, bytes);
+}
+
+std::uint8_t ChipRom::sfr(std::uint8_t reg) const {
+    std::lock_guard lock(mutex_);
+    return memory_.sfr[reg];
+}
+
+void ChipRom::setSfr(std::uint8_t reg, std::uint8_t value) {
+    std::lock_guard lock(mutex_);
+    memory_.sfr[reg] = value;
+}
+
+std::uint16_t ChipRom::xramWord(std::uint16_t address) const {
+    std::lock_guard lock(mutex_);
+    const std::size_t at = address & 0xFFFEu;
+    return static_cast<std::uint16_t>(memory_.xram[at] | memory_.xram[at + 1] << 8);
+}
+
+void ChipRom::setXramWord(std::uint16_t address, std::uint16_t value) {
+    std::lock_guard lock(mutex_);
+    const std::size_t at = address & 0xFFFEu;
+    memory_.xram[at] = static_cast<std::uint8_t>(value);
+    memory_.xram[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+bool ChipRom::writeEnabled() const {
+    std::lock_guard lock(mutex_);
+    return boot_.writeEnabled();
+}
+
+std::uint8_t ChipRom::bootChecksum() const {
+    std::lock_guard lock(mutex_);
+    return boot_.checksum();
+}
+
+int ChipRom::xmodemBlocksAccepted() const {
+    std::lock_guard lock(mutex_);
+    return loader_.blocksAccepted();
+}
+
+int ChipRom::xmodemBlocksRejected() const {
+    std::lock_guard lock(mutex_);
+    return loader_.blocksRejected();
+}
+
+bool ChipRom::xmodemComplete() const {
+    std::lock_guard lock(mutex_);
+    return loader_.downloadComplete();
+}
+
+std::vector<std::vector<std::uint8_t>> ChipRom::debugBlockWrites() const {
+    std::lock_guard lock(mutex_);
+    return monitor_.blockWrites();
+}
+
+void ChipRom::damageNextFrame() {
+    std::lock_guard lock(mutex_);
+    damageNext_ = true;
+}
+
+}  // namespace sim

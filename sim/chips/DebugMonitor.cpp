@@ -1,0 +1,124 @@
+#include "sim/chips/DebugMonitor.h"
+
+#include "chip/ChipConstants.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace dbg = chip::debug;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::size_t kMainSize = dbg::kMainLast + 1;
+
+bool pair(std::span<const std::uint8_t> w, std::uint8_t command) {
+    return w.size() >= 2 && w[0] == command && w[1] == static_cast<std::uint8_t>(~command);
+}
+
+bool starts(std::span<const std::uint8_t> w, std::initializer_list<std::uint8_t> head) {
+    return w.size() == head.size() && std::equal(head.begin(), head.end(), w.begin());
+}
+
+}  // namespace
+
+DebugMonitor::DebugMonitor(ChipMemory& memory) : memory_(memory) {}
+
+void DebugMonitor::start(bool wordAddressed) {
+    words_ = wordAddressed;
+    blockWrites_.clear();
+}
+
+std::optional<Bytes> DebugMonitor::i2c(std::span<const std::uint8_t> w, std::size_t n, bool* leave) {
+    if (w.empty()) {
+        return std::nullopt;
+    }
+    if ((pair(w, dbg::kReset0A) || pair(w, dbg::kReset0B)) && w.size() == 2 && n == 0) {
+        *leave = true;
+        return Bytes{};
+    }
+    if (pair(w, dbg::kReadSfr) || pair(w, dbg::kWriteSfr)) {
+        return registers(w, n);
+    }
+    if (pair(w, dbg::kWriteBlock) && n == 0) {
+        blockWrites_.emplace_back(w.begin(), w.end());
+        return Bytes{};
+    }
+    // The last frame of an erase sequence: the area goes back to 0xFF.
+    if (n == 0 && (starts(w, {0x14, 0x00}) || starts(w, {0x14, 0x00, 0x00, 0x00}))) {
+        std::fill_n(memory_.flash.begin(), std::min(kMainSize, memory_.flash.size()), 0xFF);
+        return Bytes{};
+    }
+    if (n == 0 && (starts(w, {0x19, 0x18, 0x00}) || starts(w, {0x19, 0x00, 0x18, 0x00, 0x00, 0x00}))) {
+        std::fill(memory_.info.begin(), memory_.info.end(), 0xFF);
+        return Bytes{};
+    }
+    if (n == 0 && (starts(w, {0x15}) || starts(w, {0x15, 0x00}))) {
+        return Bytes{};
+    }
+    return block(w, n);
+}
+
+std::optional<Bytes> DebugMonitor::registers(std::span<const std::uint8_t> w, std::size_t n) {
+    if (w[0] == dbg::kReadSfr) {
+        if (w.size() != 3 || n != 1) {
+            return std::nullopt;
+        }
+        return Bytes{memory_.sfr[w[2]]};
+    }
+    // 0x09 0xF6 serves the SFR write (register, value) and the external RAM word access, whose
+    // address comes as bits 15-9 and 8-1 and whose value goes low byte first.
+    if (w.size() == 4 && n == 0) {
+        memory_.sfr[w[2]] = w[3];
+        return Bytes{};
+    }
+    const std::size_t address = static_cast<std::size_t>(w[2] << 9 | w[3] << 1);
+    if (address + 1 >= memory_.xram.size()) {
+        return std::nullopt;
+    }
+    if (w.size() == 4 && n == 2) {
+        return Bytes{memory_.xram[address], memory_.xram[address + 1]};
+    }
+    if (w.size() == 6 && n == 0) {
+        memory_.xram[address] = w[4];
+        memory_.xram[address + 1] = w[5];
+        return Bytes{};
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> DebugMonitor::block(std::span<const std::uint8_t> w, std::size_t n) {
+    const bool flashRead = pair(w, dbg::kReadFlash);
+    const bool flashWrite = pair(w, dbg::kWriteFlash) || pair(w, dbg::kWriteInfoF0);
+    const bool pramRead = pair(w, dbg::kReadPram);
+    const bool pramWrite = pair(w, dbg::kWritePram);
+    if (w.size() < 6 || !(flashRead || flashWrite || pramRead || pramWrite)) {
+        return std::nullopt;
+    }
+    const bool flash = flashRead || flashWrite;
+    const bool info = flash && ((w[2] & dbg::kInfoAreaBit) != 0 || w[0] == dbg::kWriteInfoF0);
+    const bool words = flash && words_;
+    const std::size_t unit = words ? 2 : 1;
+    const std::size_t address = static_cast<std::size_t>((w[2] & 0x7F) << 8 | w[3]) * unit;
+    const std::size_t length = (static_cast<std::size_t>(w[4] << 8 | w[5]) + 1) * unit;
+    std::vector<std::uint8_t>& area = !flash ? memory_.pram : info ? memory_.info : memory_.flash;
+    // The monitor reaches the first 32 KB of the main flash.
+    if (flash && !info && address + length > kMainSize) {
+        return std::nullopt;
+    }
+    if (flashRead || pramRead) {
+        Bytes out;
+        if (n != length || !ChipMemory::read(area, address, length, &out)) {
+            return std::nullopt;
+        }
+        return out;
+    }
+    if (n != 0 || w.size() != 6 + length || !ChipMemory::write(area, address, w.subspan(6))) {
+        return std::nullopt;
+    }
+    return Bytes{};
+}
+
+}  // namespace sim

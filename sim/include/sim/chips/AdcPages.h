@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// The ADC test mode of a chip in factory mode. The mode byte (bits 7-6 set, bits 5-4 the mode,
+// bits 3-0 the sampling rate code 6 to 12) switches between raw data (mode 0) and sampling (mode
+// 1). While sampling, each read with nothing written gives the next 134-byte page: three header
+// bytes, frame (1 to 8), segment (1 to 32), page (1 to 8), 128 sample bytes. A scan starts the
+// count again at frame 1, segment 1, page 1. Not thread-safe: its owner serialises the calls.
+class AdcPages {
+public:
+    // False when the byte is not a mode byte; nothing changes then.
+    bool setMode(std::uint8_t mode);
+    bool sampling() const { return sampling_; }
+    std::uint8_t rate() const { return rate_; }
+
+    void restart();
+    std::vector<std::uint8_t> nextPage();
+
+private:
+    bool sampling_ = false;
+    std::uint8_t rate_ = 6;
+    int frame_ = 1;
+    int segment_ = 1;
+    int page_ = 1;
+};
+
+}  // namespace sim
