@@ -88,10 +88,12 @@ void ChipRom::takeOver(Owner owner, bool otp) {
 }
 
 void ChipRom::handBack() {
+    if (owner_ != Owner::Application) {
+        restarted_ = true;
+    }
     owner_ = Owner::Application;
     pendingSecond_.reset();
     keyArmed_ = false;
-    restarted_ = true;
 }
 
 // ---- Bus --------------------------------------------------------------------------------------

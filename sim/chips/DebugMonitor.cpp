@@ -39,6 +39,9 @@ std::optional<Bytes> DebugMonitor::i2c(std::span<const std::uint8_t> w, std::siz
         *leave = true;
         return Bytes{};
     }
+    if (pair(w, dbg::kWriteSfr) && n == 0 && w.size() > 6) {
+        return sequence(w);
+    }
     if (pair(w, dbg::kReadSfr) || pair(w, dbg::kWriteSfr)) {
         return registers(w, n);
     }
@@ -59,6 +62,29 @@ std::optional<Bytes> DebugMonitor::i2c(std::span<const std::uint8_t> w, std::siz
         return Bytes{};
     }
     return block(w, n);
+}
+
+// Register writes chained in one write: an SFR write takes four bytes, an external RAM word six;
+// a write-block frame takes the rest.
+std::optional<Bytes> DebugMonitor::sequence(std::span<const std::uint8_t> w) {
+    const auto commandAt = [](std::span<const std::uint8_t> rest) {
+        return pair(rest, dbg::kWriteSfr) || pair(rest, dbg::kWriteBlock);
+    };
+    while (!w.empty()) {
+        if (pair(w, dbg::kWriteBlock)) {
+            blockWrites_.emplace_back(w.begin(), w.end());
+            break;
+        }
+        if (!pair(w, dbg::kWriteSfr) || w.size() < 4) {
+            return std::nullopt;
+        }
+        const std::size_t length = (w.size() == 4 || commandAt(w.subspan(4))) ? 4 : 6;
+        if (w.size() < length || !registers(w.first(length), 0)) {
+            return std::nullopt;
+        }
+        w = w.subspan(length);
+    }
+    return Bytes{};
 }
 
 std::optional<Bytes> DebugMonitor::registers(std::span<const std::uint8_t> w, std::size_t n) {

@@ -186,6 +186,125 @@ std::vector<Case> cases() {
                 [](CComm& c) { return static_cast<CComm_KZT_Protocol&>(c).EnterBootHandshake() ? 1 : 0; }, 0);
         }
     }
+    // The boot-loader, ROM-loader and debug operations of the base class, once. The bool ones
+    // answer false (0). A few answer 12 for every failure, as the callers expect of them. The unlock
+    // sequences A to D do not look at the device and are left out.
+    const auto base = maker<CComm_Corvana>();
+    const auto add = [&](std::string op, std::function<int(CComm&)> f, int expected) {
+        out.push_back({"base " + op, base, std::move(f), expected});
+    };
+    static std::uint8_t buf[512];
+    static std::uint16_t id;
+    static std::int32_t nibbles[256];
+    static std::uint32_t bytes[128];
+    add(
+        "EnterBoot7902", [](CComm& c) { return c.EnterBoot7902(0, false) ? 1 : 0; }, 0);
+    add(
+        "EnterBoot7903", [](CComm& c) { return c.EnterBoot7903(0, true) ? 1 : 0; }, 0);
+    add(
+        "EnterBoot7904", [](CComm& c) { return c.EnterBoot7904(0, false) ? 1 : 0; }, 0);
+    add(
+        "EnterBoot7907", [](CComm& c) { return c.EnterBoot7907(0, true) ? 1 : 0; }, 0);
+    add(
+        "EnterBoot7906", [](CComm& c) { return c.EnterBoot7906(0, false) ? 1 : 0; }, 0);
+    add(
+        "EnterBoot7905", [](CComm& c) { return c.EnterBoot7905(0) ? 1 : 0; }, 0);
+    add(
+        "SoftReset", [](CComm& c) { return c.SoftReset() ? 1 : 0; }, 0);
+    add(
+        "EnterBootByPins", [](CComm& c) { return c.EnterBootByPins(5); }, 9);
+    add(
+        "EnterBootByPins50", [](CComm& c) { return c.EnterBootByPins50(5, 5); }, 9);
+    add(
+        "ReadBootId", [](CComm& c) { return c.ReadBootId(true, &id); }, 9);
+    add(
+        "FlashWriteEnable", [](CComm& c) { return c.FlashWriteEnable(false); }, 9);
+    add(
+        "FlashWriteDisable", [](CComm& c) { return c.FlashWriteDisable(true); }, 9);
+    add(
+        "EraseFlash60", [](CComm& c) { return c.EraseFlash60(false) ? 1 : 0; }, 0);
+    add(
+        "EraseFlash61", [](CComm& c) { return c.EraseFlash61(true) ? 1 : 0; }, 0);
+    add(
+        "WriteFlashPacket", [](CComm& c) { return c.WriteFlashPacket(4, true, 0, buf, false, 0) ? 1 : 0; },
+        0);
+    add(
+        "WriteFlashPacket24", [](CComm& c) { return c.WriteFlashPacket24(0, true, buf, 4, true) ? 1 : 0; },
+        0);
+    add(
+        "ReadFlash", [](CComm& c) { return c.ReadFlash(0, 4, buf); }, 9);
+    add(
+        "ReadFlashChecksum", [](CComm& c) { return c.ReadFlashChecksum(false, buf); }, 9);
+    add(
+        "BootReset", [](CComm& c) { return c.BootReset(false); }, 9);
+    add(
+        "WriteMainFlash", [](CComm& c) { return c.WriteMainFlash(4, 0, buf); }, 9);
+    add(
+        "WriteInfoFlash", [](CComm& c) { return c.WriteInfoFlash(4, 0, buf); }, 9);
+    add(
+        "ReadMainFlash", [](CComm& c) { return c.ReadMainFlash(0, 4, buf); }, 9);
+    add(
+        "ReadInfoFlash", [](CComm& c) { return c.ReadInfoFlash(0, 4, buf); }, 9);
+    add(
+        "EraseMainFlash", [](CComm& c) { return c.EraseMainFlash(); }, 9);
+    add(
+        "EraseInfoFlash", [](CComm& c) { return c.EraseInfoFlash(); }, 9);
+    add(
+        "SendXmodemBlock", [](CComm& c) { return c.SendXmodemBlock(1, buf); }, 12);
+    add(
+        "SendXmodemEot", [](CComm& c) { return c.SendXmodemEot(); }, 9);
+    add(
+        "EnterDebugMode_by_pins", [](CComm& c) { return c.EnterDebugMode(true); }, 9);
+    add(
+        "EnterDebugMode_by_command", [](CComm& c) { return c.EnterDebugMode(false); }, 9);
+    add(
+        "EnterDebugModeByPins", [](CComm& c) { return c.EnterDebugModeByPins(); }, 9);
+    add(
+        "PulseResetPins", [](CComm& c) { return c.PulseResetPins(); }, 9);
+    add(
+        "ReadFlashArea", [](CComm& c) { return c.ReadFlashArea(4, 0, true, buf); }, 9);
+    add(
+        "ReadFlashArea2K", [](CComm& c) { return c.ReadFlashArea2K(4, 0, false, buf); }, 9);
+    add(
+        "ReadFlashAreaWords", [](CComm& c) { return c.ReadFlashAreaWords(4, 0, true, buf); }, 9);
+    add(
+        "WriteFlashArea", [](CComm& c) { return c.WriteFlashArea(4, true, 0, buf); }, 9);
+    add(
+        "WriteFlashArea2K", [](CComm& c) { return c.WriteFlashArea2K(4, false, 0, buf); }, 9);
+    add(
+        "WriteFlashAreaF0", [](CComm& c) { return c.WriteFlashAreaF0(4, false, 0, buf); }, 9);
+    add(
+        "WriteFlashAreaF0Words", [](CComm& c) { return c.WriteFlashAreaF0Words(4, false, 0, buf); }, 9);
+    add(
+        "WriteConfigPacket", [](CComm& c) { return c.WriteConfigPacket(0, buf) ? 1 : 0; }, 0);
+    add(
+        "ReadPram", [](CComm& c) { return c.ReadPram(4, 0, buf); }, 9);
+    add(
+        "WritePram", [](CComm& c) { return c.WritePram(4, 0, buf); }, 9);
+    add(
+        "SendCmd0A", [](CComm& c) { return c.SendCmd0A(); }, 9);
+    add(
+        "SendCmd0B", [](CComm& c) { return c.SendCmd0B(); }, 9);
+    add(
+        "ReadSfr", [](CComm& c) { return c.ReadSfr(0xF6, buf); }, 9);
+    add(
+        "WriteSfrF6", [](CComm& c) { return c.WriteSfrF6(true); }, 9);
+    add(
+        "WriteXramWord", [](CComm& c) { return c.WriteXramWord(0x1234, 1); }, 9);
+    add(
+        "ReadXramWord", [](CComm& c) { return c.ReadXramWord(0x1234, &id); }, 9);
+    add(
+        "InitSfrSetE", [](CComm& c) { return c.InitSfrSetE(true); }, 9);
+    add(
+        "DebugSfrSequenceA", [](CComm& c) { return c.DebugSfrSequenceA(); }, 9);
+    add(
+        "PrepareFlashMode", [](CComm& c) { return c.PrepareFlashMode(true); }, 9);
+    add(
+        "PrepareFlashModeB", [](CComm& c) { return c.PrepareFlashModeB(false); }, 9);
+    add(
+        "SetAdcMode", [](CComm& c) { return c.SetAdcMode(1, 8); }, 9);
+    add(
+        "ReadAdcPage", [](CComm& c) { return c.ReadAdcPage(buf, buf, buf, nibbles, bytes); }, 9);
     return out;
 }
 

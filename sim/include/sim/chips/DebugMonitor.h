@@ -10,7 +10,8 @@
 namespace sim {
 
 // The chip's debug monitor once it has taken over (I2C only). Each command is a byte and its
-// complement with operands: flash area reads and writes (bit 7 of the address's high byte selects
+// complement with operands, several register writes may come chained in one write: flash area
+// reads and writes (bit 7 of the address's high byte selects
 // the information area; chips with word-addressed flash take word addresses and counts), PRAM
 // reads and writes, SFR reads and writes, external RAM words, and write-block frames. The
 // erase sequences end in a command that erases the main flash (0x14 ...) or the information area
@@ -31,6 +32,7 @@ public:
 
 private:
     std::optional<std::vector<std::uint8_t>> block(std::span<const std::uint8_t> w, std::size_t n);
+    std::optional<std::vector<std::uint8_t>> sequence(std::span<const std::uint8_t> w);
     std::optional<std::vector<std::uint8_t>> registers(std::span<const std::uint8_t> w, std::size_t n);
 
     ChipMemory& memory_;
