@@ -96,6 +96,9 @@ std::optional<Bytes> DebugMonitor::registers(std::span<const std::uint8_t> w, st
     }
     // 0x09 0xF6 serves the SFR write (register, value) and the external RAM word access, whose
     // address comes as bits 15-9 and 8-1 and whose value goes low byte first.
+    if (w.size() != 4 && w.size() != 6) {
+        return std::nullopt;
+    }
     if (w.size() == 4 && n == 0) {
         memory_.sfr[w[2]] = w[3];
         return Bytes{};
