@@ -481,42 +481,6 @@ std::vector<std::uint8_t> FramedChip::buildReport(FramedVariant variant, const s
     return r;
 }
 
-std::vector<ChipPoint> FramedChip::scenarioPoints(std::int64_t now, std::uint8_t* gesture) {
-    std::vector<ChipPoint> points;
-    std::vector<std::uint8_t> down;
-    *gesture = 0;
-    if (scenario_) {
-        *gesture = scenario_->gestureAt(now);
-        for (const auto& f : scenario_->fingersAt(now)) {
-            ChipPoint p;
-            p.id = f.id;
-            p.x = f.x;
-            p.y = f.y;
-            p.area = f.area;
-            p.weight = f.weight;
-            p.event = std::find(downIds_.begin(), downIds_.end(), f.id) != downIds_.end() ? 2 : 0;
-            points.push_back(p);
-            down.push_back(f.id);
-        }
-    }
-    // Fingers that left since the last report are reported once more, lifted where they were.
-    for (const auto& last : lastScenarioPoints_) {
-        if (std::find(down.begin(), down.end(), last.id) == down.end()) {
-            ChipPoint p = last;
-            p.event = 1;
-            points.push_back(p);
-        }
-    }
-    downIds_ = down;
-    lastScenarioPoints_.clear();
-    for (const auto& p : points) {
-        if (p.event != 1) {
-            lastScenarioPoints_.push_back(p);
-        }
-    }
-    return points;
-}
-
 std::optional<std::vector<std::uint8_t>> FramedChip::touchReport(std::size_t n) {
     if (mode_ != Mode::Work) {
         return std::nullopt;
@@ -531,7 +495,10 @@ std::optional<std::vector<std::uint8_t>> FramedChip::touchReport(std::size_t n) 
     } else {
         const std::int64_t now = platform::clock().nowMs();
         std::uint8_t gesture = 0;
-        const auto points = scenarioPoints(now, &gesture);
+        std::vector<ChipPoint> points;
+        if (scenario_) {
+            points = tracker_.next(*scenario_, now, &gesture);
+        }
         report = buildReport(variant_, points, gesture);
         lastReportMs_ = now;
     }
@@ -558,7 +525,7 @@ bool FramedChip::interruptAsserted() {
     if (now - lastReportMs_ < reportIntervalMs_) {
         return false;
     }
-    return !downIds_.empty() || !scenario_->fingersAt(now).empty();
+    return tracker_.active(*scenario_, now);
 }
 
 // ---- Scripting ----------------------------------------------------------------------------------

@@ -2,8 +2,10 @@
 
 #include "sim/BusDevice.h"
 #include "sim/chips/AdcPages.h"
+#include "sim/chips/ChipRecords.h"
 #include "sim/chips/ChipRom.h"
 #include "sim/scenario/Scenario.h"
+#include "sim/scenario/TouchTracker.h"
 
 #include <array>
 #include <cstdint>
@@ -20,31 +22,6 @@ enum class FramedVariant {
     Corvana,  // factory frames 0xF3, work frames 0xFC checked with the command, 46-byte report
     Velmar,   // as Corvana, work frames checked without the command, tagged report, 10-bit X
     Kzt,      // paged frames 0xE3/0xC3 for four register pages, Corvana work frames, sized report
-};
-
-// One touch point of a report, as the chip encodes it.
-struct ChipPoint {
-    std::uint8_t id = 0;
-    std::uint16_t x = 0;
-    std::uint16_t y = 0;
-    std::uint8_t event = 2;  // 0 down, 1 up, 2 contact
-    std::uint8_t extra = 0;  // four further bits (Velmar)
-    std::uint8_t area = 0;   // sixth-byte fields of the sized report
-    std::uint8_t weight = 0;
-};
-
-// One transfer the chip saw, in order with the board's chip-select changes.
-struct BusFrame {
-    enum class Bus {
-        I2c,
-        Spi,
-        SpiStream,   // a firmware stream (written), answered when the chip took it
-        ChipSelect,  // the board's chip-select mode became written[0]
-    };
-    Bus bus = Bus::I2c;
-    std::vector<std::uint8_t> written;
-    std::vector<std::uint8_t> read;  // what the chip answered (empty when it did not)
-    bool answered = true;            // false: NACK on I2C, a floating line on SPI
 };
 
 // A touch controller with framed registers, on I2C (at the address the board attaches it to) or
@@ -150,7 +127,6 @@ private:
     std::uint8_t readFactory(std::uint8_t reg);
     std::uint8_t& factoryCell(std::uint8_t reg);
     void takeSnapshot();
-    std::vector<ChipPoint> scenarioPoints(std::int64_t now, std::uint8_t* gesture);
     void switchMode(Mode mode);
     void damage(std::optional<std::vector<std::uint8_t>>& reply);
     void record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
@@ -193,8 +169,7 @@ private:
     std::uint8_t scriptedGesture_ = 0;
     bool scriptedPending_ = false;
     std::deque<std::vector<std::uint8_t>> queuedReports_;
-    std::vector<std::uint8_t> downIds_;  // ids down in the last scenario report
-    std::vector<ChipPoint> lastScenarioPoints_;
+    TouchTracker tracker_;
     std::int64_t lastReportMs_ = -1000000;
     int reportIntervalMs_ = 10;
 
