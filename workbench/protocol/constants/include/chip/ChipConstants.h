@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 // What the host and the touch-controller chips agree on: the framed command bytes, the mode
@@ -122,5 +123,73 @@ inline constexpr int kFrames = 8;
 inline constexpr int kSegments = 32;
 inline constexpr int kPages = 8;
 }  // namespace adc
+
+// The plain register map: a transfer starts with a register number, optionally followed by a
+// length byte, and carries no command or check byte.
+namespace plain {
+inline constexpr std::uint8_t kModeRegister = 0x00;  // bits 6-4 mode field, bit 7 scan busy
+inline constexpr std::uint8_t kRowSelectRegister = 0x01;
+inline constexpr std::uint8_t kCommandRegister = 0x02;
+inline constexpr std::uint8_t kTxNumRegister = 0x03;
+inline constexpr std::uint8_t kRxNumRegister = 0x04;
+inline constexpr std::uint8_t kChipVolRegister = 0x05;
+inline constexpr std::uint8_t kStartRxRegister = 0x06;
+inline constexpr std::uint8_t kGainRegister = 0x07;
+inline constexpr std::uint8_t kSelfScanRegister = 0x08;
+inline constexpr std::uint8_t kRawDataRegister = 0x10;
+inline constexpr std::uint8_t kSCapChannel2Base = 0x11;
+inline constexpr std::uint8_t kSCapChannelBase = 0x35;  // 0x36 for the second register of a channel
+inline constexpr std::uint8_t kWorkProbeRegister = 0x3C;
+inline constexpr std::uint8_t kScanFreqRegister = 0x4E;
+inline constexpr std::uint8_t kTxOrderBase = 0x50;
+inline constexpr std::uint8_t kTxCapBase = 0x78;
+inline constexpr std::uint8_t kRxCapBase = 0xA0;
+inline constexpr std::uint8_t kSelfCapDataRegister = 0xB0;
+inline constexpr std::uint8_t kTxOffsetBase = 0xBF;
+inline constexpr std::uint8_t kRxOffsetBase = 0xD3;
+inline constexpr std::uint8_t kBankRegister = 0xEF;
+inline constexpr std::uint8_t kDebugWriteRegister = 0xF0;
+inline constexpr std::uint8_t kResetRegister = 0xFC;
+inline constexpr std::uint8_t kDebugLengthRegister = 0xFD;
+inline constexpr std::uint8_t kDebugDataRegister = 0xFF;
+
+// Where each variant's touch report starts in work mode.
+inline constexpr std::uint8_t kTarvoTouchRegister = 0x00;
+inline constexpr std::uint8_t kQindoTouchRegister = 0x01;
+inline constexpr std::uint8_t kOrvexTouchRegister = 0x03;
+inline constexpr std::size_t kOrvexReportBytes = 60;  // ten records of six bytes
+
+// Values of the mode register. The mode field (bits 6-4) also names the register page in factory
+// mode: 0x40 the first page, 0x50, 0x60, 0x70 and 0x30 the further ones.
+inline constexpr std::uint8_t kModeWork = 0x00;
+inline constexpr std::uint8_t kModeFactory = 0x40;
+inline constexpr std::uint8_t kModeAux = 0x10;
+inline constexpr std::uint8_t kModeFieldMask = 0x70;
+inline constexpr std::uint8_t kScanBusy = 0x80;
+inline constexpr std::uint8_t kPage50 = 0x50;
+inline constexpr std::uint8_t kPage60 = 0x60;
+inline constexpr std::uint8_t kPage70 = 0x70;
+inline constexpr std::uint8_t kPage30 = 0x30;
+
+// Values of the command register.
+inline constexpr std::uint8_t kCommandCalibrate = 4;
+inline constexpr std::uint8_t kCommandStoreCalibration = 5;
+}  // namespace plain
+
+// The touch panel that is a USB HID device itself: one output report carries a command and a
+// value, two input reports answer the mode and the scan state.
+namespace win7 {
+inline constexpr std::uint8_t kCommandReport = 0xF3;
+inline constexpr std::uint8_t kModeReport = 0xB1;
+inline constexpr std::uint8_t kScanReport = 0xB2;
+inline constexpr std::uint8_t kSetMode = 1;
+inline constexpr std::uint8_t kStartScan = 2;
+inline constexpr std::uint8_t kSelectRow = 3;
+inline constexpr std::uint8_t kModeWork = 1;
+inline constexpr std::uint8_t kModeFactory = 3;
+// Point states in the touch reports.
+inline constexpr std::uint8_t kPointLifted = 0;
+inline constexpr std::uint8_t kPointTouching = 3;
+}  // namespace win7
 
 }  // namespace chip
