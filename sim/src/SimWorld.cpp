@@ -1,6 +1,7 @@
 #include "sim/SimWorld.h"
 
-#include "sim/chips/FramedChip.h"
+#include "sim/chips/AdaptiveChip.h"
+#include "sim/panels/Win7Panel.h"
 
 #include <algorithm>
 
@@ -35,12 +36,25 @@ void SimWorld::removeAllQuietly() {
 void SimWorld::reset() {
     removeAllQuietly();
     auto board = std::make_shared<SimBoard>(BoardConfig{});
-    // A panel to look at: the reference framed chip, fingers from the default scenario.
-    board->attachI2c(kDefaultChipAddress, std::make_shared<FramedChip>(FramedVariant::Corvana));
+    // A panel to look at whatever protocol is chosen: fingers from the default scenario.
+    auto chip = std::make_shared<AdaptiveChip>();
+    board->attachI2c(kDefaultChipAddress, chip);
+    board->attachI2c(kVelmarChipAddress, chip->pinnedTo(AdaptiveChip::Personality::Velmar));
+    board->attachSpi(chip);
+    std::vector<std::shared_ptr<SimDevice>> defaults{board};
+    for (auto [pid, layout] : {std::pair{kSerialPanelProductId, Win7Layout::Serial},
+                               std::pair{kParallelPanelProductId, Win7Layout::Parallel}}) {
+        defaults.push_back(std::make_shared<Win7Panel>(
+            PanelConfig{
+                .vendorId = kDefaultPanelVendorId, .productId = pid, .maxPoints = kDefaultPanelPoints},
+            layout));
+    }
     std::lock_guard lock(mutex_);
-    board->bindToWorld(shared_from_this(), "sim:" + std::to_string(nextPath_++));
-    board->setPresence(true);
-    devices_.push_back(board);
+    for (auto& d : defaults) {
+        d->bindToWorld(shared_from_this(), "sim:" + std::to_string(nextPath_++));
+        d->setPresence(true);
+        devices_.push_back(d);
+    }
 }
 
 void SimWorld::clear() {

@@ -14,6 +14,14 @@
 namespace sim {
 
 inline constexpr std::uint8_t kDefaultChipAddress = 0x70;
+// Where the default board's chip answers as a Velmar chip (protocol "KZT_26Bytes_B").
+inline constexpr std::uint8_t kVelmarChipAddress = 0x72;
+// The USB touch panels of the default world (protocol "WIN7"), by their report layout. Both have
+// this vendor id, five points (feature report 2) and the scenario's fingers.
+inline constexpr std::uint16_t kDefaultPanelVendorId = 0x2F17;
+inline constexpr std::uint16_t kSerialPanelProductId = 0x0A11;
+inline constexpr std::uint16_t kParallelPanelProductId = 0x0A12;
+inline constexpr std::uint8_t kDefaultPanelPoints = 5;
 
 // The process-wide simulated USB bus: which devices are present, in enumeration order, and who is
 // told when they come and go. Tests script it; the bridge library's simulated transport reads it.
@@ -22,10 +30,12 @@ public:
     // The world every client of the process sees. It starts as reset() leaves it.
     static std::shared_ptr<SimWorld> shared();
 
-    // Back to the default: one board with the default ids carrying a Corvana framed chip at I2C
-    // address kDefaultChipAddress, driven by the default scenario; nothing else. Devices that were
-    // present leave the bus (without notices). A test that wants an empty chip bus calls
-    // board()->detachAll().
+    // Back to the default, where every protocol of the workbench sees the default scenario's
+    // fingers: one board with the default ids carrying an AdaptiveChip, which answers in the
+    // protocol it is spoken to, at I2C address kDefaultChipAddress and as the SPI device, and as a
+    // Velmar chip at kVelmarChipAddress; and two WIN7 USB touch panels, kSerialPanelProductId with
+    // serial and kParallelPanelProductId with parallel reports. Devices that were present leave the
+    // bus (without notices). A test that wants an empty chip bus calls board()->detachAll().
     void reset();
     // No devices at all (without notices).
     void clear();

@@ -1,0 +1,156 @@
+#include "sim/chips/AdaptiveChip.h"
+
+#include "chip/ChipConstants.h"
+
+#include <algorithm>
+
+namespace sim {
+
+namespace {
+
+bool isPagedRead(std::uint8_t b) {
+    return (b & 0xF3) == chip::kPagedReadCommand;
+}
+bool isPagedWrite(std::uint8_t b) {
+    return (b & 0xF3) == chip::kPagedWriteCommand;
+}
+bool checked(std::span<const std::uint8_t> w) {
+    return w.size() == 4 && w[3] == (w[0] ^ w[1] ^ w[2]);
+}
+
+}  // namespace
+
+// Hands every transfer to the owner with its personality fixed.
+class AdaptiveChip::Pinned final : public BusDevice {
+public:
+    Pinned(std::shared_ptr<AdaptiveChip> owner, Personality personality)
+        : owner_(std::move(owner)), personality_(personality) {}
+
+    std::optional<std::vector<std::uint8_t>> i2cTransfer(std::span<const std::uint8_t> write,
+                                                         std::size_t readLength) override {
+        return owner_->pin(personality_).i2cTransfer(write, readLength);
+    }
+    std::vector<std::uint8_t> spiTransfer(std::span<const std::uint8_t> write,
+                                          std::size_t readLength) override {
+        return owner_->pin(personality_).spiTransfer(write, readLength);
+    }
+
+private:
+    const std::shared_ptr<AdaptiveChip> owner_;
+    const Personality personality_;
+};
+
+AdaptiveChip::AdaptiveChip(std::shared_ptr<const Scenario> scenario)
+    : corvana_(std::make_shared<FramedChip>(FramedVariant::Corvana, scenario)),
+      velmar_(std::make_shared<FramedChip>(FramedVariant::Velmar, scenario)),
+      kzt_(std::make_shared<FramedChip>(FramedVariant::Kzt, scenario)),
+      plain_(std::make_shared<PlainChip>(scenario)) {}
+
+AdaptiveChip::Personality AdaptiveChip::classify(std::span<const std::uint8_t> w, std::size_t n,
+                                                 Personality current) {
+    if (current == Personality::Velmar) {
+        current = Personality::Corvana;
+    }
+    if (w.empty()) {
+        return Personality::Plain;
+    }
+    const std::uint8_t b = w[0];
+    if (w.size() == 1 && n == 0 &&
+        std::find(chip::kEntryPattern.begin(), chip::kEntryPattern.end(), b) != chip::kEntryPattern.end()) {
+        return current;
+    }
+    const bool framedRead = w.size() == 2 && n == 2;
+    const bool framedWrite = w.size() == 4 && n == 0;
+    if ((isPagedRead(b) && framedRead) || (isPagedWrite(b) && framedWrite && checked(w))) {
+        return Personality::Kzt;
+    }
+    if (b == chip::kFactoryCommand &&
+        ((framedRead && (w[1] & chip::kFactoryReadBit)) || (framedWrite && checked(w)))) {
+        return Personality::Corvana;
+    }
+    const bool framedCommand = b == chip::kFactoryCommand || b == chip::kSCapWriteCommand ||
+                               b == chip::kRowCommand || b == chip::kTouchCommand ||
+                               (b == chip::kWorkCommand && (framedRead || framedWrite));
+    if (framedCommand) {
+        return current == Personality::Plain ? Personality::Corvana : current;
+    }
+    return Personality::Plain;
+}
+
+BusDevice& AdaptiveChip::model(Personality personality) const {
+    switch (personality) {
+        case Personality::Velmar:
+            return *velmar_;
+        case Personality::Kzt:
+            return *kzt_;
+        case Personality::Plain:
+            return *plain_;
+        case Personality::Corvana:
+            break;
+    }
+    return *corvana_;
+}
+
+BusDevice& AdaptiveChip::select(std::span<const std::uint8_t> write, std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    current_ = classify(write, readLength, current_);
+    return model(current_);
+}
+
+BusDevice& AdaptiveChip::pin(Personality personality) {
+    std::lock_guard lock(mutex_);
+    current_ = personality;
+    return model(current_);
+}
+
+std::shared_ptr<BusDevice> AdaptiveChip::pinnedTo(Personality personality) {
+    return std::make_shared<Pinned>(shared_from_this(), personality);
+}
+
+AdaptiveChip::Personality AdaptiveChip::personality() const {
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
+std::shared_ptr<FramedChip> AdaptiveChip::framed(FramedVariant variant) const {
+    switch (variant) {
+        case FramedVariant::Velmar:
+            return velmar_;
+        case FramedVariant::Kzt:
+            return kzt_;
+        case FramedVariant::Corvana:
+            break;
+    }
+    return corvana_;
+}
+
+std::shared_ptr<PlainChip> AdaptiveChip::plain() const {
+    return plain_;
+}
+
+std::optional<std::vector<std::uint8_t>> AdaptiveChip::i2cTransfer(std::span<const std::uint8_t> write,
+                                                                   std::size_t readLength) {
+    return select(write, readLength).i2cTransfer(write, readLength);
+}
+
+std::vector<std::uint8_t> AdaptiveChip::spiTransfer(std::span<const std::uint8_t> write,
+                                                    std::size_t readLength) {
+    return select(write, readLength).spiTransfer(write, readLength);
+}
+
+void AdaptiveChip::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    for (auto p : {Personality::Corvana, Personality::Velmar, Personality::Kzt, Personality::Plain}) {
+        model(p).onPins(a, b, c);
+    }
+}
+
+bool AdaptiveChip::interruptAsserted() {
+    BusDevice* active = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        active = &model(current_);
+    }
+    return active->interruptAsserted();
+}
+
+}  // namespace sim

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sim/BusDevice.h"
+#include "sim/chips/FramedChip.h"
+#include "sim/chips/PlainChip.h"
+#include "sim/scenario/Scenario.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace sim {
+
+// The chip of the default simulated board: one touch controller that answers whichever protocol
+// the workbench speaks, so the demo shows fingers whatever protocol is chosen. It holds one model
+// per personality (framed Corvana, Velmar and KZT chips, a plain register-map chip) and hands each
+// transfer to the current one. The current personality changes only on a frame that no other
+// personality's host sends:
+//   - a read-only transfer, or a frame starting with anything but a framed command byte: plain;
+//   - a paged frame (0xC3/0xE3 family, read of 2 or checked write of 4 bytes): KZT;
+//   - a factory frame 0xF3 (read with the read bit, or checked write): Corvana;
+//   - another framed command (0xF2, 0xF5, 0xF9, 0xFC read of 2 or write of 4) while plain: Corvana.
+// The entry-pattern bytes and everything else go to the current personality. Velmar's frames are
+// those of Corvana byte for byte (only the check of their replies differs), so it cannot be told
+// apart: it answers through pinnedTo(Velmar), which the default board puts at a slave address of
+// its own. Pin changes reach every personality; the interrupt line is the current one's.
+class AdaptiveChip : public BusDevice, public std::enable_shared_from_this<AdaptiveChip> {
+public:
+    enum class Personality { Corvana, Velmar, Kzt, Plain };
+
+    explicit AdaptiveChip(std::shared_ptr<const Scenario> scenario = defaultScenario());
+
+    Personality personality() const;
+    std::shared_ptr<FramedChip> framed(FramedVariant variant) const;
+    std::shared_ptr<PlainChip> plain() const;
+
+    // This chip, answering always as `personality` (to attach at another slave address).
+    std::shared_ptr<BusDevice> pinnedTo(Personality personality);
+
+    std::optional<std::vector<std::uint8_t>> i2cTransfer(std::span<const std::uint8_t> write,
+                                                         std::size_t readLength) override;
+    std::vector<std::uint8_t> spiTransfer(std::span<const std::uint8_t> write,
+                                          std::size_t readLength) override;
+    void onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) override;
+    bool interruptAsserted() override;
+
+    // The personality a frame asks for, given the current one.
+    static Personality classify(std::span<const std::uint8_t> write, std::size_t readLength,
+                                Personality current);
+
+private:
+    class Pinned;
+    BusDevice& select(std::span<const std::uint8_t> write, std::size_t readLength);
+    BusDevice& model(Personality personality) const;
+    BusDevice& pin(Personality personality);
+
+    const std::shared_ptr<FramedChip> corvana_;
+    const std::shared_ptr<FramedChip> velmar_;
+    const std::shared_ptr<FramedChip> kzt_;
+    const std::shared_ptr<PlainChip> plain_;
+
+    mutable std::mutex mutex_;
+    Personality current_ = Personality::Corvana;
+};
+
+}  // namespace sim
