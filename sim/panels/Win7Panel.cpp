@@ -28,9 +28,9 @@ void putEntry(std::uint8_t* b, const ChipPoint& p) {
     b[5] = static_cast<std::uint8_t>(p.y >> 8);
 }
 
-std::uint8_t touching(const std::vector<ChipPoint>& points) {
-    return static_cast<std::uint8_t>(
-        std::count_if(points.begin(), points.end(), [](const ChipPoint& p) { return p.event != 1; }));
+// The contact count of a round: every point it reports, lifted ones included.
+std::uint8_t contacts(const std::vector<ChipPoint>& points) {
+    return static_cast<std::uint8_t>(points.size());
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> Win7Panel::parallelReport(const std::vector<ChipPoint>
             b[1] = kUnusedEntryId;
         }
     }
-    r.back() = touching(points);
+    r.back() = contacts(points);
     return r;
 }
 
@@ -142,9 +142,9 @@ std::vector<std::uint8_t> Win7Panel::rawReport(std::uint8_t row) {
     r[0] = kRawReportId;
     if (row < snapshot_.size()) {
         const auto& values = snapshot_[row];
-        for (std::size_t k = 0; k < values.size() && 2 * k + 1 < kMaxData; ++k) {
-            r[1 + 2 * k] = static_cast<std::uint8_t>(values[k] >> 8);
-            r[2 + 2 * k] = static_cast<std::uint8_t>(values[k]);
+        for (std::size_t i = 0; i < kMaxData && i / 2 < values.size(); ++i) {
+            const std::uint16_t v = values[i / 2];
+            r[1 + i] = static_cast<std::uint8_t>(i % 2 == 0 ? v >> 8 : v);
         }
     }
     return r;
@@ -157,7 +157,7 @@ void Win7Panel::queueRound(const std::vector<ChipPoint>& points) {
         pending_.push_back(parallelReport(points, entries_));
         return;
     }
-    const std::uint8_t count = touching(points);
+    const std::uint8_t count = contacts(points);
     for (const auto& p : points) {
         pending_.push_back(serialReport(p, count));
     }

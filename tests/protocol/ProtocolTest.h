@@ -1,7 +1,7 @@
 #pragma once
 
 // Common ground of the protocol tests: a protocol object talking through the real bridge exports
-// to a framed chip on the simulated board, with protocol waits on a virtual clock.
+// to a framed or plain chip on the simulated board, with protocol waits on a virtual clock.
 
 #include "hidbridge.h"
 #include "platform/Clock.h"
@@ -9,13 +9,16 @@
 #include "shell/Records.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/FramedChip.h"
+#include "sim/chips/PlainChip.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +37,17 @@ inline bool waitFor(const std::function<bool()>& pred,
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// The graph page's log line: every byte of the raw copy as "0x%02x ".
+inline std::string logLine(const RawTouchCopy& raw) {
+    std::string line;
+    char token[8];
+    for (int i = 0; i < raw.length; ++i) {
+        std::snprintf(token, sizeof token, "0x%02x ", raw.bytes[i]);
+        line += token;
+    }
+    return line;
 }
 
 class ProtocolTest : public ::testing::Test {
@@ -69,6 +83,7 @@ protected:
     std::shared_ptr<sim::FramedChip> attach(sim::FramedVariant variant, CComm& comm,
                                             std::uint8_t iface = kInterfaceI2c) {
         chip = std::make_shared<sim::FramedChip>(variant, nullptr);
+        plain.reset();
         if (iface == kInterfaceSpi) {
             board->attachSpi(chip);
         } else {
@@ -79,10 +94,23 @@ protected:
         return chip;
     }
 
+    // Puts a plain register-map chip (no scenario) on the bus at 0x70 and points comm at it.
+    std::shared_ptr<sim::PlainChip> attachPlain(CComm& comm) {
+        plain = std::make_shared<sim::PlainChip>(nullptr);
+        chip.reset();
+        board->attachI2c(0x70, plain);
+        comm.m_hDevice = token;
+        EXPECT_EQ(comm.SetInterface(kInterfaceI2c), 0);
+        return plain;
+    }
+
+    // Every transfer the attached chip saw, in order.
+    std::vector<sim::BusFrame> frames() const { return plain ? plain->frames() : chip->frames(); }
+
     // The bytes of every transfer the chip saw, in order.
     std::vector<Bytes> written() const {
         std::vector<Bytes> out;
-        for (const auto& f : chip->frames()) {
+        for (const auto& f : frames()) {
             out.push_back(f.written);
         }
         return out;
@@ -92,6 +120,7 @@ protected:
     platform::ScopedClock useClock{clock};
     std::shared_ptr<sim::SimBoard> board;
     std::shared_ptr<sim::FramedChip> chip;
+    std::shared_ptr<sim::PlainChip> plain;
     std::uint32_t token = 0;
 };
 

@@ -2,7 +2,11 @@
 
 #include "protocol/CComm_Corvana.h"
 #include "protocol/CComm_KZT_Protocol.h"
+#include "protocol/CComm_Orvex.h"
+#include "protocol/CComm_Qindo.h"
 #include "protocol/CComm_Velmar.h"
+#include "protocol/CComm_Velmar_Tarvo.h"
+#include "protocol/CComm_Win7.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +19,9 @@
 namespace {
 
 // The answer of each operation without a device: 9, except where the operation folds every
-// failure into another value (touch reads of the 46-byte and sized reports, the calibration and the
-// offset trims report 12), has nothing to do (2, 0) or answers true/false (false, shown as 0).
+// failure into another value (touch reads of the 46-byte, sized and plain reports, the base's
+// calibration and offset trims, the base's work-mode registers report 12), has nothing to do (2, 0)
+// or answers true/false (false, shown as 0).
 struct Case {
     std::string name;
     std::function<std::unique_ptr<CComm>()> make;
@@ -35,13 +40,17 @@ std::function<std::unique_ptr<CComm>()> maker() {
 
 std::vector<Case> cases() {
     const std::vector<std::pair<std::string, std::function<std::unique_ptr<CComm>()>>> objects{
-        {"Corvana", maker<CComm_Corvana>()},
-        {"Velmar", maker<CComm_Velmar>()},
-        {"KZT", maker<CComm_KZT_Protocol>()}};
+        {"Corvana", maker<CComm_Corvana>()},    {"Velmar", maker<CComm_Velmar>()},
+        {"KZT", maker<CComm_KZT_Protocol>()},   {"KZT_26Bytes_C", maker<CComm_Velmar_Tarvo>()},
+        {"IIC_Standard", maker<CComm_Qindo>()}, {"IIC_Standard_B", maker<CComm_Orvex>()},
+        {"WIN7", maker<CComm_Win7>()}};
     std::vector<Case> out;
     for (const auto& [name, make] : objects) {
         const bool kzt = name == "KZT";
         const bool velmar = name == "Velmar";
+        const bool qindo = name == "IIC_Standard" || name == "IIC_Standard_B";
+        const bool plain = qindo || name == "KZT_26Bytes_C";
+        const bool win7 = name == "WIN7";
         const auto add = [&, name = name, make = make](std::string op, std::function<int(CComm&)> f,
                                                        int expected) {
             out.push_back({name + " " + op, make, std::move(f), expected});
@@ -82,17 +91,17 @@ std::vector<Case> cases() {
         add(
             "GetTxCap", [](CComm& c) { return c.GetTxCap(1, &v); }, 9);
         add(
-            "SetTxOffset", [](CComm& c) { return c.SetTxOffset(1, 1); }, kzt ? 9 : 12);
+            "SetTxOffset", [](CComm& c) { return c.SetTxOffset(1, 1); }, kzt || plain ? 9 : 12);
         add(
-            "GetTxOffset", [](CComm& c) { return c.GetTxOffset(1, &v); }, kzt ? 9 : 12);
+            "GetTxOffset", [](CComm& c) { return c.GetTxOffset(1, &v); }, kzt || plain ? 9 : 12);
         add(
             "SetRxCap", [](CComm& c) { return c.SetRxCap(1, 1); }, 9);
         add(
             "GetRxCap", [](CComm& c) { return c.GetRxCap(1, &v); }, 9);
         add(
-            "SetRxOffset", [](CComm& c) { return c.SetRxOffset(1, 1); }, kzt ? 9 : 12);
+            "SetRxOffset", [](CComm& c) { return c.SetRxOffset(1, 1); }, kzt || plain ? 9 : 12);
         add(
-            "GetRxOffset", [](CComm& c) { return c.GetRxOffset(1, &v); }, kzt ? 9 : 12);
+            "GetRxOffset", [](CComm& c) { return c.GetRxOffset(1, &v); }, kzt || plain ? 9 : 12);
         add(
             "GetScanFreq", [](CComm& c) { return c.GetScanFreq(&v); }, 9);
         add(
@@ -114,28 +123,28 @@ std::vector<Case> cases() {
         add(
             "GetRegs1819", [](CComm& c) { return c.GetRegs1819(&w); }, 9);
         add(
-            "AutoCalibrate", [](CComm& c) { return c.AutoCalibrate(&v); }, 12);
+            "AutoCalibrate", [](CComm& c) { return c.AutoCalibrate(&v); }, plain ? 9 : 12);
         add(
             "EnterWorkMode", [](CComm& c) { return c.EnterWorkMode(); }, 9);
         add(
             "EnterFactoryMode", [](CComm& c) { return c.EnterFactoryMode(); }, 9);
         add(
-            "EnterAuxMode", [](CComm& c) { return c.EnterAuxMode(); }, 2);
+            "EnterAuxMode", [](CComm& c) { return c.EnterAuxMode(); }, qindo ? 9 : 2);
         add(
             "StartScan", [](CComm& c) { return c.StartScan(1); }, 9);
         add(
             "ReadRawDataRow", [](CComm& c) { return c.ReadRawDataRow(0, 0, 8, words); }, 9);
         add(
-            "ReadTouchData", [](CComm& c) { return c.ReadTouchData(&raw, &frame); }, velmar ? 9 : 12);
-        if (velmar) {
+            "ReadTouchData", [](CComm& c) { return c.ReadTouchData(&raw, &frame); }, velmar || win7 ? 9 : 12);
+        if (velmar || plain || win7) {
             add(
                 "ParsePacketLine",
                 [](CComm& c) { return c.ParsePacketLine("0xaa 0xaa 0x1a 0x00 0x00", &frame); }, 9);
         }
         add(
-            "ReadReg", [](CComm& c) { return c.ReadReg(0x3C, &v); }, 9);
+            "ReadReg", [](CComm& c) { return c.ReadReg(0x3C, &v); }, win7 ? 12 : 9);
         add(
-            "WriteReg", [](CComm& c) { return c.WriteReg(0x3C, 1); }, 9);
+            "WriteReg", [](CComm& c) { return c.WriteReg(0x3C, 1); }, win7 ? 12 : 9);
         add(
             "ReadFactoryReg", [](CComm& c) { return c.ReadFactoryReg(1, &v); }, 9);
         add(
@@ -174,6 +183,21 @@ std::vector<Case> cases() {
             "Transfer", [](CComm& c) { return c.Transfer(&v, 1, nullptr, 0); }, 9);
         add(
             "ProbeMode", [](CComm& c) { return c.ProbeMode(&v); }, 9);
+        if (qindo) {
+            const auto q = [](CComm& c) -> CComm_Qindo& { return static_cast<CComm_Qindo&>(c); };
+            add(
+                "SoftReset", [](CComm& c) { return c.SoftReset() ? 1 : 0; }, 0);
+            add(
+                "EnterBoot7904_checked", [](CComm& c) { return c.EnterBoot7904(0, true) ? 1 : 0; }, 0);
+            add(
+                "EnterBoot7904_unchecked", [](CComm& c) { return c.EnterBoot7904(0, false) ? 1 : 0; }, 0);
+            add(
+                "EnterBootHandshake", [q](CComm& c) { return q(c).EnterBootHandshake(0) ? 1 : 0; }, 0);
+            add(
+                "EnterBootFC", [q](CComm& c) { return q(c).EnterBootFC(0) ? 1 : 0; }, 0);
+            add(
+                "AutoCalibrateMode", [q](CComm& c) { return q(c).AutoCalibrateMode(&v); }, 9);
+        }
         if (kzt) {
             add(
                 "ReadPagedReg",

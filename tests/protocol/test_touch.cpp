@@ -410,17 +410,6 @@ TEST_F(TouchDecoding, AReadyReportMakesTheBoardSignalATouch) {
     EXPECT_FALSE(chip->interruptAsserted()) << "reading the report releases the line";
 }
 
-// The graph page's log line: every byte of the raw copy as "0x%02x ".
-std::string logLine(const RawTouchCopy& raw) {
-    std::string line;
-    char token[8];
-    for (int i = 0; i < raw.length; ++i) {
-        std::snprintf(token, sizeof token, "0x%02x ", raw.bytes[i]);
-        line += token;
-    }
-    return line;
-}
-
 TEST_F(TouchDecoding, ReplayedLogLineGivesTheSameFrame) {
     const std::vector<ChipPoint> scene{{.id = 0, .x = 0x0F0, .y = 0x1E0, .event = 0, .extra = 0x3, .area = 5},
                                        {.id = 4, .x = 0x2A5, .y = 0x3C3, .event = 2, .extra = 0xC, .area = 6},

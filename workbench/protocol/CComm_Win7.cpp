@@ -3,8 +3,8 @@
 #include "chip/ChipConstants.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
+#include "protocol/PlainTouch.h"
 #include "shell/Records.h"
-#include "shell/TextUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -255,13 +255,7 @@ CommStatus CComm_Win7::ParsePacketLine(std::string line, TouchFrame* frame) {
     if (m_nInterface != kInterfaceUsb) {
         return kOk;
     }
-    std::vector<std::string> pieces;
-    SplitByBlank(line, pieces);
-    std::vector<std::uint8_t> t;
-    t.reserve(pieces.size());
-    for (const auto& p : pieces) {
-        t.push_back(static_cast<std::uint8_t>(HexTextToInt(p)));
-    }
+    const auto t = plaintouch::logBytes(line);
     ResetTouchFrame(frame);
     // Status, id, x and y of a point are stored for either status; 0 lifts, 3 touches.
     const auto store = [&](const std::uint8_t* p) {

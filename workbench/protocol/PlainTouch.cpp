@@ -39,17 +39,6 @@ bool hasPosition(std::uint8_t event) {
     return event == kEventDown || event == kEventContact;
 }
 
-std::vector<std::uint8_t> tokens(const std::string& line) {
-    std::vector<std::string> pieces;
-    SplitByBlank(line, pieces);
-    std::vector<std::uint8_t> t;
-    t.reserve(pieces.size());
-    for (const auto& p : pieces) {
-        t.push_back(static_cast<std::uint8_t>(HexTextToInt(p)));
-    }
-    return t;
-}
-
 // One Orvex record into the frame by its touch id (id below 11).
 void storeOrvex(const std::uint8_t* p, TouchFrame* frame) {
     const std::uint8_t id = idOf(p);
@@ -67,6 +56,20 @@ std::size_t orvexLimit() {
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> logBytes(const std::string& line) {
+    std::vector<std::string> pieces;
+    SplitByBlank(line, pieces);
+    std::vector<std::uint8_t> t;
+    t.reserve(pieces.size());
+    for (const auto& p : pieces) {
+        // The log writes a blank after every byte, so the line ends in an empty piece.
+        if (!p.empty()) {
+            t.push_back(static_cast<std::uint8_t>(HexTextToInt(p)));
+        }
+    }
+    return t;
+}
 
 CommStatus decodeReport(Layout layout, std::span<const std::uint8_t> report, TouchFrame* frame) {
     const Shape shape = shapeOf(layout);
@@ -128,7 +131,7 @@ void decodeOrvexRecords(std::span<const std::uint8_t> data, RawTouchCopy* raw, T
 
 CommStatus parseLine(Layout layout, const std::string& line, TouchFrame* frame) {
     const Shape shape = shapeOf(layout);
-    const auto t = tokens(line);
+    const auto t = logBytes(line);
     ResetTouchFrame(frame);
     if (t.size() < shape.first) {
         return kCommError;
@@ -167,7 +170,7 @@ CommStatus parseLine(Layout layout, const std::string& line, TouchFrame* frame) 
 }
 
 CommStatus parseOrvexLine(const std::string& line, TouchFrame* frame) {
-    const auto t = tokens(line);
+    const auto t = logBytes(line);
     ResetTouchFrame(frame);
     if (t.size() % kRecordBytes != 0) {
         return kCommError;

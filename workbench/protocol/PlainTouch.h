@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // Touch reports of the plain register-map chips and the replay of their logged copies. Every
 // point is four bytes ([event in bits 7-6, X bits 11-8], [X bits 7-0], [touch id in bits 7-4,
@@ -24,6 +25,9 @@ CommStatus decodeReport(Layout layout, std::span<const std::uint8_t> report, Tou
 // first record whose touch id is 11 or more; points go by touch id. The copy gets the decoded
 // records alone. frame and raw are expected cleared.
 void decodeOrvexRecords(std::span<const std::uint8_t> data, RawTouchCopy* raw, TouchFrame* frame);
+
+// The bytes of a logged line: the hex number after the "x" of each blank-separated field.
+std::vector<std::uint8_t> logBytes(const std::string& line);
 
 // Log-line parsers: the line holds the bytes of one raw copy as hex numbers after an "x". The frame
 // is cleared first; a line with too few bytes for what it announces, a count above 11 or (by

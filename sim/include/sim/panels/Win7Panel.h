@@ -25,8 +25,9 @@ enum class Win7Layout {
 // (big-endian pairs from the last scan). Input report 0xB1 carries the mode, 0xB2 the scan state
 // (the scan flag while it runs, 0 when done). In work mode the panel sends touch reports (id 0x01)
 // on its own every `reportIntervalMs` of platform::clock() while fingers are down: a point is
-// touching (state 3) while down and reported once lifted (state 0) after it goes; a parallel
-// report fills its unused entries with state 0 and touch id 0xFF, which names no touch. Points come
+// touching (state 3) while down and reported once lifted (state 0) after it goes; the count is
+// the number of points of the round, lifted ones included. A parallel report fills its unused
+// entries with state 0 and touch id 0xFF, which names no touch. Points come
 // from the scenario unless a test scripts them; tests may also queue reports byte for byte with
 // queueInput. Thread-safe.
 class Win7Panel : public SimUsbPanel {
