@@ -1,0 +1,104 @@
+// The default simulated world, as `tactilab --simulate` sees it: whichever protocol the operator
+// picks, the chip or panel answers in it and reports the scenario's fingers.
+
+#include "ProtocolTest.h"
+#include "protocol/ProtocolTable.h"
+#include "sim/scenario/Scenario.h"
+
+#include <string>
+
+namespace prototest {
+namespace {
+
+constexpr int kWin7 = 4;
+constexpr int kVelmar = 2;
+
+class DefaultWorld : public ProtocolTest {
+protected:
+    void SetUp() override {
+        ProtocolTest::SetUp();
+        // The default board with its chip, as the simulator starts.
+        sim::world().reset();
+        KV_OpenDevice(0, &token);
+        ASSERT_NE(token, 0u);
+        g_PanelConf.bPointId = 1;
+        g_LinkConf = LinkConf{};
+        // A stretch of the scenario with fingers down throughout.
+        const auto scenario = sim::defaultScenario();
+        for (std::int64_t t = 0;; t += 50) {
+            bool down = true;
+            for (std::int64_t u = t; u < t + 1000 && down; u += 10) {
+                down = !scenario->fingersAt(u).empty();
+            }
+            if (down) {
+                clock.advanceMs(t);
+                break;
+            }
+        }
+    }
+
+    void TearDown() override {
+        g_LinkConf = LinkConf{};
+        ProtocolTest::TearDown();
+    }
+
+    // Reads one touch report and finds the scenario's fingers of this moment in it.
+    void expectFingers(CComm& comm, const std::string& what) {
+        SCOPED_TRACE(what);
+        clock.advanceMs(20);
+        RawTouchCopy raw{};
+        TouchFrame frame;
+        ASSERT_EQ(comm.ReadTouchData(&raw, &frame), 0);
+        const auto fingers = sim::defaultScenario()->fingersAt(clock.nowMs());
+        ASSERT_FALSE(fingers.empty());
+        // A serial panel report carries one finger; every other report all of them.
+        const std::size_t shown =
+            g_LinkConf.nProtocol == kWin7 && g_PanelConf.nWin7Mode == 0 ? 1 : fingers.size();
+        for (std::size_t i = 0; i < shown; ++i) {
+            const auto& f = fingers[i];
+            EXPECT_EQ(frame.position[f.id].x, f.x) << "finger " << int(f.id);
+            EXPECT_EQ(frame.position[f.id].y, f.y) << "finger " << int(f.id);
+            EXPECT_TRUE(frame.event[f.id] == kEventDown || frame.event[f.id] == kEventContact);
+        }
+    }
+};
+
+TEST_F(DefaultWorld, EveryBusProtocolSeesTheFingersOnTheDefaultBoard) {
+    auto table = CreateProtocolTable();
+    // In the order an operator might pick them, coming back to the first at the end.
+    for (int index : {0, 1, 3, 5, 6, 2, 5, 0}) {
+        SCOPED_TRACE(std::string(ProtocolName(index)));
+        g_LinkConf.nProtocol = static_cast<std::uint8_t>(index);
+        CComm& comm = *table[static_cast<std::size_t>(index)];
+        comm.m_hDevice = token;
+        ASSERT_EQ(comm.SetInterface(kInterfaceI2c), 0);
+        ASSERT_EQ(comm.SetSlaveAddr(index == kVelmar ? sim::kVelmarChipAddress : sim::kDefaultChipAddress),
+                  0);
+        // What a page does when it becomes current.
+        EXPECT_EQ(comm.EnterWorkMode(), 0);
+        expectFingers(comm, "first read");
+        expectFingers(comm, "second read");
+    }
+}
+
+TEST_F(DefaultWorld, TheUsbPanelsSeeTheFingersInEitherReportMode) {
+    auto table = CreateProtocolTable();
+    CComm& comm = *table[kWin7];
+    g_LinkConf.nProtocol = kWin7;
+    for (std::uint32_t mode : {0u, 1u}) {
+        SCOPED_TRACE(mode == 0 ? "serial" : "parallel");
+        g_PanelConf.nWin7Mode = mode;
+        KV_Win7_Setting(1);
+        KV_SetUsbPidVid(mode == 0 ? sim::kSerialPanelProductId : sim::kParallelPanelProductId,
+                        sim::kDefaultPanelVendorId);
+        KV_OpenDevice(0, &token);
+        ASSERT_NE(token, 0u);
+        comm.m_hDevice = token;
+        comm.m_nInterface = kInterfaceUsb;
+        EXPECT_EQ(comm.EnterWorkMode(), 0);
+        expectFingers(comm, "first read");
+    }
+}
+
+}  // namespace
+}  // namespace prototest
