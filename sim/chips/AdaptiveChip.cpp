@@ -91,10 +91,40 @@ BusDevice& AdaptiveChip::model(Personality personality) const {
     return *corvana_;
 }
 
+ChipRom& AdaptiveChip::romOf(Personality personality) const {
+    switch (personality) {
+        case Personality::Velmar:
+            return velmar_->rom();
+        case Personality::Kzt:
+            return kzt_->rom();
+        case Personality::Plain:
+            return plain_->rom();
+        case Personality::Corvana:
+            break;
+    }
+    return corvana_->rom();
+}
+
 BusDevice& AdaptiveChip::select(std::span<const std::uint8_t> write, std::size_t readLength) {
     std::lock_guard lock(mutex_);
-    current_ = classify(write, readLength, current_);
+    // While its ROM holds the chip the personality answers whatever comes: boot-loader frames look
+    // like nobody's register frames.
+    if (romOf(current_).owner() == ChipRom::Owner::Application) {
+        current_ = classify(write, readLength, current_);
+    }
     return model(current_);
+}
+
+BusDevice& AdaptiveChip::current() const {
+    std::lock_guard lock(mutex_);
+    return model(current_);
+}
+
+template <typename F>
+void AdaptiveChip::forEach(F f) const {
+    for (auto p : {Personality::Corvana, Personality::Velmar, Personality::Kzt, Personality::Plain}) {
+        f(model(p));
+    }
 }
 
 BusDevice& AdaptiveChip::pin(Personality personality) {
@@ -138,19 +168,33 @@ std::vector<std::uint8_t> AdaptiveChip::spiTransfer(std::span<const std::uint8_t
     return select(write, readLength).spiTransfer(write, readLength);
 }
 
+bool AdaptiveChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
+    return current().spiFirmwareStream(data);
+}
+
 void AdaptiveChip::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
-    for (auto p : {Personality::Corvana, Personality::Velmar, Personality::Kzt, Personality::Plain}) {
-        model(p).onPins(a, b, c);
-    }
+    forEach([&](BusDevice& d) { d.onPins(a, b, c); });
+}
+
+void AdaptiveChip::onPower(bool on) {
+    forEach([&](BusDevice& d) { d.onPower(on); });
+}
+
+void AdaptiveChip::onVpp(std::uint8_t level) {
+    forEach([&](BusDevice& d) { d.onVpp(level); });
+}
+
+void AdaptiveChip::onCsMode(std::uint8_t mode) {
+    forEach([&](BusDevice& d) { d.onCsMode(mode); });
+}
+
+void AdaptiveChip::onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
+                                    std::uint8_t d) {
+    current().onDebugModeEntry(pattern, b, c, d);
 }
 
 bool AdaptiveChip::interruptAsserted() {
-    BusDevice* active = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        active = &model(current_);
-    }
-    return active->interruptAsserted();
+    return current().interruptAsserted();
 }
 
 }  // namespace sim

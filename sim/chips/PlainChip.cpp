@@ -55,9 +55,17 @@ std::uint8_t valueByte(const std::vector<std::uint16_t>& values, std::size_t byt
                               : static_cast<std::uint8_t>(values[v]);
 }
 
+// The plain register maps take the reset key in register 0xFC; the boot loader answers 0x7904.
+RomConfig romConfig() {
+    RomConfig config = RomConfig::forBootId(0x7904);
+    config.resetRegister = chip::kResetRegisterFC;
+    return config;
+}
+
 }  // namespace
 
-PlainChip::PlainChip(std::shared_ptr<const Scenario> scenario) : scenario_(std::move(scenario)) {
+PlainChip::PlainChip(std::shared_ptr<const Scenario> scenario)
+    : scenario_(std::move(scenario)), rom_(romConfig()) {
     // The settings a chip leaves the factory with: the panel's channel counts, mid-range trims.
     auto& first = pages_[0];
     const int tx = scenario_ ? scenario_->config().txNum : 15;
@@ -89,8 +97,15 @@ std::optional<std::vector<std::uint8_t>> PlainChip::i2cTransfer(std::span<const 
                                                                 std::size_t readLength) {
     std::lock_guard lock(mutex_);
     std::optional<std::vector<std::uint8_t>> reply;
-    if (responding_ && !inReset_ && !(nackFilter_ && nackFilter_(write, readLength))) {
-        if (!enteringBoot(write, readLength)) {
+    if (responding_ && !(nackFilter_ && nackFilter_(write, readLength))) {
+        auto answer = rom_.i2c(write, readLength);
+        if (answer.taken) {
+            reply = std::move(answer.bytes);
+            if (reply) {
+                reply->resize(readLength, 0);
+            }
+        } else {
+            followRestart();
             if (!write.empty()) {
                 pointer_ = write[0];
                 auto data = write.subspan(1);
@@ -99,31 +114,38 @@ std::optional<std::vector<std::uint8_t>> PlainChip::i2cTransfer(std::span<const 
                 }
                 writeData(data);
             }
+            reply = readLength > 0 ? read(readLength) : std::vector<std::uint8_t>{};
         }
-        reply = readLength > 0 ? read(readLength) : std::vector<std::uint8_t>{};
     }
-    record(write, reply);
+    record(BusFrame::Bus::I2c, write, reply);
     return reply;
 }
 
-bool PlainChip::enteringBoot(std::span<const std::uint8_t> write, std::size_t readLength) {
-    if (patternBytesSeen_ < 0) {
-        return false;
+std::vector<std::uint8_t> PlainChip::spiTransfer(std::span<const std::uint8_t> write,
+                                                 std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    auto answer = rom_.spi(write, readLength);
+    std::optional<std::vector<std::uint8_t>> reply;
+    if (answer.taken && answer.bytes) {
+        reply = std::move(answer.bytes);
+        reply->resize(readLength, 0);
     }
-    const auto next = static_cast<std::size_t>(patternBytesSeen_);
-    if (write.size() == 1 && readLength == 0 && write[0] == chip::kEntryPattern[next]) {
-        if (++patternBytesSeen_ == static_cast<int>(chip::kEntryPattern.size())) {
-            ++bootEntries_;
-            patternBytesSeen_ = -1;
-        }
-        return true;
-    }
-    patternBytesSeen_ = -1;
-    return false;
+    record(BusFrame::Bus::Spi, write, reply);
+    return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
 }
 
-void PlainChip::record(std::span<const std::uint8_t> w, const std::optional<std::vector<std::uint8_t>>& r) {
+bool PlainChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
+    std::lock_guard lock(mutex_);
+    const bool taken = rom_.stream(data).value_or(false);
+    record(BusFrame::Bus::SpiStream, data,
+           taken ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : std::nullopt);
+    return taken;
+}
+
+void PlainChip::record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
+                       const std::optional<std::vector<std::uint8_t>>& r) {
     BusFrame f;
+    f.bus = bus;
     f.written.assign(w.begin(), w.end());
     f.answered = r.has_value();
     if (r) {
@@ -135,26 +157,28 @@ void PlainChip::record(std::span<const std::uint8_t> w, const std::optional<std:
     }
 }
 
-void PlainChip::onPins(std::uint8_t a, std::uint8_t, std::uint8_t) {
-    std::lock_guard lock(mutex_);
-    if (a == 0) {
-        inReset_ = true;
-    } else if (inReset_) {
-        inReset_ = false;
-        restart();
-    }
+void PlainChip::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
+    rom_.onPins(a, b, c);
 }
 
-void PlainChip::restart() {
-    mode_ = pr::kModeWork;
-    pointer_ = 0;
-    scanning_ = false;
-    selfScanning_ = false;
-    calibrating_ = false;
-    resetArmed_ = false;
-    resetRegister_ = 0;
-    patternBytesSeen_ = -1;
-    ++restarts_;
+void PlainChip::onPower(bool on) {
+    rom_.onPower(on);
+}
+
+void PlainChip::onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t,
+                                 std::uint8_t) {
+    rom_.onDebugModeEntry(pattern, b);
+}
+
+void PlainChip::followRestart() {
+    if (rom_.takeApplicationRestart()) {
+        mode_ = pr::kModeWork;
+        pointer_ = 0;
+        scanning_ = false;
+        selfScanning_ = false;
+        calibrating_ = false;
+        resetRegister_ = 0;
+    }
 }
 
 // ---- Registers ----------------------------------------------------------------------------------
@@ -208,14 +232,7 @@ void PlainChip::writeByte(std::uint8_t r, std::uint8_t value) {
             return;
         case pr::kResetRegister:
             resetRegister_ = value;
-            if (value == chip::kResetKey[0]) {
-                resetArmed_ = true;
-            } else if (value == chip::kResetKey[1] && resetArmed_) {
-                restart();
-                patternBytesSeen_ = 0;
-            } else {
-                resetArmed_ = false;
-            }
+            rom_.onWorkRegisterWrite(r, value);
             return;
         default:
             pages_[pageIndex()][r] = value;
@@ -452,7 +469,7 @@ std::vector<std::uint8_t> PlainChip::touchReport(PlainLayout layout, std::size_t
 
 bool PlainChip::interruptAsserted() {
     std::lock_guard lock(mutex_);
-    if (!responding_ || inReset_ || !workMode()) {
+    if (!responding_ || !rom_.applicationRuns() || !workMode()) {
         return false;
     }
     if (!queuedReports_.empty() || scriptedPending_) {
@@ -528,16 +545,6 @@ void PlainChip::setCalibrationEndsInFactory(bool factory) {
 int PlainChip::storedCalibrations() const {
     std::lock_guard lock(mutex_);
     return storedCalibrations_;
-}
-
-int PlainChip::restarts() const {
-    std::lock_guard lock(mutex_);
-    return restarts_;
-}
-
-int PlainChip::bootEntries() const {
-    std::lock_guard lock(mutex_);
-    return bootEntries_;
 }
 
 void PlainChip::setRawFrame(std::vector<std::vector<std::uint16_t>> rows) {

@@ -435,10 +435,11 @@ std::vector<PlainCase> cases() {
         // Reset and boot-loader entries through register 0xFC.
         {"soft reset", Q, nothing, [](CComm& c) { return c.SoftReset() ? 1 : 0; }, 1,
          cat({{w(0xFC, k0)}, qread(0xFC), {w(0xFC, k1)}}), 0, true, std::vector<std::int64_t>{10, 1, 10},
-         [](PlainChip& c) { EXPECT_EQ(c.restarts(), 1); }},
+         [](PlainChip& c) { EXPECT_EQ(c.rom().owner(), sim::ChipRom::Owner::Starting) << "restarted"; }},
         {"boot entry with the check", Q, nothing, [](CComm& c) { return c.EnterBoot7904(5, true) ? 1 : 0; },
          1, cat({{{{0xF3, 0x81}, 2}}, qread(0x3C), {w(0xFC, k0), w(0xFC, k1), {{p0}, 0}, {{p1}, 0}}}), 0,
-         true, std::vector<std::int64_t>{1, 50, 35}, [](PlainChip& c) { EXPECT_EQ(c.bootEntries(), 1); }},
+         true, std::vector<std::int64_t>{1, 50, 35},
+         [](PlainChip& c) { EXPECT_EQ(c.rom().owner(), sim::ChipRom::Owner::BootLoader); }},
         {"boot entry without the check",
          Q,
          nothing,
@@ -460,7 +461,8 @@ std::vector<PlainCase> cases() {
         {"boot entry through 0xFC with its own delay", Q, nothing,
          [qindo](CComm& c) { return qindo(c).EnterBootFC(5) ? 1 : 0; }, 1,
          cat({{{{0xF3, 0x81}, 2}}, qread(0x3C), {w(0xFC, k0), w(0xFC, k1), {{p0}, 0}, {{p1}, 0}}}), 0, true,
-         std::vector<std::int64_t>{1, 50, 5}},
+         std::vector<std::int64_t>{1, 50, 5},
+         [](PlainChip& c) { EXPECT_EQ(c.rom().owner(), sim::ChipRom::Owner::BootLoader); }},
         {"boot handshake alone reports false",
          Q,
          nothing,
@@ -500,6 +502,20 @@ TEST_F(PlainFrames, EveryOperationSendsItsTransfers) {
         if (c.after) {
             c.after(*plain);
         }
+    }
+}
+
+// The reset through register 0xFC and the entry pattern reach the chip's boot loader, which answers
+// the boot identifier the tools expect of this entry.
+TEST_F(PlainFrames, BootEntryReachesTheBootLoader) {
+    for (Plain p : {Plain::Qindo, Plain::Orvex}) {
+        auto comm = plainObject(p);
+        board->detachAll();
+        attachPlain(*comm);
+        ASSERT_TRUE(comm->EnterBoot7904(0, true));
+        std::uint16_t id = 0;
+        EXPECT_EQ(comm->ReadBootId(false, &id), 0);
+        EXPECT_EQ(id, 0x7904);
     }
 }
 

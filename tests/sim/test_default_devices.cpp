@@ -65,6 +65,21 @@ TEST(AdaptiveChip, EachPersonalityKeepsItsStateAndThePinnedViewAnswersAsVelmar) 
     EXPECT_FALSE(velmar->interruptAsserted()) << "the chip's own line covers the view";
 }
 
+TEST(AdaptiveChip, APersonalityWhoseRomHoldsTheChipKeepsEveryFrame) {
+    auto chip = std::make_shared<AdaptiveChip>(nullptr);
+    chip->framed(sim::FramedVariant::Kzt)->rom().enter(sim::ChipRom::Owner::BootLoader);
+    // A paged frame picks the paged chip, whose boot loader has no answer for it.
+    EXPECT_FALSE(chip->i2cTransfer(Bytes{0xC3, 0x01}, 2));
+    ASSERT_EQ(chip->personality(), P::Kzt);
+    // A boot-loader frame would otherwise count as a plain register frame.
+    EXPECT_EQ(chip->i2cTransfer(Bytes{0x90, 0x00, 0x00, 0x00}, 2), (Bytes{0x79, 0x03}));
+    EXPECT_EQ(chip->personality(), P::Kzt);
+    // Once the boot loader hands the chip back, frames choose again.
+    ASSERT_TRUE(chip->i2cTransfer(Bytes{0x07}, 0));
+    ASSERT_TRUE(chip->i2cTransfer(Bytes{0x00, 0x01}, 1));
+    EXPECT_EQ(chip->personality(), P::Plain);
+}
+
 TEST(DefaultWorld, CarriesTheAdaptiveChipAndTwoPanels) {
     sim::world().reset();
     const auto panels = {sim::world().panel(0), sim::world().panel(1)};

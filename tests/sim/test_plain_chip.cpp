@@ -178,29 +178,37 @@ TEST(PlainChip, InterruptMarksADueReportInWorkMode) {
     EXPECT_FALSE(chip.interruptAsserted()) << "no touch reports in factory mode";
 }
 
-TEST(PlainChip, ResetKeyRestartsAndTheEntryPatternCountsAsABootEntry) {
+TEST(PlainChip, ResetKeyHandsTheChipToItsRomAndTheApplicationRestarts) {
+    platform::VirtualClock clock;
+    platform::ScopedClock use(clock);
     PlainChip chip(nullptr);
     chip.setModeRegister(0x40);
     const auto k = chip::kResetKey;
     const auto p = chip::kEntryPattern;
+    using Owner = sim::ChipRom::Owner;
     // The keys in the wrong order do nothing.
     ASSERT_TRUE(i2c(chip, {0xFC, 0x01, k[1]}, 0));
     ASSERT_TRUE(i2c(chip, {0xFC, 0x01, k[0]}, 0));
-    EXPECT_EQ(chip.restarts(), 0);
+    EXPECT_EQ(chip.rom().owner(), Owner::Application);
     EXPECT_EQ(i2c(chip, {0xFC, 0x01}, 1), (Bytes{k[0]}));
     ASSERT_TRUE(i2c(chip, {0xFC, 0x01, k[1]}, 0));
-    EXPECT_EQ(chip.restarts(), 1);
-    EXPECT_EQ(chip.modeRegister(), 0x00) << "restarted in work mode";
+    EXPECT_EQ(chip.rom().owner(), Owner::Starting);
+    // The entry pattern inside its window: the boot loader answers its identifier.
+    clock.advanceMs(10);
     ASSERT_TRUE(i2c(chip, {p[0]}, 0));
     ASSERT_TRUE(i2c(chip, {p[1]}, 0));
-    EXPECT_EQ(chip.bootEntries(), 1);
-    // The reset pin: no answer while held, a restart on release.
+    EXPECT_EQ(chip.rom().owner(), Owner::BootLoader);
+    EXPECT_EQ(i2c(chip, {0x90, 0x00, 0x00, 0x00}, 2), (Bytes{0x79, 0x04}));
+    // Its reset command hands the chip back: the application starts again in work mode.
+    ASSERT_TRUE(i2c(chip, {0x07}, 0));
+    EXPECT_EQ(i2c(chip, {0x00, 0x01}, 1), (Bytes{0x00}));
+    // The reset pin: no answer while held; after the ROM's windows the application answers again.
     chip.onPins(0, 1, 1);
     EXPECT_FALSE(i2c(chip, {0x00, 0x01}, 1));
     chip.onPins(1, 1, 1);
-    EXPECT_TRUE(i2c(chip, {0x00, 0x01}, 1));
-    EXPECT_EQ(chip.restarts(), 2);
-    EXPECT_EQ(chip.bootEntries(), 1);
+    EXPECT_FALSE(i2c(chip, {0x00, 0x01}, 1)) << "still starting";
+    clock.advanceMs(50);
+    EXPECT_EQ(i2c(chip, {0x00, 0x01}, 1), (Bytes{0x00}));
 }
 
 }  // namespace

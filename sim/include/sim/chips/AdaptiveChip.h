@@ -20,10 +20,13 @@ namespace sim {
 //   - a paged frame (0xC3/0xE3 family, read of 2 or checked write of 4 bytes): KZT;
 //   - a factory frame 0xF3 (read with the read bit, or checked write): Corvana;
 //   - another framed command (0xF2, 0xF5, 0xF9, 0xFC read of 2 or write of 4) while plain: Corvana.
-// The entry-pattern bytes and everything else go to the current personality. Velmar's frames are
+// The entry-pattern bytes and everything else go to the current personality, as does every frame
+// while the current personality's ROM (boot loader, ROM loader, debug monitor, or the moments
+// after a reset) holds the chip. Velmar's frames are
 // those of Corvana byte for byte (only the check of their replies differs), so it cannot be told
 // apart: it answers through pinnedTo(Velmar), which the default board puts at a slave address of
-// its own. Pin changes reach every personality; the interrupt line is the current one's.
+// its own. Pin and supply changes reach every personality; the board's debug-mode entry, firmware
+// streams and the interrupt line are the current one's.
 class AdaptiveChip : public BusDevice, public std::enable_shared_from_this<AdaptiveChip> {
 public:
     enum class Personality { Corvana, Velmar, Kzt, Plain };
@@ -41,7 +44,13 @@ public:
                                                          std::size_t readLength) override;
     std::vector<std::uint8_t> spiTransfer(std::span<const std::uint8_t> write,
                                           std::size_t readLength) override;
+    bool spiFirmwareStream(std::span<const std::uint8_t> data) override;
     void onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) override;
+    void onPower(bool on) override;
+    void onVpp(std::uint8_t level) override;
+    void onCsMode(std::uint8_t mode) override;
+    void onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
+                          std::uint8_t d) override;
     bool interruptAsserted() override;
 
     // The personality a frame asks for, given the current one.
@@ -53,6 +62,10 @@ private:
     BusDevice& select(std::span<const std::uint8_t> write, std::size_t readLength);
     BusDevice& model(Personality personality) const;
     BusDevice& pin(Personality personality);
+    BusDevice& current() const;
+    ChipRom& romOf(Personality personality) const;
+    template <typename F>
+    void forEach(F f) const;
 
     const std::shared_ptr<FramedChip> corvana_;
     const std::shared_ptr<FramedChip> velmar_;

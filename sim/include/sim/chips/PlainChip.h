@@ -2,6 +2,7 @@
 
 #include "sim/BusDevice.h"
 #include "sim/chips/ChipRecords.h"
+#include "sim/chips/ChipRom.h"
 #include "sim/scenario/Scenario.h"
 #include "sim/scenario/TouchTracker.h"
 
@@ -37,14 +38,15 @@ enum class PlainLayout {
 //        from the last scan, each page a further window (raw rows: page 0x50 from byte 60, 0x60
 //        from 40, 0x70 from 80, 0x30 from 120; self-capacitance: page 0x50 from byte 80);
 //   0xF0 debug data in, 0xFD pending debug log length, 0xFF the debug log (taken as read);
-//   0xFC the reset register: the first then the second reset-key value restart the chip, and the
-//        entry pattern right after counts as a boot-loader entry.
+//   0xFC the reset register: the first then the second reset-key value reset the chip (its ROM,
+//        boot id 0x7904, then listens for the entry patterns; see ChipRom).
 // In work mode a read of more than one byte from 0x00, 0x01 or 0x03 is a touch report in the
 // Tarvo, Qindo or Orvex layout, so one chip serves all three protocols. Every other register is a
 // plain byte in the file of the page selected (work and aux mode use the first page's file).
 // Touch reports, raw data, self-capacitance values and the debug log come from the scenario unless
-// a test scripts them. The reset pin (first pin byte low) holds the chip in reset: it NACKs, and
-// restarts in work mode on release. Thread-safe.
+// a test scripts them. Its mask ROM (rom()) sees every transfer first, and follows the reset pin
+// and the supply; the application restarts in work mode on the first page whenever the ROM hands
+// the chip back. Thread-safe.
 class PlainChip : public BusDevice {
 public:
     static constexpr std::uint8_t kFirstPage = 0x40;
@@ -53,9 +55,19 @@ public:
 
     std::optional<std::vector<std::uint8_t>> i2cTransfer(std::span<const std::uint8_t> write,
                                                          std::size_t readLength) override;
+    // Over SPI only the ROM answers; the application speaks I2C alone.
+    std::vector<std::uint8_t> spiTransfer(std::span<const std::uint8_t> write,
+                                          std::size_t readLength) override;
+    bool spiFirmwareStream(std::span<const std::uint8_t> data) override;
     void onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) override;
+    void onPower(bool on) override;
+    void onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
+                          std::uint8_t d) override;
     // Asserted in work mode while a touch report waits to be read.
     bool interruptAsserted() override;
+
+    // The chip's ROM side: its boot loader, ROM loader and debug monitor, and their memory.
+    ChipRom& rom() { return rom_; }
 
     // ---- Scripting --------------------------------------------------------------------------
     void setLengthByte(bool on);
@@ -79,10 +91,6 @@ public:
     void setCalibrationPolls(std::optional<int> polls);
     void setCalibrationEndsInFactory(bool factory);
     int storedCalibrations() const;
-    // Restarts through the reset register or the reset pin, and boot-loader entries (the entry
-    // pattern right after a restart through the reset register).
-    int restarts() const;
-    int bootEntries() const;
 
     // Raw data: the rows of a scripted frame in place of the scenario's.
     void setRawFrame(std::vector<std::vector<std::uint16_t>> rows);
@@ -123,16 +131,16 @@ private:
     std::vector<std::uint8_t> touchReport(PlainLayout layout, std::size_t n);
     void takeSnapshot();
     void fillDebugLog();
-    void restart();
-    bool enteringBoot(std::span<const std::uint8_t> write, std::size_t readLength);
-    void record(std::span<const std::uint8_t> w, const std::optional<std::vector<std::uint8_t>>& r);
+    // Before the application answers: a hand-back from the ROM restarts it.
+    void followRestart();
+    void record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
+                const std::optional<std::vector<std::uint8_t>>& r);
 
     const std::shared_ptr<const Scenario> scenario_;
 
     mutable std::mutex mutex_;
     bool lengthByte_ = true;
     bool responding_ = true;
-    bool inReset_ = false;
     NackFilter nackFilter_;
     std::uint8_t mode_ = 0;  // the mode register without its scan bit
     std::uint8_t pointer_ = 0;
@@ -149,11 +157,8 @@ private:
     bool calibrationEndsInFactory_ = false;
     int storedCalibrations_ = 0;
 
-    bool resetArmed_ = false;  // the first reset-key value was written
     std::uint8_t resetRegister_ = 0;
-    int patternBytesSeen_ = -1;  // bytes of the entry pattern seen since a restart; -1: none due
-    int restarts_ = 0;
-    int bootEntries_ = 0;
+    ChipRom rom_;
 
     std::vector<std::vector<std::uint16_t>> scriptedRaw_;
     std::vector<std::uint16_t> snapshot_;  // tx x rx values of the last scan
