@@ -60,7 +60,9 @@ protected:
         board->detachAll();
         HB_Timings t;
         Hidbridge_GetTimings(&t);
-        t.replyWaitMs = 100;
+        // Every chip answers at once (a NACK is an error reply), so no test here waits for a reply
+        // that does not come: the wait only has to outlast a loaded machine.
+        t.replyWaitMs = 2000;
         t.readWaitMs = 20;
         t.idleSleepMs = 5;
         t.pausedSleepMs = 5;

@@ -149,7 +149,7 @@ inline constexpr std::uint8_t kTxOffsetBase = 0xBF;
 inline constexpr std::uint8_t kRxOffsetBase = 0xD3;
 inline constexpr std::uint8_t kBankRegister = 0xEF;
 inline constexpr std::uint8_t kDebugWriteRegister = 0xF0;
-inline constexpr std::uint8_t kResetRegister = 0xFC;
+inline constexpr std::uint8_t kResetRegister = kResetRegisterFC;
 inline constexpr std::uint8_t kDebugLengthRegister = 0xFD;
 inline constexpr std::uint8_t kDebugDataRegister = 0xFF;
 
