@@ -45,10 +45,12 @@ TEST(ScopedClock, RestoresTheRealClock) {
 
 TEST(RealClock, WaitsAtLeastTheTimeAskedAndSkipsNonPositive) {
     platform::RealClock rc;
+    // A negative wait taken as unsigned would last for weeks; skipped, it returns at once. The
+    // bound only tells a skip from a hang on a loaded machine.
     const auto t0 = std::chrono::steady_clock::now();
-    rc.delayMs(-5);
+    rc.delayMs(-100000);
     rc.delayMs(0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     const auto t1 = std::chrono::steady_clock::now();
     rc.delayMs(3);
     EXPECT_GE(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(3));
