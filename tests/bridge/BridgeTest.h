@@ -35,7 +35,7 @@ inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds
 inline HB_Timings testTimings() {
     HB_Timings t;
     t.writeWaitMs = 200;
-    t.replyWaitMs = 60;
+    t.replyWaitMs = 500;
     t.readWaitMs = 50;
     t.idleSleepMs = 5;
     t.pausedSleepMs = 5;

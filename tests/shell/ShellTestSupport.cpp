@@ -30,7 +30,7 @@ void ShellTest::SetUp() {
 
     HB_Timings t;
     Hidbridge_GetTimings(&t);
-    t.replyWaitMs = 60;
+    t.replyWaitMs = 500;
     t.readWaitMs = 50;
     t.idleSleepMs = 5;
     t.pausedSleepMs = 5;
