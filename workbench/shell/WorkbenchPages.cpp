@@ -2,6 +2,7 @@
 
 #include "shell/PageRegistry.h"
 #include "shell/PlaceholderPages.h"
+#include "shell/graph/CGraphDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
     return std::make_unique<CHexPlatformDlg>();
@@ -13,7 +14,7 @@ std::unique_ptr<CPageDlg> CreatePointsDlg() {
     return std::make_unique<CPlaceholderPage>(QStringLiteral("CPointsDlg"));
 }
 std::unique_ptr<CPageDlg> CreateGraphDlg() {
-    return std::make_unique<CPlaceholderPage>(QStringLiteral("CGraphDlg"));
+    return std::make_unique<CGraphDlg>();
 }
 std::unique_ptr<CPageDlg> CreateDemoDlg() {
     return std::make_unique<CPlaceholderPage>(QStringLiteral("CDemoDlg"));
