@@ -307,6 +307,8 @@ void CGraphDlg::BuildPacketList() {
     m_ListPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_ListPackets->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_ListPackets->horizontalHeader()->setHighlightSections(false);
+    // "Data" is far wider than the list: its caption stays in view at the left.
+    m_ListPackets->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_ListPackets->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ListPackets, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { OnPacketListRClick(m_ListPackets->viewport()->mapToGlobal(pos)); });
