@@ -64,8 +64,8 @@ Scenario::Scenario(ScenarioConfig config) : config_(config) {}
 
 std::vector<ScenarioFinger> Scenario::fingersAt(std::int64_t ms) const {
     const Episode e = episodeAt(config_.seed, ms);
-    const double width = config_.txNum * config_.pitch;
-    const double height = config_.rxNum * config_.pitch;
+    const double width = config_.rxNum * config_.pitch;
+    const double height = config_.txNum * config_.pitch;
     const double margin = config_.pitch * 0.6;
     const auto place = [&](double u, double v, std::uint8_t id, double pressure) {
         ScenarioFinger f;
@@ -172,17 +172,17 @@ std::vector<std::uint16_t> Scenario::baselineFrame(int tx, int rx) const {
 std::vector<std::uint16_t> Scenario::rawFrame(std::int64_t ms, int tx, int rx) const {
     std::vector<std::uint16_t> out = baselineFrame(tx, rx);
     const auto fingers = fingersAt(ms);
-    const double width = config_.txNum * config_.pitch;
-    const double height = config_.rxNum * config_.pitch;
+    const double width = config_.rxNum * config_.pitch;
+    const double height = config_.txNum * config_.pitch;
     const double sigma = 0.75;  // in channels
     for (int t = 0; t < tx; ++t) {
         for (int c = 0; c < rx; ++c) {
-            const double nx = (t + 0.5) / tx * width;
-            const double ny = (c + 0.5) / rx * height;
+            const double nx = (c + 0.5) / rx * width;
+            const double ny = (t + 0.5) / tx * height;
             double level = out[static_cast<std::size_t>(t * rx + c)];
             for (const auto& f : fingers) {
-                const double dx = (nx - f.x) / (width / tx);
-                const double dy = (ny - f.y) / (height / rx);
+                const double dx = (nx - f.x) / (width / rx);
+                const double dy = (ny - f.y) / (height / tx);
                 level += config_.touchBump * (0.6 + f.weight / 250.0) *
                          std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
             }
@@ -205,7 +205,7 @@ std::vector<std::uint16_t> Scenario::selfCapFrame(std::int64_t ms, int channels)
         const bool alongX = k < xs;
         const int n = alongX ? xs : ys;
         const int i = alongX ? k : k - xs;
-        const double span = alongX ? config_.txNum * config_.pitch : config_.rxNum * config_.pitch;
+        const double span = alongX ? config_.rxNum * config_.pitch : config_.txNum * config_.pitch;
         const double centre = (i + 0.5) / n * span;
         double level = config_.baseline + 0.2 * config_.baselineSpread *
                                               (unit(config_.seed, 9, static_cast<std::uint64_t>(k)) - 0.5);

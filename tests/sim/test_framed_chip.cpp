@@ -158,8 +158,8 @@ TEST(FramedChip, InterruptMarksAReadyReportUntilItIsRead) {
 
 TEST(DefaultScenario, FingersMoveSmoothlyAndComeAndGo) {
     const auto& s = *sim::defaultScenario();
-    const double width = s.config().txNum * s.config().pitch;
-    const double height = s.config().rxNum * s.config().pitch;
+    const double width = s.config().rxNum * s.config().pitch;
+    const double height = s.config().txNum * s.config().pitch;
     std::set<std::size_t> counts;
     std::set<std::uint8_t> gestures;
     std::vector<sim::ScenarioFinger> last;
@@ -193,8 +193,9 @@ TEST(DefaultScenario, RawCountsRiseUnderAFingerAndStayNearTheBaselineElsewhere) 
     const int rx = 10;
     const auto raw = s.rawFrame(ms, tx, rx);
     const auto base = s.baselineFrame(tx, rx);
-    const int ft = finger.x / s.config().pitch;
-    const int fr = finger.y / s.config().pitch;
+    // Rows are the Tx channels (along y), columns the Rx channels (along x).
+    const int ft = finger.y / s.config().pitch;
+    const int fr = finger.x / s.config().pitch;
     EXPECT_GT(raw[static_cast<std::size_t>(ft * rx + fr)] - base[static_cast<std::size_t>(ft * rx + fr)],
               150);
     const int farT = ft < tx / 2 ? tx - 1 : 0;

@@ -6,8 +6,9 @@
 
 namespace sim {
 
-// One finger on the simulated panel. Positions are in panel units: x along the Tx channels,
-// y along the Rx channels, `pitch` units per channel.
+// One finger on the simulated panel. Positions are in panel units: x along the Rx channels (the
+// columns of a raw frame), y along the Tx channels (its rows), `pitch` units per channel, as the
+// workbench maps and draws them.
 struct ScenarioFinger {
     std::uint8_t id = 0;
     std::uint16_t x = 0;
