@@ -3,6 +3,7 @@
 #include "shell/PageRegistry.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/graph/CGraphDlg.h"
+#include "shell/points/CPointsDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
     return std::make_unique<CHexPlatformDlg>();
@@ -11,7 +12,7 @@ std::unique_ptr<CPageDlg> CreateConfigDlg() {
     return std::make_unique<CPlaceholderPage>(QStringLiteral("CConfigDlg"));
 }
 std::unique_ptr<CPageDlg> CreatePointsDlg() {
-    return std::make_unique<CPlaceholderPage>(QStringLiteral("CPointsDlg"));
+    return std::make_unique<CPointsDlg>();
 }
 std::unique_ptr<CPageDlg> CreateGraphDlg() {
     return std::make_unique<CGraphDlg>();

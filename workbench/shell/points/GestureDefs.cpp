@@ -1,0 +1,150 @@
+#include "shell/points/GestureDefs.h"
+
+#include "shell/FileUtils.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+QString& pathOverride() {
+    static QString path;
+    return path;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::optional<GestureDef> parseLine(QByteArray line) {
+    line = line.trimmed();  // also drops a CR before the LF
+    if (line.size() < 2) {
+        return std::nullopt;
+    }
+    const int high = hexDigit(line[line.size() - 2]);
+    const int low = hexDigit(line[line.size() - 1]);
+    if (high < 0 || low < 0) {
+        return std::nullopt;
+    }
+    GestureDef def;
+    def.name = QString::fromUtf8(line.left(line.size() - 2).trimmed());
+    def.code = static_cast<std::uint8_t>(high * 16 + low);
+    return def;
+}
+
+}  // namespace
+
+GestureTable::AddResult GestureTable::Add(const QString& name, std::uint8_t code) {
+    const bool taken = std::any_of(m_defs.begin(), m_defs.end(),
+                                   [&](const GestureDef& d) { return d.code == code || d.name == name; });
+    if (taken) {
+        return AddResult::Taken;
+    }
+    if (m_defs.size() >= kMaxGestureDefs) {
+        return AddResult::Full;
+    }
+    m_defs.push_back({name, code});
+    return AddResult::Added;
+}
+
+bool GestureTable::Remove(std::uint8_t code) {
+    const auto it =
+        std::find_if(m_defs.begin(), m_defs.end(), [&](const GestureDef& d) { return d.code == code; });
+    if (it == m_defs.end()) {
+        return false;
+    }
+    m_defs.erase(it);
+    return true;
+}
+
+std::optional<QString> GestureTable::NameOf(std::uint8_t code) const {
+    const auto it =
+        std::find_if(m_defs.begin(), m_defs.end(), [&](const GestureDef& d) { return d.code == code; });
+    return it == m_defs.end() ? std::nullopt : std::optional<QString>(it->name);
+}
+
+void GestureTable::Assign(std::vector<GestureDef> defs) {
+    if (defs.size() > kMaxGestureDefs) {
+        defs.resize(kMaxGestureDefs);
+    }
+    m_defs = std::move(defs);
+}
+
+std::vector<GestureDef> ParseGestureDefs(const QByteArray& bytes) {
+    std::vector<GestureDef> defs;
+    qsizetype start = 0;
+    while (start < bytes.size() && defs.size() < kMaxGestureDefs) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0) {
+            end = bytes.size();
+        }
+        if (auto def = parseLine(bytes.mid(start, end - start))) {
+            defs.push_back(std::move(*def));
+        }
+        start = end + 1;
+    }
+    return defs;
+}
+
+QByteArray SerializeGestureDefs(const std::vector<GestureDef>& defs) {
+    QByteArray out;
+    for (const GestureDef& d : defs) {
+        if (d.name.isEmpty()) {
+            continue;
+        }
+        out += d.name.toUtf8();
+        out += "  ";
+        out += QByteArray::number(d.code, 16).rightJustified(2, '0');
+        out += '\n';
+    }
+    return out;
+}
+
+QString GestureDefPath() {
+    if (!pathOverride().isEmpty()) {
+        return pathOverride();
+    }
+    return GetAppShortDir() + QStringLiteral("/log/GestureDef.dat");
+}
+
+void SetGestureDefPath(const QString& path) {
+    pathOverride() = path;
+}
+
+GestureFileResult LoadGestureDefs(const QString& path) {
+    GestureFileResult result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.status = GestureFileResult::Status::NotOpened;
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    result.defs = ParseGestureDefs(bytes);
+    if (file.error() != QFileDevice::NoError) {
+        result.status = GestureFileResult::Status::Failed;
+    }
+    return result;
+}
+
+GestureFileResult::Status SaveGestureDefs(const QString& path, const std::vector<GestureDef>& defs) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return GestureFileResult::Status::NotOpened;
+    }
+    const QByteArray bytes = SerializeGestureDefs(defs);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        return GestureFileResult::Status::Failed;
+    }
+    return GestureFileResult::Status::Ok;
+}

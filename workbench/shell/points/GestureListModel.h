@@ -1,0 +1,31 @@
+#pragma once
+
+#include "shell/points/PointLog.h"
+
+#include <QAbstractTableModel>
+
+#include <deque>
+
+// The rows of the points page's gesture list, newest at the top. A row comes with every touch
+// report, so rows are kept in a deque and inserted without touching the others.
+class GestureListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The list is emptied when it holds more than this many rows and another one comes.
+    static constexpr int kMaxRows = 5000;
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    // Inserts a row at the top (after emptying a list that has grown beyond kMaxRows).
+    void AddRow(GestureListRow row);
+    void Clear();
+    std::vector<GestureListRow> Rows() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::deque<GestureListRow> m_rows;
+};

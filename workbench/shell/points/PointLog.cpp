@@ -1,0 +1,24 @@
+#include "shell/points/PointLog.h"
+
+#include <QSaveFile>
+
+QByteArray FormatPointLog(const std::vector<GestureListRow>& rows) {
+    QByteArray out = "No    Gesture   PointData\r\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        out += QByteArray::number(static_cast<qulonglong>(i)).leftJustified(6, ' ');
+        out += rows[i].gesture.toUtf8();
+        out += "      ";
+        out += rows[i].coordinate.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+bool WritePointLog(const QString& path, const std::vector<GestureListRow>& rows) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    const QByteArray bytes = FormatPointLog(rows);
+    return file.write(bytes) == bytes.size() && file.commit();
+}
