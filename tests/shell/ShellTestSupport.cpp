@@ -1,5 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "sim/SimWorld.h"
+
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -27,6 +29,7 @@ void ShellTest::SetUp() {
     g_PanelConf = PanelConf{};
     g_bReadEnable = 1;
     g_pComm = CreateProtocolTable();
+    sim::world().reset();
 
     HB_Timings t;
     Hidbridge_GetTimings(&t);
@@ -43,6 +46,7 @@ void ShellTest::SetUp() {
 void ShellTest::TearDown() {
     scopedClock_.reset();
     Hidbridge_Shutdown();
+    sim::world().reset();
     for (auto& comm : g_pComm) {
         comm.reset();
     }

@@ -7,6 +7,7 @@
 #include "shell/PageRegistry.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShowStatus.h"
+#include "sim/SimWorld.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -361,6 +362,7 @@ TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAndAboutShowsTheVersi
 }
 
 TEST_F(MainWindowTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResult) {
+    sim::world().clear();  // no board to open
     // The workbench's own page classes this time.
     window_ = std::make_unique<CMainDlg>();
     window_->Open();

@@ -34,6 +34,18 @@ std::string golden() {
     return readFile(SHELL_FIXTURES "/System.defaults.sys");
 }
 
+// What the program writes back after a run on the default simulated board: the board was opened
+// and the link record holds what it reported (I2C, clock 0, address 0x70, trigger mode, firmware
+// 2.3, handle 1); the panel record is left as it was.
+std::string withSimulatedBoardOpened(std::string bytes) {
+    const std::string link("\x01\x00\x01\x00\x70", 5);
+    bytes.replace(0, link.size(), link);
+    bytes.replace(8, 4, std::string("\x01\x00\x00\x00", 4));
+    bytes[13] = 2;
+    bytes[14] = 3;
+    return bytes;
+}
+
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -94,7 +106,7 @@ TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSetti
     std::string custom = golden();
     custom[28] = 20;  // Tx channels
     custom[12] = 9;   // a protocol index out of range
-    std::string expected = custom;
+    std::string expected = withSimulatedBoardOpened(custom);
     expected[12] = 0;
 
     const struct {
@@ -103,7 +115,8 @@ TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSetti
         std::optional<std::string> before;
         std::string after;
     } cases[] = {
-        {"SIGTERM, first start without System.sys", SIGTERM, std::nullopt, golden()},
+        {"SIGTERM, first start without System.sys", SIGTERM, std::nullopt,
+         withSimulatedBoardOpened(golden())},
         {"SIGINT, settings kept from the last run", SIGINT, custom, expected},
     };
     for (const auto& c : cases) {
@@ -143,7 +156,7 @@ TEST_F(TactilabProgram, ASecondInstanceEndsAtOnceAndLeavesSystemSysAlone) {
     const auto firstCode = first->waitForExit(30s);
     ASSERT_TRUE(firstCode.has_value());
     EXPECT_EQ(*firstCode, 0);
-    EXPECT_EQ(readFile(systemFile()), golden());
+    EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden()));
 }
 
 }  // namespace

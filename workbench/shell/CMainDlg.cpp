@@ -17,6 +17,7 @@
 #include "shell/ShellLog.h"
 #include "shell/ShowStatus.h"
 #include "shell/WorkbenchPages.h"
+#include "shell/touch/TouchReadThread.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -342,9 +343,14 @@ QRect CMainDlg::PageArea() const {
 }
 
 void CMainDlg::SetStatusText(int nLevel, const QString& text) {
-    const bool error = nLevel == 1;
-    m_pStatusText->setStyleSheet(error ? QStringLiteral("color: #ff0000; font-weight: bold;")
-                                       : QStringLiteral("color: #00ff00; font-weight: normal;"));
+    // Pages report a status with every touch report: restyling the label only when the style
+    // changes keeps that cheap.
+    const int style = nLevel == 1 ? 1 : 0;
+    if (style != m_nStatusStyle) {
+        m_pStatusText->setStyleSheet(style == 1 ? QStringLiteral("color: #ff0000; font-weight: bold;")
+                                                : QStringLiteral("color: #00ff00; font-weight: normal;"));
+        m_nStatusStyle = style;
+    }
     m_pStatusText->setText(QString(kStatusIndent, QChar(0x00A0)) + text);
 }
 
@@ -538,6 +544,8 @@ void CMainDlg::closeEvent(QCloseEvent* event) {
 
 void CMainDlg::OnClose() {
     m_bClosed = true;
+    // No touch report may reach a page that is on its way out.
+    StopTouchReadThread();
     SendToCurrentPage(WM_PAGE_DEACTIVATE);
     if (m_pDebugDlg) {
         SendPageMessage(m_pDebugDlg.get(), WM_PAGE_DEACTIVATE);

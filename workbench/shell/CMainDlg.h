@@ -16,6 +16,7 @@ class QEventLoop;
 class QLabel;
 class ScaledPicture;
 class TabElement;
+class TouchReadThread;
 
 // The workbench's main window: background picture, toolbar, the links "Setting", "Help" and
 // "About", tab strip, page area and status bar. It shows one page of its page container at a
@@ -79,6 +80,8 @@ public:
     int CurrentToolbarId() const { return m_nCurToolbarId; }
     int CurrentTabIndex() const { return m_nCurTab; }
     CDebugDlg* DebugDlg() const { return m_pDebugDlg.get(); }
+    // The touch read thread; null before the window is opened and after it is destroyed.
+    TouchReadThread* ReadThread() const { return m_pReadThread.get(); }
     CHexPlatformDlg* HexPlatformDlg() const { return m_pHexPlatformDlg.get(); }
 
 protected:
@@ -112,6 +115,7 @@ private:
     void RegisterDeviceNotification();
 
     PageClassRegistrar m_registerPages;
+    std::unique_ptr<TouchReadThread> m_pReadThread;
 
     std::unique_ptr<CHexPlatformDlg> m_pHexPlatformDlg;
     std::unique_ptr<CDebugDlg> m_pDebugDlg;
@@ -133,6 +137,7 @@ private:
     QWidget* m_pContent = nullptr;
     QWidget* m_pStatusBar = nullptr;
     QLabel* m_pStatusText = nullptr;
+    int m_nStatusStyle = -1;  // the style the status text has now: 1 error, 0 normal
     ScaledPicture* m_pStatusImage = nullptr;
 };
 

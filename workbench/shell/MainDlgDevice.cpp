@@ -1,7 +1,10 @@
 #include "shell/CMainDlg.h"
 
 #include "hidbridge.h"
+#include "shell/CommTable.h"
 #include "shell/SharedEvents.h"
+#include "shell/touch/BridgeDevice.h"
+#include "shell/touch/TouchReadThread.h"
 
 #include <QMetaObject>
 
@@ -17,6 +20,13 @@ void deviceChanged(void* context, int arrived) {
         window, [window, arrived] { window->OnDeviceChange(arrived != 0); }, Qt::QueuedConnection);
 }
 
+void signalBoardBack() {
+    // Releases a bridge firmware update that waits for the board to come back.
+    if (g_hResetEvent) {
+        g_hResetEvent->set();
+    }
+}
+
 }  // namespace
 
 void CMainDlg::RegisterDeviceNotification() {
@@ -24,17 +34,40 @@ void CMainDlg::RegisterDeviceNotification() {
 }
 
 void CMainDlg::StartTouchReadThread() {
-    // The touch read thread starts here.
+    if (m_pReadThread) {
+        return;
+    }
+    m_pReadThread = std::make_unique<TouchReadThread>(*this, g_hTouchEvent, g_hCommLock);
+    m_pReadThread->Start();
 }
 
 void CMainDlg::StopTouchReadThread() {
-    // ... and is stopped and joined here, before the pages go.
+    if (m_pReadThread) {
+        m_pReadThread->Stop();
+    }
 }
 
 void CMainDlg::OnDocumentComplete() {
-    // The board is opened here.
+    OpenBridgeDevice();
 }
 
-void CMainDlg::OnDeviceChange(bool) {
-    // Arrival and removal of the board are followed here.
+void CMainDlg::OnDeviceChange(bool arrived) {
+    // A notice that was on its way while the window closed finds nothing to do.
+    if (m_bClosed || !m_bOpened) {
+        return;
+    }
+    if (arrived) {
+        OpenBridgeDevice();
+        signalBoardBack();
+        if (CComm* comm = CurrentComm()) {
+            KV_Brodix_LED_Ctrl(comm->m_hDevice, 0xFF, 0, 0);
+        }
+        return;
+    }
+    if (BridgeBoardPresent()) {
+        OpenBridgeDevice();
+        signalBoardBack();
+    } else {
+        CloseRemovedBridgeDevice();
+    }
 }

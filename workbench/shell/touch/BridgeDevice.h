@@ -1,0 +1,22 @@
+#pragma once
+
+// The workbench's side of opening the Brodix board: the board is opened into the current protocol
+// object, the link settings of g_LinkConf are pushed to it and what the board then reports is read
+// back into g_LinkConf, so the settings dialog and System.sys show the board's real state. GUI
+// thread only.
+
+// Opens the board with the configured ids into the current protocol object, applies the link
+// settings and reads them back with the board's firmware version. Shows "Device connect",
+// "No Device" or "Open Device false." in the status bar. Ends with SyncCommParams in every case.
+void OpenBridgeDevice();
+
+// Sends interface, clock, slave address or SPI mode, and touch-read mode of g_LinkConf to the open
+// board. The USB panel interface (2) is sent as I2C. Nothing without an open device.
+void ApplyLinkSettings();
+
+// The last board has gone: closes the device, clears the open state of g_LinkConf and shows
+// "No Device.".
+void CloseRemovedBridgeDevice();
+
+// True when a board with the configured ids is present.
+bool BridgeBoardPresent();
