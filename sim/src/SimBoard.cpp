@@ -464,7 +464,22 @@ std::vector<Report> SimBoard::handleBusTransfer(const Report& r) {
     if (transfer_->data.size() < transfer_->writeLength) {
         return {};  // the rest of the write data is still to come
     }
-    return runTransfer();
+    auto replies = runTransfer();
+    // The board watches the interrupt line all the time, not only while the host waits for input:
+    // a transfer that takes the chip's report releases the line at once, so the chip's next report
+    // is a new edge however late the board next looks.
+    if (!interruptLine()) {
+        lastInterrupt_ = false;
+    }
+    return replies;
+}
+
+bool SimBoard::interruptLine() {
+    bool line = false;
+    for (auto* d : busDevices()) {
+        line = d->interruptAsserted() || line;
+    }
+    return line;
 }
 
 std::vector<Report> SimBoard::runTransfer() {
@@ -590,10 +605,7 @@ std::optional<Report> SimBoard::spontaneousReport() {
         }
         return std::nullopt;
     }
-    bool line = false;
-    for (auto* d : busDevices()) {
-        line = d->interruptAsserted() || line;
-    }
+    const bool line = interruptLine();
     const bool edge = line && !lastInterrupt_;
     lastInterrupt_ = line;
     return edge ? std::optional<Report>(makeTouchReady()) : std::nullopt;

@@ -1,6 +1,7 @@
 // The simulated board's own checks of what the host sends, and the fault plan's counting.
 
 #include "sim/SimWorld.h"
+#include "sim/chips/FramedChip.h"
 #include "sim/chips/RegisterFileChip.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,27 @@ TEST_F(SimBoardHost, UnplugEndsReadsAndKillsOldHandles) {
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(board->hostWrite(*fresh, request(0x03, {})));
     board->hostClose(*fresh);
+}
+
+TEST_F(SimBoardHost, EveryNewReportIsSignalledEvenWhenTheBoardDidNotLookBetweenReports) {
+    auto chip = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
+    board->attachI2c(0x70, chip);
+    const std::vector<sim::ChipPoint> point = {{.id = 0, .x = 10, .y = 20, .event = 2}};
+    sim::Report got{};
+    const auto touchReady = [&] {
+        return board->hostRead(id, got, 200ms).status == sim::SimDevice::ReadOutcome::Status::Ok &&
+               got[4] == sim::kKindTouchReady;
+    };
+    chip->setTouchPoints(point);
+    ASSERT_TRUE(touchReady());
+
+    // The host reads the report; the next one is ready before the host waits for input again.
+    std::vector<uint8_t> read = firstTransferReport(1, 46, 0);
+    read.push_back(0xF9);
+    const sim::Report echo = exchange(request(0x21, read));
+    ASSERT_EQ(echo[4], 0x21);
+    chip->setTouchPoints(point);
+    EXPECT_TRUE(touchReady()) << "the released line was seen, so the new report is a new edge";
 }
 
 }  // namespace

@@ -127,6 +127,8 @@ private:
     std::vector<Report> handleDebugEntry(const Report& report);
     std::vector<Report> handleBusTransfer(const Report& report);
     std::vector<Report> runTransfer();
+    // True while any chip on the bus asserts its interrupt line.
+    bool interruptLine();
     std::vector<BusDevice*> busDevices() const;
 
     BoardSettings settings_;
