@@ -304,7 +304,13 @@ void CPointsDlg::SetFullScreen(bool on) {
         m_pOldParent = parentWidget();
         m_normalGeometry = geometry();
         m_bFullScreen = true;
+        QScreen* const where = screen();
         setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        // The whole screen the page was on, also where no window manager applies the full-screen
+        // state.
+        if (where != nullptr) {
+            setGeometry(where->geometry());
+        }
         showFullScreen();
     } else {
         m_bFullScreen = false;
