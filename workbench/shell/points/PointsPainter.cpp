@@ -12,11 +12,6 @@ namespace {
 const QColor kText(255, 0, 0);
 const QColor kGround(0, 0, 0);
 
-// Draws text in rect with the opaque black text background, as wide and high as its extent.
-void drawText(QPainter& p, const QRect& rect, int flags, const QString& text) {
-    p.drawText(rect, flags, text);
-}
-
 }  // namespace
 
 QStringList RawByteLines(const unsigned char* bytes, int n) {
@@ -41,6 +36,7 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
     const int W = size.width();
     const int H = size.height();
 
+    // Texts sit on an opaque black ground, each in a box as wide and high as its extent.
     QPainter p(&image);
     p.setFont(font);
     p.setPen(kText);
@@ -51,7 +47,7 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
     const auto extent = [&fm](const QString& text) { return fm.horizontalAdvance(text); };
 
     const QString& rate = model.RateText();
-    drawText(p, QRect(0, H - cy, extent(rate), cy), Qt::AlignVCenter | Qt::AlignLeft, rate);
+    p.drawText(QRect(0, H - cy, extent(rate), cy), Qt::AlignVCenter | Qt::AlignLeft, rate);
 
     const RawTouchCopy& raw = model.Raw();
     const QStringList lines = RawByteLines(raw.bytes, std::min<int>(raw.length, kRawTouchBytes));
@@ -74,7 +70,7 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
                 QString::asprintf("P%d Weight:0x%02x, Size:0x%02x", model.PointNumber(i, pointIdMode),
                                   chip[s].area, chip[s].weight);
             const int cx = extent(text);
-            drawText(p, QRect(W - cx, H - (i + 1) * cy, cx, cy), Qt::AlignCenter, text);
+            p.drawText(QRect(W - cx, H - (i + 1) * cy, cx, cy), Qt::AlignCenter, text);
         }
     }
 
@@ -104,12 +100,12 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
                                   .arg(static_cast<int>(chip[s].x))
                                   .arg(static_cast<int>(chip[s].y));
         const int cx = extent(where);
-        drawText(p, QRect(W - cx, i * cy, cx, cy), Qt::AlignCenter, where);
+        p.drawText(QRect(W - cx, i * cy, cx, cy), Qt::AlignCenter, where);
 
         if (protocol == 2 && pointIdMode) {
             const QString pressure =
                 QStringLiteral("P%1 Pressure Value: %2").arg(number).arg(chip[s].pressure);
-            drawText(p, QRect(5, H / 2 + i * cy, extent(pressure), cy), Qt::AlignCenter, pressure);
+            p.drawText(QRect(5, H / 2 + i * cy, extent(pressure), cy), Qt::AlignCenter, pressure);
         }
     }
     return image;
