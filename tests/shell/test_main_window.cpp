@@ -7,6 +7,7 @@
 #include "shell/PageRegistry.h"
 #include "shell/PlaceholderPages.h"
 #include "shell/ShowStatus.h"
+#include "shell/debug/CDebugDlg.h"
 #include "sim/SimWorld.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@
 #include "shell/ShellLog.h"
 #include "shell/ShowStatus.h"
 #include "shell/WorkbenchPages.h"
+#include "shell/debug/CDebugDlg.h"
 #include "shell/touch/TouchReadThread.h"
 
 #include <QApplication>

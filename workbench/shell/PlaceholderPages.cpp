@@ -78,11 +78,3 @@ void CHexPlatformDlg::OnPageDeactivate() {
         m_pTabPage->hide();
     }
 }
-
-CDebugDlg::CDebugDlg() = default;
-
-void CDebugDlg::OnInitDialog() {
-    setWindowTitle(QStringLiteral("Debug"));
-    resize(374, 457);
-    fill(this, QStringLiteral("CDebugDlg"));
-}

@@ -59,16 +59,3 @@ protected:
 private:
     QWidget* m_pTabPage = nullptr;
 };
-
-// The debug log window (command 1007): a window of its own, "Debug".
-class CDebugDlg : public CPageDlg {
-    Q_OBJECT
-public:
-    CDebugDlg();
-    // Shown again after it was closed: the log goes on.
-    void ResumeLogging() {}
-
-protected:
-    void OnInitDialog() override;
-    void OnPageDeactivate() override {}
-};

@@ -2,6 +2,7 @@
 
 #include "shell/PageRegistry.h"
 #include "shell/PlaceholderPages.h"
+#include "shell/debug/CDebugDlg.h"
 #include "shell/graph/CGraphDlg.h"
 #include "shell/points/CPointsDlg.h"
 

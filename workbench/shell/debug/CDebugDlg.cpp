@@ -1,0 +1,143 @@
+#include "shell/debug/CDebugDlg.h"
+
+#include "shell/CommTable.h"
+#include "shell/SharedEvents.h"
+#include "shell/ShellLog.h"
+#include "shell/debug/DebugLogText.h"
+
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+
+namespace {
+
+constexpr int kLogEditId = 1076;
+
+}  // namespace
+
+CDebugDlg::CDebugDlg() : m_wake(platform::createEvent(true, false)) {}
+
+CDebugDlg::~CDebugDlg() {
+    StopWorker();
+}
+
+void CDebugDlg::OnInitDialog() {
+    setWindowTitle(QStringLiteral("Debug"));
+    resize(374, 457);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_editLog = new QPlainTextEdit(this);
+    m_editLog->setObjectName(QStringLiteral("ctrl_%1").arg(kLogEditId));
+    m_editLog->setProperty("ctrlId", kLogEditId);
+    // The window shows what the chip wrote; what it shows is rebuilt from the kept text each time.
+    m_editLog->setReadOnly(true);
+    m_editLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_editLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    layout->addWidget(m_editLog);
+
+    m_bStop = 0;
+    m_bPause = 0;
+    m_wake->reset();
+    m_gate = g_hCommLock;
+    try {
+        m_hThread = std::thread(&CDebugDlg::DebugLogThread, this);
+    } catch (const std::system_error& e) {
+        qCWarning(lcShell) << "debug log thread not started:" << e.what();
+        ShowError(QStringLiteral("Create debug thread failed!"), QStringLiteral("Debug"));
+    }
+}
+
+void CDebugDlg::OnDestroy() {
+    StopWorker();
+}
+
+void CDebugDlg::OnPageDeactivate() {
+    StopWorker();
+}
+
+void CDebugDlg::ResumeLogging() {
+    m_bPause = 0;
+}
+
+void CDebugDlg::closeEvent(QCloseEvent* event) {
+    m_bPause = 1;
+    m_text.clear();
+    if (m_editLog != nullptr) {
+        m_editLog->clear();
+    }
+    hide();
+    // Hidden, not destroyed: the next "Debug" command shows the same window.
+    event->ignore();
+}
+
+void CDebugDlg::ShowError(const QString& text, const QString& caption) {
+    QMessageBox::critical(this, caption, text);
+}
+
+void CDebugDlg::StopWorker() {
+    m_bStop = 1;
+    m_wake->set();
+    if (m_hThread.joinable()) {
+        m_hThread.join();
+    }
+}
+
+void CDebugDlg::DebugLogThread() {
+    std::array<std::uint8_t, kReadBufferBytes> buffer;
+    buffer.fill(0xFF);
+    if (m_bStop) {
+        return;
+    }
+    for (;;) {
+        // The pause between passes; ends at once when the window stops the worker.
+        m_wake->wait(std::chrono::milliseconds(kPollMs));
+        if (!m_bPause && !m_bStop) {
+            // The gate only keeps this read and a touch read from overlapping as a rule: after the
+            // wait the read goes ahead either way.
+            if (m_gate) {
+                m_gate->wait(std::chrono::milliseconds(kGateWaitMs));
+                m_gate->reset();
+            }
+            std::uint32_t length = 0;
+            CComm* comm = CurrentComm();
+            const CommStatus got = comm != nullptr ? comm->ReadDebugLog(buffer.data(), &length) : 0;
+            if (m_gate) {
+                m_gate->set();
+            }
+            if (got != 0) {
+                // The length comes from the chip: never past the buffer.
+                const auto n = std::min<std::size_t>(length, buffer.size());
+                const QByteArray bytes(reinterpret_cast<const char*>(buffer.data()),
+                                       static_cast<qsizetype>(n));
+                QMetaObject::invokeMethod(
+                    this, [this, bytes] { AppendLog(bytes); }, Qt::QueuedConnection);
+            }
+        }
+        ++m_nPasses;
+        if (m_bStop) {
+            return;
+        }
+    }
+}
+
+void CDebugDlg::AppendLog(const QByteArray& bytes) {
+    // Bytes read just before the window was closed belong to the log that the close cleared.
+    if (m_bPause || m_editLog == nullptr) {
+        return;
+    }
+    AppendDebugLog(m_text, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())));
+    QString shown = m_text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_editLog->setPlainText(shown);
+    m_editLog->moveCursor(QTextCursor::End);
+    m_editLog->ensureCursorVisible();
+}
