@@ -8,6 +8,7 @@
 #include "shell/PlaceholderPages.h"
 #include "shell/ShowStatus.h"
 #include "shell/debug/CDebugDlg.h"
+#include "shell/settings/CSettingDlg.h"
 #include "sim/SimWorld.h"
 
 #include <gtest/gtest.h>
@@ -335,7 +336,7 @@ TEST_F(MainWindowTest, TheDebugAndFirmwareBuildWindowsAreMadeOnFirstUseAndShownA
     EXPECT_EQ(log_, Log{}) << "neither window goes through the page registry";
 }
 
-TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAndAboutShowsTheVersion) {
+TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAboutShowsTheVersionSettingRunsTheSettings) {
     openWindow();
     UrlRecorder urls;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
@@ -358,7 +359,15 @@ TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAndAboutShowsTheVersi
     EXPECT_EQ(title, QStringLiteral("About Tactilab"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("Tactilab V"))) << text.toStdString();
 
-    click(element("divSetting"));  // the settings dialog is not part of this build: nothing happens
+    bool settingShown = false;
+    QTimer::singleShot(0, [&] {
+        if (auto* setting = qobject_cast<CSettingDlg*>(QApplication::activeModalWidget())) {
+            settingShown = setting->isVisible();
+            setting->close();
+        }
+    });
+    click(element("divSetting"));
+    EXPECT_TRUE(settingShown) << "Setting runs the settings dialog modally";
     EXPECT_EQ(log_, Log{});
 }
 

@@ -18,6 +18,7 @@
 #include "shell/ShowStatus.h"
 #include "shell/WorkbenchPages.h"
 #include "shell/debug/CDebugDlg.h"
+#include "shell/settings/CSettingDlg.h"
 #include "shell/touch/TouchReadThread.h"
 
 #include <QApplication>
@@ -516,7 +517,8 @@ void CMainDlg::OnTabClick(TabElement* tab) {
 }
 
 void CMainDlg::OnSetting() {
-    // The bridge settings dialog opens here.
+    CSettingDlg dialog(this);
+    dialog.exec();
 }
 
 void CMainDlg::OnHelp() {

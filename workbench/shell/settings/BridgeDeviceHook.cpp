@@ -1,0 +1,3 @@
+#include "shell/settings/BridgeDeviceHook.h"
+
+void OpenBridgeDevice() {}
