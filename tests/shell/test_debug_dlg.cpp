@@ -1,12 +1,15 @@
+#include "SettingsTestSupport.h"
 #include "ShellTestSupport.h"
 
 #include "shell/CommTable.h"
 #include "shell/PageMessages.h"
 #include "shell/debug/CDebugDlg.h"
 #include "shell/debug/DebugLogText.h"
+#include "sim/SimWorld.h"
 
 #include <gtest/gtest.h>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include <cstring>
 #include <deque>
@@ -148,6 +151,57 @@ TEST_F(DebugDlgTest, DeactivationEndsTheWorkerBeforeItReturns) {
     EXPECT_EQ(chip_->reads(), reads);
     EXPECT_EQ(dialog_->Passes(), passesAtStop);
     EXPECT_TRUE(dialog_->LogText().isEmpty());
+}
+
+// ---- On the simulated board --------------------------------------------------------------------
+
+class DebugDlgBoardTest : public ShellTest {
+protected:
+    void SetUp() override {
+        sim::world().reset();
+        ShellTest::SetUp();
+    }
+    void TearDown() override {
+        ShellTest::TearDown();
+        sim::world().reset();
+    }
+};
+
+TEST_F(DebugDlgBoardTest, PlainRegisterMapChipsShowTheirLogAndFramedChipsShowNothing) {
+    const struct {
+        const char* name;
+        std::uint8_t protocol;
+        bool logs;
+    } rows[] = {
+        {"IIC Standard", 1, true},
+        {"IIC Standard_B", 5, true},
+        {"KZT_26Bytes", 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_LinkConf.nProtocol = row.protocol;
+        clock_.advanceMs(60000);  // the chip writes a log line at most so often
+        openBoard();
+        CDebugDlg dialog;
+        dialog.CreateModeless(136, nullptr);
+        dialog.show();
+        if (row.logs) {
+            ASSERT_TRUE(waitUntil([&] { return !dialog.LogText().isEmpty(); }));
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^(scan \\d+: \\d+ finger\\(s\\)\r\n\r\n)+$"))
+                            .match(dialog.LogText())
+                            .hasMatch())
+                << dialog.LogText().toStdString() << " (the chip ends its lines with CR LF)";
+        } else {
+            const unsigned target = dialog.Passes() + 3;
+            ASSERT_TRUE(waitUntil([&] { return dialog.Passes() >= target; }));
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(dialog.LogText().isEmpty()) << "the polling goes on and finds nothing";
+        }
+        dialog.DestroyWindow();
+        KV_CloseDevice();
+        CurrentComm()->m_hDevice = 0;
+        SyncCommParams();
+    }
 }
 
 }  // namespace
