@@ -1,9 +1,9 @@
 #include "SettingsTestSupport.h"
 
-#include "hidbridge.h"
 #include "shell/CommTable.h"
 #include "shell/Records.h"
 #include "shell/SystemFile.h"
+#include "shell/touch/BridgeDevice.h"
 
 #include <gtest/gtest.h>
 #include <QComboBox>
@@ -13,6 +13,17 @@
 #include <QLineEdit>
 
 namespace shelltest {
+
+ScriptedSettingDlg::ScriptedSettingDlg(QWidget* parent) : CSettingDlg(parent) {
+    previousHandler_ = SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+        errors.emplace_back(request.text, request.caption);
+        return QMessageBox::Ok;
+    });
+}
+
+ScriptedSettingDlg::~ScriptedSettingDlg() {
+    SetMessageBoxHandler(previousHandler_);
+}
 
 void ScriptedSettingDlg::StoreSystemFile() {
     ++systemFileWrites;
@@ -37,22 +48,9 @@ void typeAndLeave(CSettingDlg& dialog, int id, const QString& text) {
 }
 
 void openBoard() {
-    std::uint32_t handle = 0;
-    ASSERT_EQ(KV_OpenDevice(0, &handle), 0);
-    ASSERT_NE(handle, 0u) << "the simulated board is open";
-    CurrentComm()->m_hDevice = handle;
-    g_LinkConf.hDevice = handle;
-    g_LinkConf.bOpened = 1;
-    std::uint8_t iface = 0, clock = 0, address = 0, mode = 0;
-    ASSERT_EQ(KV_GetInterface(handle, &iface), 0);
-    ASSERT_EQ(KV_GetI2CConf(handle, &clock), 0);
-    ASSERT_EQ(KV_GetSlaveAddr(handle, &address), 0);
-    ASSERT_EQ(KV_GetReadTouchMode(handle, &mode), 0);
-    g_LinkConf.nInterface = iface;
-    g_LinkConf.nClock = clock;
-    g_LinkConf.nSlaveAddr = address;
-    g_LinkConf.nReadMode = mode;
-    SyncCommParams();
+    OpenBridgeDevice();
+    ASSERT_NE(CurrentComm()->m_hDevice, 0u) << "the simulated board is open";
+    ASSERT_EQ(g_LinkConf.bOpened, 1);
 }
 
 QByteArray readFile(const QString& path) {

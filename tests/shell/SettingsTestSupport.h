@@ -1,8 +1,9 @@
 #pragma once
 
-// The settings dialog with its file choices, error boxes and System.sys write answered by the test,
-// and helpers that work its controls as the operator does.
+// The settings dialog with its file choices, message boxes and System.sys write answered by the
+// test, and helpers that work its controls as the operator does.
 
+#include "shell/MessageBox.h"
 #include "shell/settings/CSettingDlg.h"
 #include "shell/settings/SettingDlgTemplate.h"
 
@@ -17,21 +18,22 @@ namespace shelltest {
 class ScriptedSettingDlg : public CSettingDlg {
     Q_OBJECT
 public:
-    using CSettingDlg::CSettingDlg;
+    explicit ScriptedSettingDlg(QWidget* parent = nullptr);
+    ~ScriptedSettingDlg() override;
 
     QString saveName;                                 // answer to the save-file dialog ("" = cancelled)
     QString openName;                                 // answer to the open-file dialog
     QString systemFile;                               // where System.sys goes
-    std::vector<std::pair<QString, QString>> errors;  // text, caption
+    std::vector<std::pair<QString, QString>> errors;  // the message boxes shown: text, caption
     int systemFileWrites = 0;
 
 protected:
     QString AskSaveFileName() override { return saveName; }
     QString AskOpenFileName() override { return openName; }
-    void ShowError(const QString& text, const QString& caption) override {
-        errors.emplace_back(text, caption);
-    }
     void StoreSystemFile() override;
+
+private:
+    MessageBoxHandler previousHandler_;
 };
 
 // Chooses entry index of a list, as a click in its drop-down does.

@@ -155,17 +155,7 @@ TEST_F(DebugDlgTest, DeactivationEndsTheWorkerBeforeItReturns) {
 
 // ---- On the simulated board --------------------------------------------------------------------
 
-class DebugDlgBoardTest : public ShellTest {
-protected:
-    void SetUp() override {
-        sim::world().reset();
-        ShellTest::SetUp();
-    }
-    void TearDown() override {
-        ShellTest::TearDown();
-        sim::world().reset();
-    }
-};
+class DebugDlgBoardTest : public ShellTest {};
 
 TEST_F(DebugDlgBoardTest, PlainRegisterMapChipsShowTheirLogAndFramedChipsShowNothing) {
     const struct {

@@ -24,15 +24,6 @@ namespace {
 
 class SettingDlgTest : public ShellTest {
 protected:
-    void SetUp() override {
-        sim::world().reset();
-        ShellTest::SetUp();
-    }
-    void TearDown() override {
-        ShellTest::TearDown();
-        sim::world().reset();
-    }
-
     static sim::BoardSettings board() { return sim::world().board()->settings(); }
 };
 
@@ -318,6 +309,53 @@ TEST_F(SettingDlgTest, MaximumPixelValuesBelowOneAreRefusedAndSwappedAxesAreStor
         EXPECT_EQ(g_PanelConf.nMaxX, row.nMaxX);
         EXPECT_EQ(g_PanelConf.nMaxY, row.nMaxY);
         EXPECT_EQ(dialog.Edit(IDC_MAXX)->text(), QLatin1String(row.shownX));
+    }
+}
+
+// ---- USB ids ------------------------------------------------------------------------------------
+
+TEST_F(SettingDlgTest, ChangedUsbIdsReopenTheDeviceUnderTheNewIds) {
+    sim::BoardConfig other;
+    other.vendorId = 0x1234;
+    other.productId = 0x5678;
+    other.firmwareMajor = 0x85;
+    other.firmwareMinor = 1;
+    sim::world().addBoard(other);
+
+    const struct {
+        const char* name;
+        const char* pid;
+        const char* vid;
+        bool reopened;
+        std::uint32_t nUsbPid, nUsbVid;
+    } rows[] = {
+        {"the same ids", "0x81b9", "0x10c4", false, 0x81B9, 0x10C4},
+        {"an unreadable id", "0x", "0x1234", false, 0x81B9, 0x10C4},
+        {"an id wider than 16 bits", "0x15678", "0x1234", false, 0x81B9, 0x10C4},
+        {"new ids, without and with 0x", "5678", "0x1234", true, 0x5678, 0x1234},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_LinkConf = LinkConf{};
+        g_PanelConf = PanelConf{};
+        KV_SetUsbPidVid(0x81B9, 0x10C4);
+        openBoard();
+        const std::uint32_t handle = CurrentComm()->m_hDevice;
+
+        ScriptedSettingDlg dialog;
+        dialog.show();
+        selectItem(dialog, IDC_INTERFACE, 2);  // the ids are the panel's own in USB mode
+        dialog.Edit(IDC_PID)->setText(QLatin1String(row.pid));
+        dialog.Edit(IDC_VID)->setText(QLatin1String(row.vid));
+        dialog.Button(IDC_SET)->click();
+
+        EXPECT_EQ(g_PanelConf.nUsbPid, row.nUsbPid);
+        EXPECT_EQ(g_PanelConf.nUsbVid, row.nUsbVid);
+        EXPECT_NE(CurrentComm()->m_hDevice, 0u);
+        EXPECT_EQ(CurrentComm()->m_hDevice != handle, row.reopened);
+        EXPECT_EQ(g_LinkConf.nFwMajor, row.reopened ? 0x85 : 0x02) << "the version of the board now open";
+        EXPECT_EQ(g_LinkConf.nInterface, 2) << "USB stays chosen";
+        KV_CloseDevice();
     }
 }
 

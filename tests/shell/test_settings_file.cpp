@@ -63,13 +63,8 @@ QByteArray systemBytes(const LinkConf& link, const PanelConf& panel) {
 class SettingsFileTest : public ShellTest {
 protected:
     void SetUp() override {
-        sim::world().reset();
         ShellTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
-    }
-    void TearDown() override {
-        ShellTest::TearDown();
-        sim::world().reset();
     }
     QString path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
 
@@ -184,13 +179,8 @@ TEST_F(SettingsFileTest, AShortOrMissingFileChangesNothing) {
 class SettingsLoadTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        sim::world().reset();
         MainWindowTest::SetUp();
         ASSERT_TRUE(dir_.isValid());
-    }
-    void TearDown() override {
-        MainWindowTest::TearDown();
-        sim::world().reset();
     }
     QTemporaryDir dir_;
 };
@@ -224,7 +214,9 @@ TEST_F(SettingsLoadTest, LoadingSavesSystemSysSendsTheSettingsToTheBoardAndResta
     EXPECT_EQ(savedPanel.nOrigin, 2u);
 
     EXPECT_EQ(board->settings().slaveAddress, 0x74);
+    EXPECT_EQ(board->settings().i2cClock, 4);
     EXPECT_EQ(board->settings().touchMode, 1);
+    EXPECT_NE(CurrentComm()->m_hDevice, 0u) << "opened again under the loaded ids";
     EXPECT_EQ(dialog.Combo(IDC_SLAVE)->currentText(), QStringLiteral("0x74"));
     EXPECT_EQ(dialog.Combo(IDC_PROTOCOL)->currentIndex(), 1);
     EXPECT_EQ(dialog.Combo(IDC_MAXPOINTS)->currentText(), QStringLiteral("10"));

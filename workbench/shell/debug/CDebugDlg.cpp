@@ -1,13 +1,13 @@
 #include "shell/debug/CDebugDlg.h"
 
 #include "shell/CommTable.h"
+#include "shell/MessageBox.h"
 #include "shell/SharedEvents.h"
 #include "shell/ShellLog.h"
 #include "shell/debug/DebugLogText.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -51,7 +51,8 @@ void CDebugDlg::OnInitDialog() {
         m_hThread = std::thread(&CDebugDlg::DebugLogThread, this);
     } catch (const std::system_error& e) {
         qCWarning(lcShell) << "debug log thread not started:" << e.what();
-        ShowError(QStringLiteral("Create debug thread failed!"), QStringLiteral("Debug"));
+        ShowMessageBox(this, QStringLiteral("Create debug thread failed!"), QStringLiteral("Debug"),
+                       QMessageBox::Critical);
     }
 }
 
@@ -76,10 +77,6 @@ void CDebugDlg::closeEvent(QCloseEvent* event) {
     hide();
     // Hidden, not destroyed: the next "Debug" command shows the same window.
     event->ignore();
-}
-
-void CDebugDlg::ShowError(const QString& text, const QString& caption) {
-    QMessageBox::critical(this, caption, text);
 }
 
 void CDebugDlg::StopWorker() {

@@ -47,8 +47,6 @@ protected:
     void OnPageDeactivate() override;
     void closeEvent(QCloseEvent* event) override;
 
-    virtual void ShowError(const QString& text, const QString& caption);
-
 private:
     void DebugLogThread();
     // GUI thread: the bytes one read delivered.

@@ -6,14 +6,15 @@
 #include "shell/CMainDlg.h"
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
+#include "shell/MessageBox.h"
 #include "shell/PageMessages.h"
 #include "shell/Records.h"
 #include "shell/SystemFile.h"
 #include "shell/SystemFileFormat.h"
-#include "shell/settings/BridgeDeviceHook.h"
 #include "shell/settings/HexEntry.h"
 #include "shell/settings/SettingDlgTemplate.h"
 #include "shell/settings/SettingsFile.h"
+#include "shell/touch/BridgeDevice.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,7 +27,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -703,7 +703,8 @@ void CSettingDlg::OnSaveConf() {
         return;
     }
     if (!WriteSettingsFile(path, g_LinkConf, g_PanelConf)) {
-        ShowError(QStringLiteral("Create file failed!"), QStringLiteral("Error"));
+        ShowMessageBox(this, QStringLiteral("Create file failed!"), QStringLiteral("Error"),
+                       QMessageBox::Critical);
         return;
     }
     g_LinkConf.hDevice = 0xFFFFFFFF;
@@ -718,11 +719,12 @@ void CSettingDlg::OnLoadConf() {
         case SettingsFileResult::Loaded:
             break;
         case SettingsFileResult::OpenFailed:
-            ShowError(QStringLiteral("Can't open file!"), QStringLiteral("Error"));
+            ShowMessageBox(this, QStringLiteral("Can't open file!"), QStringLiteral("Error"),
+                           QMessageBox::Critical);
             return;
         case SettingsFileResult::TooShort:
-            ShowError(QStringLiteral("Unexpected end of file while reading %1.").arg(path),
-                      QStringLiteral("Tactilab"));
+            ShowMessageBox(this, QStringLiteral("Unexpected end of file while reading %1.").arg(path),
+                           QStringLiteral("Tactilab"), QMessageBox::Warning);
             return;
     }
     g_LinkConf.hDevice = 0xFFFFFFFF;
@@ -777,10 +779,6 @@ QString CSettingDlg::AskOpenFileName() {
     return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                ? dialog.selectedFiles().first()
                : QString();
-}
-
-void CSettingDlg::ShowError(const QString& text, const QString& caption) {
-    QMessageBox::critical(this, caption, text);
 }
 
 void CSettingDlg::StoreSystemFile() {

@@ -76,10 +76,9 @@ public:
     QString m_strVid;
 
 protected:
-    // The operator's file choices and the dialog's error boxes; tests answer them.
+    // The operator's file choices; tests answer them.
     virtual QString AskSaveFileName();
     virtual QString AskOpenFileName();
-    virtual void ShowError(const QString& text, const QString& caption);
     // Writes the records to System.sys (after a settings file was loaded).
     virtual void StoreSystemFile();
 

@@ -1,3 +1,0 @@
-#include "shell/settings/BridgeDeviceHook.h"
-
-void OpenBridgeDevice() {}
