@@ -217,10 +217,6 @@ TEST_F(SystemFileTest, FieldsOutOfRangeFallBackToTheirStartValues) {
          [](LinkConf&, PanelConf& p) { p.nUsbPid = 0x81B9; }},
         {"interface 3", [](LinkConf& l, PanelConf&) { l.nInterface = 3; },
          [](LinkConf& l, PanelConf&) { l.nInterface = 0xFF; }},
-        {"odd slave address", [](LinkConf& l, PanelConf&) { l.nSlaveAddr = 0x71; },
-         [](LinkConf& l, PanelConf&) { l.nSlaveAddr = 0xFF; }},
-        {"slave address above the list", [](LinkConf& l, PanelConf&) { l.nSlaveAddr = 0x80; },
-         [](LinkConf& l, PanelConf&) { l.nSlaveAddr = 0xFF; }},
         {"I2C clock 5",
          [](LinkConf& l, PanelConf&) {
              l.nInterface = 0;
@@ -251,7 +247,9 @@ TEST_F(SystemFileTest, ValuesAtTheEdgesOfTheirRangesAreKept) {
     link.nMaxPoints = 11;
     link.nInterface = 1;
     link.nClock = 9;  // the last SPI clock
-    link.nSlaveAddr = 0x7E;
+    // The settings dialog takes any address typed into its slave address box, not only the
+    // entries of its list; one the board accepted must survive a restart.
+    link.nSlaveAddr = 0x55;
     link.nSpiMode = 3;
     PanelConf panel;
     panel.nMaxPoints = 1;

@@ -50,10 +50,6 @@ bool unsetOrBelow(std::uint8_t value, std::uint8_t count) {
     return value == kUnsetLinkField || value < count;
 }
 
-bool validSlaveAddress(std::uint8_t address) {
-    return address == kUnsetLinkField || (address >= 0x70 && address <= 0x7E && address % 2 == 0);
-}
-
 bool validClock(std::uint8_t clock, std::uint8_t iface) {
     return unsetOrBelow(clock, iface == 0 ? kI2cClocks : kSpiClocks);
 }
@@ -145,7 +141,6 @@ std::vector<std::string_view> SanitizeLinkConf(LinkConf& link) {
     check(unsetOrBelow(link.nInterface, 3), link.nInterface, start.nInterface, "nInterface", replaced);
     check(unsetOrBelow(link.nReadMode, 2), link.nReadMode, start.nReadMode, "nReadMode", replaced);
     check(validClock(link.nClock, link.nInterface), link.nClock, start.nClock, "nClock", replaced);
-    check(validSlaveAddress(link.nSlaveAddr), link.nSlaveAddr, start.nSlaveAddr, "nSlaveAddr", replaced);
     check(unsetOrBelow(link.nSpiMode, 4), link.nSpiMode, start.nSpiMode, "nSpiMode", replaced);
     check(link.nProtocol < 7, link.nProtocol, start.nProtocol, "nProtocol", replaced);
     check(validPoints(link.nMaxPoints), link.nMaxPoints, start.nMaxPoints, "LinkConf.nMaxPoints", replaced);
