@@ -1,0 +1,108 @@
+#include "shell/picture/PackedDib.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+std::uint64_t DibStride(std::uint64_t width, unsigned bitCount) {
+    return (width * bitCount + 31) / 32 * 4;
+}
+
+std::optional<std::uint64_t> DibImageBytes(std::uint64_t width, std::uint64_t height, unsigned bitCount) {
+    constexpr std::uint64_t kMaxDimension = std::numeric_limits<std::int32_t>::max();
+    if (width > kMaxDimension || height > kMaxDimension || bitCount == 0 || bitCount > 32) {
+        return std::nullopt;
+    }
+    const std::uint64_t stride = DibStride(width, bitCount);
+    if (height != 0 && stride > PackedDib::kMaxImageBytes / height) {
+        return std::nullopt;
+    }
+    return stride * height;
+}
+
+std::unique_ptr<PackedDib> PackedDib::Allocate(std::size_t bytes) {
+    try {
+        return std::make_unique<PackedDib>(Key{}, std::vector<std::uint8_t>(bytes, 0));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<PackedDib> PackedDib::Create(std::int64_t width, std::int64_t height, unsigned bitCount) {
+    if (width < 0 || height < 0) {
+        return nullptr;
+    }
+    const auto imageBytes =
+        DibImageBytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), bitCount);
+    if (!imageBytes) {
+        return nullptr;
+    }
+    auto dib = Allocate(kHeaderSize + *imageBytes);
+    if (!dib) {
+        return nullptr;
+    }
+    dib->WriteU32(0, static_cast<std::uint32_t>(kHeaderSize));
+    dib->WriteU16(12, 1);
+    dib->WriteU16(14, static_cast<std::uint16_t>(bitCount));
+    dib->SetGeometry(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                     static_cast<std::uint32_t>(*imageBytes));
+    return dib;
+}
+
+std::unique_ptr<PackedDib> PackedDib::CreateLike(const PackedDib& model, std::int64_t width,
+                                                 std::int64_t height) {
+    auto dib = Create(width, height, model.BitCount());
+    if (!dib) {
+        return nullptr;
+    }
+    const std::uint32_t imageSize = dib->ImageSize();
+    std::copy_n(model.m_block.begin(), kHeaderSize, dib->m_block.begin());
+    dib->SetGeometry(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), imageSize);
+    return dib;
+}
+
+std::unique_ptr<PackedDib> PackedDib::Clone() const {
+    try {
+        return std::make_unique<PackedDib>(Key{}, m_block);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool PackedDib::Holds24BitRows() const {
+    if (Width() < 0 || Height() < 0) {
+        return false;
+    }
+    const auto bytes =
+        DibImageBytes(static_cast<std::uint64_t>(Width()), static_cast<std::uint64_t>(Height()), 24);
+    return bytes && *bytes <= m_block.size() - kHeaderSize;
+}
+
+std::int32_t PackedDib::ReadI32(std::size_t offset) const {
+    const std::uint32_t value = static_cast<std::uint32_t>(m_block[offset]) |
+                                static_cast<std::uint32_t>(m_block[offset + 1]) << 8 |
+                                static_cast<std::uint32_t>(m_block[offset + 2]) << 16 |
+                                static_cast<std::uint32_t>(m_block[offset + 3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+unsigned PackedDib::ReadU16(std::size_t offset) const {
+    return static_cast<unsigned>(m_block[offset]) | static_cast<unsigned>(m_block[offset + 1]) << 8;
+}
+
+void PackedDib::WriteU32(std::size_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        m_block[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+void PackedDib::WriteU16(std::size_t offset, std::uint16_t value) {
+    m_block[offset] = static_cast<std::uint8_t>(value);
+    m_block[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PackedDib::SetGeometry(std::uint32_t width, std::uint32_t height, std::uint32_t imageSize) {
+    WriteU32(4, width);
+    WriteU32(8, height);
+    WriteU32(20, imageSize);
+}

@@ -1,0 +1,50 @@
+#include "shell/picture/DibOperations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+bool ScaleDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destination, float factor) {
+    if (!(factor > 0.0f) || !std::isfinite(factor) || !source.Holds24BitRows()) {
+        return false;
+    }
+    const auto width = static_cast<std::uint32_t>(source.Width());
+    const auto height = static_cast<std::uint32_t>(source.Height());
+
+    // The new size in floating point, truncated; anything too large for a header field is refused
+    // here, before it could be converted.
+    const float scaledWidth = static_cast<float>(width) * factor;
+    const float scaledHeight = static_cast<float>(height) * factor;
+    constexpr float kLimit = 2147483648.0f;
+    if (!(scaledWidth < kLimit) || !(scaledHeight < kLimit)) {
+        return false;
+    }
+    const auto newWidth = static_cast<std::uint32_t>(scaledWidth);
+    const auto newHeight = static_cast<std::uint32_t>(scaledHeight);
+    auto scaled = PackedDib::CreateLike(source, newWidth, newHeight);
+    if (!scaled) {
+        return false;
+    }
+
+    // A step too large for 32 bits only comes with a factor so small that nothing is drawn.
+    const float stepFloat = 1024.0f / factor;
+    const std::uint64_t step = stepFloat < 4294967296.0f ? static_cast<std::uint32_t>(stepFloat) : 0;
+
+    const std::uint64_t sourceStride = DibStride(width, 24);
+    const std::uint64_t scaledStride = DibStride(newWidth, 24);
+    const std::uint8_t* from = source.Pixels().data();
+    std::uint8_t* to = scaled->Pixels().data();
+    // The truncations keep every index below the source's size; the clamps only guard against a
+    // last-bit rounding of the floating-point sizes.
+    for (std::uint64_t r = 0; r < newHeight; ++r) {
+        const std::uint64_t sourceRow = std::min<std::uint64_t>((r * step) >> 10, height - 1);
+        const std::uint8_t* rowFrom = from + sourceRow * sourceStride;
+        std::uint8_t* rowTo = to + r * scaledStride;
+        for (std::uint64_t c = 0; c < newWidth; ++c) {
+            const std::uint64_t sourceColumn = std::min<std::uint64_t>((c * step) >> 10, width - 1);
+            std::memcpy(rowTo + c * 3, rowFrom + sourceColumn * 3, 3);
+        }
+    }
+    destination = std::move(scaled);
+    return true;
+}
