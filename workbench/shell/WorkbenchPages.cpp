@@ -4,6 +4,7 @@
 #include "shell/PlaceholderPages.h"
 #include "shell/debug/CDebugDlg.h"
 #include "shell/graph/CGraphDlg.h"
+#include "shell/picture/CDemoDlg.h"
 #include "shell/points/CPointsDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
@@ -19,7 +20,7 @@ std::unique_ptr<CPageDlg> CreateGraphDlg() {
     return std::make_unique<CGraphDlg>();
 }
 std::unique_ptr<CPageDlg> CreateDemoDlg() {
-    return std::make_unique<CPlaceholderPage>(QStringLiteral("CDemoDlg"));
+    return std::make_unique<CDemoDlg>();
 }
 std::unique_ptr<CPageDlg> CreateRegEditDlg() {
     return std::make_unique<CRegEditDlg>();

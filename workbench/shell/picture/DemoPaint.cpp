@@ -1,0 +1,164 @@
+// The picture page's layout and drawing.
+
+#include "shell/Records.h"
+#include "shell/picture/CDemoDlg.h"
+#include "shell/picture/CDemoSetPage.h"
+
+#include <qdrawutil.h>
+#include <QFontDatabase>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kAreaMargin = 4;
+const QColor kGridGrey(175, 175, 175);
+
+// A bitmap block drawn at its natural size with its top-left corner at (x, y). Its rows are
+// stored bottom-up, so it is drawn through a vertical flip instead of being copied.
+void DrawDib(QPainter& painter, const PackedDib& dib, int x, int y) {
+    const int width = dib.Width();
+    const int height = dib.Height();
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const QImage rows(dib.Pixels().data(), width, height, static_cast<qsizetype>(DibStride(width, 24)),
+                      QImage::Format_BGR888);
+    painter.save();
+    painter.translate(x, y + height);
+    painter.scale(1.0, -1.0);
+    painter.drawImage(0, 0, rows);
+    painter.restore();
+}
+
+}  // namespace
+
+void CDemoDlg::OnSize() {
+    if (!m_pSetPage) {
+        return;
+    }
+    const int clientWidth = width();
+    const int clientHeight = height();
+    const int panelWidth = m_pSetPage->width();
+    m_pSetPage->setGeometry(clientWidth - panelWidth, 0, panelWidth, clientHeight);
+    m_pSetPage->show();
+    m_pSetPage->raise();
+
+    // The picture area keeps the panel's aspect ratio inside the free area, centred.
+    const std::int64_t freeWidth = clientWidth - panelWidth;
+    const std::int64_t freeHeight = clientHeight;
+    const std::int64_t maxX = std::max<std::uint32_t>(g_PanelConf.nMaxX, 1);
+    const std::int64_t maxY = std::max<std::uint32_t>(g_PanelConf.nMaxY, 1);
+    if (freeWidth <= 0 || freeHeight <= 0) {
+        m_rcPicture = QRect();
+        update();
+        return;
+    }
+    std::int64_t left = 0, top = 0, right = freeWidth, bottom = freeHeight;
+    if (static_cast<double>(maxX) / static_cast<double>(maxY) <
+        static_cast<double>(freeWidth) / static_cast<double>(freeHeight)) {
+        const std::int64_t areaWidth = freeHeight * maxX / maxY;
+        left = (freeWidth - areaWidth) >> 1;
+        right = freeWidth - left;
+    } else {
+        const std::int64_t areaHeight = freeWidth * maxY / maxX;
+        top = (freeHeight - areaHeight) >> 1;
+        bottom = freeHeight - top;
+    }
+    const auto narrow = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -100000, 100000));
+    };
+    m_rcPicture = QRect(narrow(left + kAreaMargin), narrow(top + kAreaMargin),
+                        std::max(0, narrow(right - left - 2 * kAreaMargin)),
+                        std::max(0, narrow(bottom - top - 2 * kAreaMargin)));
+    update();
+}
+
+void CDemoDlg::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    qDrawShadeRect(&painter, m_rcPicture.adjusted(-kAreaMargin, -kAreaMargin, kAreaMargin, kAreaMargin),
+                   palette(), true, 1, 0);
+    if (m_rcPicture.isEmpty()) {
+        return;
+    }
+    QImage canvas(m_rcPicture.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    DrawPicture(canvas);
+    painter.drawImage(m_rcPicture.topLeft(), canvas);
+}
+
+void CDemoDlg::DrawPicture(QImage& canvas) const {
+    QPainter painter(&canvas);
+    painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    painter.setPen(Qt::red);
+    painter.setBackground(Qt::black);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    const int width = canvas.width();
+    const int height = canvas.height();
+
+    if (m_nPictures == 0) {
+        painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter | Qt::TextSingleLine,
+                         QStringLiteral("No picture in current directory!"));
+    }
+    if (m_pShowDib) {
+        DrawDib(painter, *m_pShowDib, ((width - m_pShowDib->Width()) >> 1) + m_nOffsetX,
+                ((height - m_pShowDib->Height()) >> 1) + m_nOffsetY);
+    }
+    if (!m_NextImage.isNull()) {
+        painter.drawImage(((width - m_NextImage.width()) >> 1) + m_nSlideX,
+                          (height - m_NextImage.height()) >> 1, m_NextImage);
+    }
+    if (m_settings.m_bShowPointText) {
+        DrawPointTexts(painter);
+        DrawOverview(painter);
+    }
+}
+
+void CDemoDlg::DrawPointTexts(QPainter& painter) const {
+    const int lineHeight = painter.fontMetrics().height();
+    const int width = painter.device()->width();
+    for (int i = 0; i < kMaxPoints; ++i) {
+        const PointInfo& info = m_PointInfo[static_cast<std::size_t>(i)];
+        if (info.nRawX == 0xFFFF || info.nRawY == 0xFFFF) {
+            continue;
+        }
+        const QString text =
+            QStringLiteral("P%1(%2, %3)").arg(info.nTouchIndex + 1).arg(info.nRawX).arg(info.nRawY);
+        painter.drawText(QRect(0, i * lineHeight, width, lineHeight), Qt::AlignRight | Qt::AlignVCenter,
+                         text);
+    }
+}
+
+void CDemoDlg::DrawOverview(QPainter& painter) const {
+    const int mapWidth = painter.device()->width() >> 2;
+    const int mapHeight = painter.device()->height() >> 2;
+    painter.save();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.fillRect(0, 0, mapWidth, mapHeight, Qt::white);
+    painter.setPen(QPen(kGridGrey, 1, Qt::SolidLine));
+    painter.drawLine(0, 0, mapWidth, 0);
+    painter.drawLine(0, 0, 0, mapHeight);
+    const int stepX = mapWidth >> 3;
+    const int stepY = mapHeight >> 3;
+    if (stepX > 0) {
+        for (int x = stepX; x < mapWidth; x += stepX) {
+            painter.drawLine(x, 0, x, mapHeight);
+        }
+    }
+    if (stepY > 0) {
+        for (int y = stepY; y < mapHeight; y += stepY) {
+            painter.drawLine(0, y, mapWidth, y);
+        }
+    }
+    const std::uint32_t points = std::min<std::uint32_t>(m_nPoints, kMaxPoints);
+    for (std::uint32_t i = 0; i < points; ++i) {
+        const QPoint centre(m_ptCur[i].x() >> 2, m_ptCur[i].y() >> 2);
+        painter.fillRect(centre.x() - 4, centre.y() - 4, 8, 8, m_PointInfo[i].colour);
+    }
+    if (points == 2) {
+        painter.drawLine(m_ptCur[0].x() >> 2, m_ptCur[0].y() >> 2, m_ptCur[1].x() >> 2, m_ptCur[1].y() >> 2);
+    }
+    painter.restore();
+}

@@ -1,0 +1,199 @@
+// The picture page's pictures: the first one, the scaled and turned copies, the pans, and the
+// neighbour picture that slides in and takes over.
+
+#include "shell/DelayMs.h"
+#include "shell/Records.h"
+#include "shell/picture/CDemoDlg.h"
+#include "shell/picture/DibOperations.h"
+#include "shell/picture/PictureFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr std::uint32_t kSlideStepMs = 18;
+
+std::int32_t ClampToInt32(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+}  // namespace
+
+void CDemoDlg::LoadFirstPicture() {
+    m_nCurPicture = 0;
+    m_nPictures = ScanPictureFolder(m_strFolder, m_strPictures);
+    // The middle picture shows first. One that cannot be loaded leaves the list, and the middle of
+    // the rest is tried, so a folder where nothing loads ends up as an empty one.
+    while (m_nPictures > 0) {
+        m_nCurPicture = m_nPictures / 2;
+        if (LoadPictureDib(m_strPictures[m_nCurPicture], m_pSourceDib) && RenderPicture(1.0f, 0.0f)) {
+            return;
+        }
+        RemovePicture(m_nCurPicture);
+    }
+    m_nCurPicture = 0;
+}
+
+bool CDemoDlg::RenderPicture(float scale, float angle) {
+    if (!m_pSourceDib) {
+        return false;
+    }
+    // Both copies are made before either replaces what is shown, so a size the cap refuses leaves
+    // the picture, its scale and its angle as they were.
+    std::unique_ptr<PackedDib> scaled;
+    if (!ScaleDib24(*m_pSourceDib, scaled, scale)) {
+        return false;
+    }
+    std::unique_ptr<PackedDib> shown;
+    if (angle != 0.0f) {
+        if (!RotateDib24(*scaled, shown, angle)) {
+            return false;
+        }
+    } else {
+        CopyDib(*scaled, shown);
+        if (!shown) {
+            return false;
+        }
+    }
+    m_pRotateDib = std::move(scaled);
+    m_pShowDib = std::move(shown);
+    m_fScale = scale;
+    m_fAngle = angle;
+    if (!m_NextImage.isNull()) {
+        ComputeSlide();
+    }
+    return true;
+}
+
+int CDemoDlg::NextPicture() const {
+    return m_nCurPicture + 1 < m_nPictures ? m_nCurPicture + 1 : 0;
+}
+
+int CDemoDlg::PreviousPicture() const {
+    return m_nCurPicture > 0 ? m_nCurPicture - 1 : m_nPictures - 1;
+}
+
+void CDemoDlg::MovePicture(std::int32_t dx, std::int32_t dy) {
+    if (!m_pShowDib) {
+        return;
+    }
+    const std::int32_t w = m_pShowDib->Width();
+    const std::int32_t h = m_pShowDib->Height();
+    const std::int32_t width = m_rcPicture.width();
+    const std::int32_t height = m_rcPicture.height();
+
+    m_nOffsetX = ClampToInt32(std::int64_t{m_nOffsetX} + PanelScale(dx, width, g_PanelConf.nMaxX));
+
+    if (m_settings.m_nGestureSource == 1 && m_settings.m_bSwitchPic) {
+        // Every chip pan switches the picture: left to the next one, any other way to the
+        // previous one. A neighbour already brought in by a drag is the one that comes.
+        int target = m_nNextPicture;
+        if (m_NextImage.isNull()) {
+            target = dx < 0 ? NextPicture() : PreviousPicture();
+            if (!LoadNeighbour(target)) {
+                return;
+            }
+            ComputeSlide();
+        }
+        SlideNeighbourIn();
+        SwitchTo(target);
+        return;
+    }
+
+    // Vertically the picture may go until its edge reaches the area's edge, and stops there on
+    // the side the pan went to.
+    const std::int64_t moved = std::int64_t{m_nOffsetY} + PanelScale(dy, height, g_PanelConf.nMaxY);
+    const std::int64_t limit = (std::int64_t{height} + h) >> 1;
+    if (std::llabs(moved) > limit) {
+        m_nOffsetY = ClampToInt32(moved > 0 ? limit : -limit);
+    } else {
+        m_nOffsetY = static_cast<std::int32_t>(moved);
+    }
+
+    if (std::abs(std::int64_t{m_nOffsetX}) > (w >> 1) && m_nPictures > 1) {
+        const int target = m_nOffsetX < 0 ? NextPicture() : PreviousPicture();
+        // The neighbour stays loaded while the drag goes on towards it; only a new one is read.
+        if (m_NextImage.isNull() || m_nNextPicture != target) {
+            m_NextImage = QImage();
+            if (!LoadNeighbour(target)) {
+                return;
+            }
+        }
+        ComputeSlide();
+        if (std::abs(std::int64_t{m_nOffsetX}) > ((std::int64_t{width} + w) >> 1)) {
+            SwitchTo(target);
+        }
+    } else {
+        m_NextImage = QImage();
+        m_nNextPicture = -1;
+    }
+}
+
+bool CDemoDlg::LoadNeighbour(int target) {
+    QImage image = ReadPicture(m_strPictures[target]);
+    if (image.isNull()) {
+        // Not to be tried again in this run.
+        RemovePicture(target);
+        return false;
+    }
+    m_NextImage = std::move(image);
+    m_nNextPicture = target;
+    return true;
+}
+
+void CDemoDlg::ComputeSlide() {
+    const std::int64_t shownWidth = m_pShowDib ? m_pShowDib->Width() : 0;
+    const std::int64_t half = (std::int64_t{m_rcPicture.width()} + shownWidth + m_NextImage.width()) >> 1;
+    m_nSlideX = ClampToInt32(m_nOffsetX < 0 ? m_nOffsetX + half : m_nOffsetX - half);
+}
+
+void CDemoDlg::SlideNeighbourIn() {
+    std::int32_t step = std::abs(m_nSlideX) >> 4;
+    if (m_nSlideX > 0) {
+        step = -step;
+    }
+    while (step != 0 && std::abs(m_nSlideX) > std::abs(step)) {
+        m_nSlideX += step;
+        m_nOffsetX = ClampToInt32(std::int64_t{m_nOffsetX} + step);
+        repaint(m_rcPicture);
+        DelayMs(kSlideStepMs);
+    }
+}
+
+void CDemoDlg::SwitchTo(int target) {
+    m_NextImage = QImage();
+    m_nNextPicture = -1;
+    m_nOffsetX = 0;
+    m_nOffsetY = 0;
+    m_nSlideX = 0;
+    std::unique_ptr<PackedDib> source;
+    if (!LoadPictureDib(m_strPictures[target], source)) {
+        // The picture could be shown as a neighbour but not loaded: it leaves the list and the
+        // current picture comes back to the middle.
+        RemovePicture(target);
+        return;
+    }
+    m_pSourceDib = std::move(source);
+    m_nCurPicture = target;
+    RenderPicture(1.0f, 0.0f);
+}
+
+void CDemoDlg::RemovePicture(int index) {
+    m_strPictures.removeAt(index);
+    --m_nPictures;
+    if (index < m_nCurPicture) {
+        // The same picture stays current under its new index.
+        --m_nCurPicture;
+    } else if (index == m_nCurPicture) {
+        m_pSourceDib.reset();
+        m_pShowDib.reset();
+        m_pRotateDib.reset();
+        if (m_nCurPicture >= m_nPictures) {
+            m_nCurPicture = 0;
+        }
+    }
+    // The neighbour's index may have moved with the list; it is read again when it is needed.
+    m_NextImage = QImage();
+    m_nNextPicture = -1;
+}
