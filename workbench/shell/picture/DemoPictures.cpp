@@ -131,13 +131,14 @@ void CDemoDlg::MovePicture(std::int32_t dx, std::int32_t dy) {
 }
 
 bool CDemoDlg::LoadNeighbour(int target) {
-    QImage image = ReadPicture(m_strPictures[target]);
+    const QImage image = ReadPicture(m_strPictures[target]);
     if (image.isNull()) {
         // Not to be tried again in this run.
         RemovePicture(target);
         return false;
     }
-    m_NextImage = std::move(image);
+    // Kept in the screen's own pixel format: it is drawn on every repaint while it slides.
+    m_NextImage = image.convertToFormat(QImage::Format_RGB32);
     m_nNextPicture = target;
     return true;
 }
