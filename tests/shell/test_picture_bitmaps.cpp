@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,15 @@
 namespace {
 
 using Pixel = std::array<std::uint8_t, 3>;
+
+// Table rows print as their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 constexpr Pixel kBlack = {0, 0, 0};
 
 // A pixel that names where it came from: source row r, column c (memory order).

@@ -7,6 +7,7 @@
 #include <QSettings>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,15 @@ namespace picturetest {
 namespace {
 
 using Points = std::vector<QPoint>;
+
+// Table rows print as their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Gestures recognised from the points (source "PC").

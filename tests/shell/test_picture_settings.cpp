@@ -11,12 +11,22 @@
 #include <QSettings>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace picturetest {
 namespace {
+
+// Table rows print as their names.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
 
 // ---------------------------------------------------------------------------------------------
 // "Set": codes and steps are read in order, the first refused entry is reported and nothing is
