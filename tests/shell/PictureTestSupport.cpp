@@ -19,13 +19,14 @@ void PicturePageTest::SetUp() {
     g_PanelConf.bPointId = 0;
     g_PanelConf.nMaxX = kArea;
     g_PanelConf.nMaxY = kArea;
-    QSettings().remove(QStringLiteral("GestureCode"));
+    // A profile of this test's own: tests run side by side in separate processes, and one
+    // test's saved settings must not reach another's page.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileDir_.path());
     host_.resize(kArea + 8 + CDemoSetPage::kPanelWidth, kArea + 8);
 }
 
 void PicturePageTest::TearDown() {
     ClosePage();
-    QSettings().remove(QStringLiteral("GestureCode"));
     g_ChipClass = 0;
     ShellTest::TearDown();
 }

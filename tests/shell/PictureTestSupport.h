@@ -2,7 +2,7 @@
 
 // A picture page on a folder of small pictures made for the test, laid out so that its picture
 // area is 400 x 400 pixels on a panel of 400 x 400: a chip position, a mapped point and a pan of
-// the panel are then the same number of pixels.
+// the panel are then the same number of pixels. The profile is one of the test's own.
 
 #include "ShellTestSupport.h"
 
@@ -48,6 +48,7 @@ protected:
     QString CurrentName() const;
 
     QTemporaryDir dir_;
+    QTemporaryDir profileDir_;
     QWidget host_;
     std::unique_ptr<CDemoDlg> page_;
 };
