@@ -4,7 +4,7 @@
 // area is 400 x 400 pixels on a panel of 400 x 400: a chip position, a mapped point and a pan of
 // the panel are then the same number of pixels. The profile is one of the test's own.
 
-#include "ShellTestSupport.h"
+#include "../ShellTestSupport.h"
 
 #include "shell/picture/CDemoDlg.h"
 
