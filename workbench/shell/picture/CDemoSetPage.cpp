@@ -1,5 +1,6 @@
 #include "shell/picture/CDemoSetPage.h"
 
+#include "shell/MessageBox.h"
 #include "shell/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/GestureReportList.h"
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -72,7 +72,7 @@ QString ReadGestureCode(const QString& text, std::uint8_t& code) {
 
 CDemoSetPage::CDemoSetPage(CDemoDlg& page) : QWidget(&page), m_page(page) {
     showWarning = [this](const QString& title, const QString& text) {
-        QMessageBox::warning(this, title, text);
+        ShowMessageBox(this, text, title, QMessageBox::Warning);
     };
     askSaveLogName = [this]() -> QString {
         QFileDialog dialog(this, QString(), QString(), QStringLiteral("Log files (*.log)"));

@@ -78,7 +78,7 @@ public:
     void OnListRClick(const QPoint& globalPos);
 
     // Seams for the operator's answers: a warning box, and the name of the log file to write
-    // (empty: cancelled). They default to the real dialogs.
+    // (empty: cancelled). They default to the workbench's message box and the file dialog.
     std::function<void(const QString& title, const QString& text)> showWarning;
     std::function<QString()> askSaveLogName;
 
