@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QSettings>
 #include <QThread>
 
 #include <cstdlib>
@@ -25,6 +26,11 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds boun
 void ShellTest::SetUp() {
     setenv("HIDBRIDGE_BACKEND", "sim", 1);
     QStandardPaths::setTestModeEnabled(true);
+    // A profile of this test's own: tests run side by side in separate processes, and one test's
+    // saved settings must not reach another's pages.
+    ASSERT_TRUE(profileDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileDir_.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profileDir_.path());
     g_LinkConf = LinkConf{};
     g_PanelConf = PanelConf{};
     g_bReadEnable = 1;

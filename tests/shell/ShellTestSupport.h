@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -29,6 +30,7 @@ protected:
 
     platform::VirtualClock clock_;
     std::optional<platform::ScopedClock> scopedClock_;
+    QTemporaryDir profileDir_;
 };
 
 }  // namespace shelltest

@@ -124,9 +124,6 @@ class GraphPageTest : public shelltest::ShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
-        // A profile of this process alone: test processes run side by side.
-        QCoreApplication::setApplicationName(
-            QStringLiteral("test_graph_%1").arg(QCoreApplication::applicationPid()));
         Profile()->clear();
         // A tick of 0 means "none" to the statistics; real ticks never are.
         clock_.advanceMs(100000);
@@ -139,7 +136,6 @@ protected:
     void TearDown() override {
         CloseGraph();
         host_.reset();
-        QFile::remove(Profile()->fileName());
         ShellTest::TearDown();
     }
 

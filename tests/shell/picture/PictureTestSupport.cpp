@@ -19,9 +19,6 @@ void PicturePageTest::SetUp() {
     g_PanelConf.bPointId = 0;
     g_PanelConf.nMaxX = kArea;
     g_PanelConf.nMaxY = kArea;
-    // A profile of this test's own: tests run side by side in separate processes, and one
-    // test's saved settings must not reach another's page.
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profileDir_.path());
     host_.resize(kArea + 8 + CDemoSetPage::kPanelWidth, kArea + 8);
 }
 

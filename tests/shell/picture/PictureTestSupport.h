@@ -48,7 +48,6 @@ protected:
     QString CurrentName() const;
 
     QTemporaryDir dir_;
-    QTemporaryDir profileDir_;
     QWidget host_;
     std::unique_ptr<CDemoDlg> page_;
 };
