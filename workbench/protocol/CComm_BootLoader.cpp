@@ -21,10 +21,14 @@ constexpr std::size_t kMaxStream = 512;
 // A command for the boot loader on I2C, with the two-byte prefix when asked.
 std::vector<std::uint8_t> onI2c(bool prefixed, std::initializer_list<std::uint8_t> command) {
     std::vector<std::uint8_t> frame;
+    frame.reserve(command.size() + 2);
     if (prefixed) {
-        frame = {chip::boot::kPrefix, chip::boot::kPrefix};
+        frame.push_back(chip::boot::kPrefix);
+        frame.push_back(chip::boot::kPrefix);
     }
-    frame.insert(frame.end(), command);
+    for (const std::uint8_t byte : command) {
+        frame.push_back(byte);
+    }
     return frame;
 }
 
