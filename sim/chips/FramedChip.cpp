@@ -9,7 +9,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kFrameLogLimit = 20000;
 constexpr std::size_t kCorvanaReportLength = 46;
 constexpr std::size_t kReportPoints = 10;
 constexpr std::uint8_t kCorvanaLengthByte = 0x2D;
@@ -43,7 +42,7 @@ RomConfig romFor(FramedVariant variant) {
 }  // namespace
 
 FramedChip::FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> scenario)
-    : variant_(variant), scenario_(std::move(scenario)), rom_(romFor(variant)) {
+    : variant_(variant), scenario_(std::move(scenario)), rom_(romFor(variant)), touch_(scenario_) {
     // The settings a chip leaves the factory with: the panel's channel counts, mid-range trims.
     const auto init = [&](std::uint8_t reg, std::uint8_t value) { factoryCell(reg) = value; };
     const int tx = scenario_ ? scenario_->config().txNum : 15;
@@ -95,7 +94,7 @@ std::optional<std::vector<std::uint8_t>> FramedChip::i2cTransfer(std::span<const
         reply->resize(readLength, 0);
     }
     damage(reply);
-    record(BusFrame::Bus::I2c, write, reply);
+    log_.record(BusFrame::Bus::I2c, write, reply);
     return reply;
 }
 
@@ -114,7 +113,7 @@ std::vector<std::uint8_t> FramedChip::spiTransfer(std::span<const std::uint8_t> 
         reply->resize(readLength, 0);
     }
     damage(reply);
-    record(BusFrame::Bus::Spi, write, reply);
+    log_.record(BusFrame::Bus::Spi, write, reply);
     return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
 }
 
@@ -122,8 +121,8 @@ bool FramedChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
     // The application takes no firmware streams.
     const bool taken = rom_.stream(data).value_or(false);
-    record(BusFrame::Bus::SpiStream, data,
-           taken ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : std::nullopt);
+    log_.record(BusFrame::Bus::SpiStream, data,
+                taken ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : std::nullopt);
     return taken;
 }
 
@@ -137,7 +136,7 @@ void FramedChip::onPower(bool on) {
 
 void FramedChip::onCsMode(std::uint8_t mode) {
     std::lock_guard lock(mutex_);
-    record(BusFrame::Bus::ChipSelect, std::array{mode}, std::vector<std::uint8_t>{});
+    log_.record(BusFrame::Bus::ChipSelect, std::array{mode}, std::vector<std::uint8_t>{});
 }
 
 void FramedChip::onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t,
@@ -167,21 +166,6 @@ void FramedChip::switchMode(Mode mode) {
     mode_ = mode;
     if (mode == Mode::Calibration) {
         calibrationLeft_ = calibrationPolls_;
-    }
-}
-
-void FramedChip::record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
-                        const std::optional<std::vector<std::uint8_t>>& r) {
-    BusFrame f;
-    f.bus = bus;
-    f.written.assign(w.begin(), w.end());
-    f.answered = r.has_value();
-    if (r) {
-        f.read = *r;
-    }
-    frames_.push_back(std::move(f));
-    if (frames_.size() > kFrameLogLimit) {
-        frames_.pop_front();
     }
 }
 
@@ -485,23 +469,10 @@ std::optional<std::vector<std::uint8_t>> FramedChip::touchReport(std::size_t n) 
     if (mode_ != Mode::Work) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> report;
-    if (!queuedReports_.empty()) {
-        report = std::move(queuedReports_.front());
-        queuedReports_.pop_front();
-    } else if (scriptedPoints_) {
-        report = buildReport(variant_, *scriptedPoints_, scriptedGesture_);
-        scriptedPending_ = false;
-    } else {
-        const std::int64_t now = platform::clock().nowMs();
-        std::uint8_t gesture = 0;
-        std::vector<ChipPoint> points;
-        if (scenario_) {
-            points = tracker_.next(*scenario_, now, &gesture);
-        }
-        report = buildReport(variant_, points, gesture);
-        lastReportMs_ = now;
-    }
+    std::vector<std::uint8_t> report =
+        touch_.next([this](const std::vector<ChipPoint>& points, std::uint8_t gesture) {
+            return buildReport(variant_, points, gesture);
+        });
     report.resize(n, 0);
     return report;
 }
@@ -512,20 +483,7 @@ bool FramedChip::interruptAsserted() {
         return false;
     }
     followRestart();
-    if (!responding_ || mode_ != Mode::Work) {
-        return false;
-    }
-    if (!queuedReports_.empty() || scriptedPending_) {
-        return true;
-    }
-    if (scriptedPoints_ || !scenario_) {
-        return false;
-    }
-    const std::int64_t now = platform::clock().nowMs();
-    if (now - lastReportMs_ < reportIntervalMs_) {
-        return false;
-    }
-    return tracker_.active(*scenario_, now);
+    return responding_ && mode_ == Mode::Work && touch_.ready();
 }
 
 // ---- Scripting ----------------------------------------------------------------------------------
@@ -638,35 +596,32 @@ void FramedChip::setSelfCapValues(std::vector<std::uint16_t> values) {
 
 void FramedChip::setTouchPoints(std::vector<ChipPoint> points, std::uint8_t gesture) {
     std::lock_guard lock(mutex_);
-    scriptedPoints_ = std::move(points);
-    scriptedGesture_ = gesture;
-    scriptedPending_ = true;
+    touch_.script(std::move(points), gesture);
 }
 
 void FramedChip::clearTouchPoints() {
     std::lock_guard lock(mutex_);
-    scriptedPoints_.reset();
-    scriptedPending_ = false;
+    touch_.clearScript();
 }
 
 void FramedChip::queueTouchReport(std::vector<std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
-    queuedReports_.push_back(std::move(bytes));
+    touch_.queue(std::move(bytes));
 }
 
 void FramedChip::setReportIntervalMs(int ms) {
     std::lock_guard lock(mutex_);
-    reportIntervalMs_ = std::max(ms, 1);
+    touch_.setIntervalMs(ms);
 }
 
 std::vector<BusFrame> FramedChip::frames() const {
     std::lock_guard lock(mutex_);
-    return {frames_.begin(), frames_.end()};
+    return log_.frames();
 }
 
 void FramedChip::clearFrames() {
     std::lock_guard lock(mutex_);
-    frames_.clear();
+    log_.clear();
 }
 
 }  // namespace sim

@@ -12,7 +12,6 @@ namespace {
 
 namespace pr = chip::plain;
 
-constexpr std::size_t kFrameLogLimit = 20000;
 constexpr std::uint8_t kCalibratingField = 0x20;
 constexpr std::size_t kTarvoPoints = 3;
 constexpr std::size_t kQindoPoints = 11;
@@ -65,7 +64,7 @@ RomConfig romConfig() {
 }  // namespace
 
 PlainChip::PlainChip(std::shared_ptr<const Scenario> scenario)
-    : scenario_(std::move(scenario)), rom_(romConfig()) {
+    : scenario_(std::move(scenario)), rom_(romConfig()), touch_(scenario_) {
     // The settings a chip leaves the factory with: the panel's channel counts, mid-range trims.
     auto& first = pages_[0];
     const int tx = scenario_ ? scenario_->config().txNum : 15;
@@ -117,7 +116,7 @@ std::optional<std::vector<std::uint8_t>> PlainChip::i2cTransfer(std::span<const 
             reply = readLength > 0 ? read(readLength) : std::vector<std::uint8_t>{};
         }
     }
-    record(BusFrame::Bus::I2c, write, reply);
+    log_.record(BusFrame::Bus::I2c, write, reply);
     return reply;
 }
 
@@ -130,31 +129,16 @@ std::vector<std::uint8_t> PlainChip::spiTransfer(std::span<const std::uint8_t> w
         reply = std::move(answer.bytes);
         reply->resize(readLength, 0);
     }
-    record(BusFrame::Bus::Spi, write, reply);
+    log_.record(BusFrame::Bus::Spi, write, reply);
     return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
 }
 
 bool PlainChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
     std::lock_guard lock(mutex_);
     const bool taken = rom_.stream(data).value_or(false);
-    record(BusFrame::Bus::SpiStream, data,
-           taken ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : std::nullopt);
+    log_.record(BusFrame::Bus::SpiStream, data,
+                taken ? std::optional<std::vector<std::uint8_t>>(std::vector<std::uint8_t>{}) : std::nullopt);
     return taken;
-}
-
-void PlainChip::record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
-                       const std::optional<std::vector<std::uint8_t>>& r) {
-    BusFrame f;
-    f.bus = bus;
-    f.written.assign(w.begin(), w.end());
-    f.answered = r.has_value();
-    if (r) {
-        f.read = *r;
-    }
-    frames_.push_back(std::move(f));
-    if (frames_.size() > kFrameLogLimit) {
-        frames_.pop_front();
-    }
 }
 
 void PlainChip::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
@@ -446,43 +430,17 @@ std::vector<std::uint8_t> PlainChip::buildReport(PlainLayout layout, const std::
 }
 
 std::vector<std::uint8_t> PlainChip::touchReport(PlainLayout layout, std::size_t n) {
-    std::vector<std::uint8_t> report;
-    if (!queuedReports_.empty()) {
-        report = std::move(queuedReports_.front());
-        queuedReports_.pop_front();
-    } else if (scriptedPoints_) {
-        report = buildReport(layout, *scriptedPoints_, scriptedGesture_);
-        scriptedPending_ = false;
-    } else {
-        const std::int64_t now = platform::clock().nowMs();
-        std::uint8_t gesture = 0;
-        std::vector<ChipPoint> points;
-        if (scenario_) {
-            points = tracker_.next(*scenario_, now, &gesture);
-        }
-        report = buildReport(layout, points, gesture);
-        lastReportMs_ = now;
-    }
+    std::vector<std::uint8_t> report =
+        touch_.next([layout](const std::vector<ChipPoint>& points, std::uint8_t gesture) {
+            return buildReport(layout, points, gesture);
+        });
     report.resize(n, layout == PlainLayout::Orvex ? 0xFF : 0);
     return report;
 }
 
 bool PlainChip::interruptAsserted() {
     std::lock_guard lock(mutex_);
-    if (!responding_ || !rom_.applicationRuns() || !workMode()) {
-        return false;
-    }
-    if (!queuedReports_.empty() || scriptedPending_) {
-        return true;
-    }
-    if (scriptedPoints_ || !scenario_) {
-        return false;
-    }
-    const std::int64_t now = platform::clock().nowMs();
-    if (now - lastReportMs_ < reportIntervalMs_) {
-        return false;
-    }
-    return tracker_.active(*scenario_, now);
+    return responding_ && rom_.applicationRuns() && workMode() && touch_.ready();
 }
 
 // ---- Scripting ----------------------------------------------------------------------------------
@@ -571,35 +529,32 @@ std::vector<std::uint8_t> PlainChip::debugWrites() const {
 
 void PlainChip::setTouchPoints(std::vector<ChipPoint> points, std::uint8_t gesture) {
     std::lock_guard lock(mutex_);
-    scriptedPoints_ = std::move(points);
-    scriptedGesture_ = gesture;
-    scriptedPending_ = true;
+    touch_.script(std::move(points), gesture);
 }
 
 void PlainChip::clearTouchPoints() {
     std::lock_guard lock(mutex_);
-    scriptedPoints_.reset();
-    scriptedPending_ = false;
+    touch_.clearScript();
 }
 
 void PlainChip::queueTouchReport(std::vector<std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
-    queuedReports_.push_back(std::move(bytes));
+    touch_.queue(std::move(bytes));
 }
 
 void PlainChip::setReportIntervalMs(int ms) {
     std::lock_guard lock(mutex_);
-    reportIntervalMs_ = std::max(ms, 1);
+    touch_.setIntervalMs(ms);
 }
 
 std::vector<BusFrame> PlainChip::frames() const {
     std::lock_guard lock(mutex_);
-    return {frames_.begin(), frames_.end()};
+    return log_.frames();
 }
 
 void PlainChip::clearFrames() {
     std::lock_guard lock(mutex_);
-    frames_.clear();
+    log_.clear();
 }
 
 }  // namespace sim

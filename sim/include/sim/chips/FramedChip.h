@@ -4,8 +4,8 @@
 #include "sim/chips/AdcPages.h"
 #include "sim/chips/ChipRecords.h"
 #include "sim/chips/ChipRom.h"
+#include "sim/chips/TouchFeed.h"
 #include "sim/scenario/Scenario.h"
-#include "sim/scenario/TouchTracker.h"
 
 #include <array>
 #include <cstdint>
@@ -129,8 +129,6 @@ private:
     void takeSnapshot();
     void switchMode(Mode mode);
     void damage(std::optional<std::vector<std::uint8_t>>& reply);
-    void record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
-                const std::optional<std::vector<std::uint8_t>>& r);
     // Before the application answers: a restart since the last transfer puts it back in work mode.
     void followRestart();
 
@@ -165,15 +163,8 @@ private:
     bool selfCapacitance_ = false;
     std::vector<std::uint16_t> scriptedSelfCap_;
 
-    std::optional<std::vector<ChipPoint>> scriptedPoints_;
-    std::uint8_t scriptedGesture_ = 0;
-    bool scriptedPending_ = false;
-    std::deque<std::vector<std::uint8_t>> queuedReports_;
-    TouchTracker tracker_;
-    std::int64_t lastReportMs_ = -1000000;
-    int reportIntervalMs_ = 10;
-
-    std::deque<BusFrame> frames_;  // the most recent ones only
+    TouchFeed touch_;
+    FrameLog log_;
 };
 
 }  // namespace sim

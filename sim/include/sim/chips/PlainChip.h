@@ -3,8 +3,8 @@
 #include "sim/BusDevice.h"
 #include "sim/chips/ChipRecords.h"
 #include "sim/chips/ChipRom.h"
+#include "sim/chips/TouchFeed.h"
 #include "sim/scenario/Scenario.h"
-#include "sim/scenario/TouchTracker.h"
 
 #include <array>
 #include <cstdint>
@@ -133,8 +133,6 @@ private:
     void fillDebugLog();
     // Before the application answers: a hand-back from the ROM restarts it.
     void followRestart();
-    void record(BusFrame::Bus bus, std::span<const std::uint8_t> w,
-                const std::optional<std::vector<std::uint8_t>>& r);
 
     const std::shared_ptr<const Scenario> scenario_;
 
@@ -172,15 +170,8 @@ private:
     std::int64_t lastDebugLineMs_ = -1000000;
     int debugLines_ = 0;
 
-    std::optional<std::vector<ChipPoint>> scriptedPoints_;
-    std::uint8_t scriptedGesture_ = 0;
-    bool scriptedPending_ = false;
-    std::deque<std::vector<std::uint8_t>> queuedReports_;
-    TouchTracker tracker_;
-    std::int64_t lastReportMs_ = -1000000;
-    int reportIntervalMs_ = 10;
-
-    std::deque<BusFrame> frames_;  // the most recent ones only
+    TouchFeed touch_;
+    FrameLog log_;
 };
 
 }  // namespace sim
