@@ -23,8 +23,12 @@ constexpr auto kBound = 10s;
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J\x1b[3J";
 
 Bytes record(std::string_view text) {
-    Bytes bytes{static_cast<std::uint8_t>(text.size())};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    Bytes bytes;
+    bytes.reserve(text.size() + 2);
+    bytes.push_back(static_cast<std::uint8_t>(text.size()));
+    for (const char c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+    }
     bytes.push_back(0);
     return bytes;
 }
