@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "shell/CommTable.h"
 #include "shell/MapTouchPoint.h"
+#include "shell/MessageBox.h"
 #include "shell/Records.h"
 #include "shell/ShowStatus.h"
 #include "shell/graph/ChipConfProfile.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTableView>
@@ -95,8 +95,8 @@ const char* const kAutoLogQuestion =
 bool AskYesNoBox(QWidget* parent, const QString& text, const QString& caption) {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return QMessageBox::question(parent, caption, shown, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return ShowMessageBox(parent, shown, caption, QMessageBox::Question,
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString AskLogFileName(QWidget* parent) {
