@@ -3,6 +3,7 @@
 // Common ground of the bridge tests: every test drives the real exports against a fresh simulated
 // world and a freshly started library.
 
+#include "WaitFor.h"
 #include "hidbridge.h"
 #include "sim/SimWorld.h"
 
@@ -18,16 +19,9 @@ namespace bridgetest {
 
 using namespace std::chrono_literals;
 
-// Waits until pred holds, looking every millisecond, for at most `bound`.
+// Waits until pred holds, for at most `bound`.
 inline bool waitFor(const std::function<bool()>& pred, std::chrono::milliseconds bound = 5s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return pred();
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testsupport::waitFor(pred, bound);
 }
 
 // Timings for tests: replies that come arrive in microseconds, so only the waits that are meant to

@@ -3,6 +3,7 @@
 // Common ground of the protocol tests: a protocol object talking through the real bridge exports
 // to a framed or plain chip on the simulated board, with protocol waits on a virtual clock.
 
+#include "WaitFor.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "protocol/CComm.h"
@@ -29,14 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Waits (in real time: the board runs on it) until pred holds, for at most `bound`.
 inline bool waitFor(const std::function<bool()>& pred,
                     std::chrono::milliseconds bound = std::chrono::milliseconds(3000)) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return pred();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testsupport::waitFor(pred, bound);
 }
 
 // The graph page's log line: every byte of the raw copy as "0x%02x ".

@@ -4,6 +4,7 @@
 // waits on a blocked thread.
 
 #include "MainWindowTestSupport.h"
+#include "WaitFor.h"
 
 #include "protocol/CComm_Win7.h"
 #include "shell/SharedEvents.h"
@@ -85,14 +86,7 @@ constexpr std::uint8_t kLedCommand = 0x17;
 
 // Waits without handling the GUI thread's events, as a GUI thread that is busy elsewhere does.
 bool waitWithoutEvents(const std::function<bool()>& pred, std::chrono::milliseconds bound = 5s) {
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return pred();
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testsupport::waitFor(pred, bound);
 }
 
 class TouchRoadTest : public MainWindowTest {
