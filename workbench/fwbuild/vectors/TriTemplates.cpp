@@ -1,0 +1,68 @@
+#include "fwbuild/vectors/TriTemplates.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <array>
+#include <cerrno>
+
+namespace {
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& path)
+        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}  // namespace
+
+std::filesystem::path TriTemplateFolder(const std::filesystem::path& startFolder) {
+    return startFolder / "res" / "TRI";
+}
+
+std::filesystem::path TriTemplatePath(const std::filesystem::path& templateFolder, TriChip chip,
+                                      std::string_view name) {
+    return templateFolder / TriChipName(chip) / name;
+}
+
+TriTemplateCopy CopyTriTemplate(const std::filesystem::path& path, TriVectorFile& file) {
+    const ReadOnlyFile in(path);
+    if (in.fd() < 0) {
+        return TriTemplateCopy::OpenFailed;
+    }
+    struct stat status {};
+    // A folder opens like a file here but holds no template.
+    if (::fstat(in.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return TriTemplateCopy::ReadFailed;
+    }
+    auto left = static_cast<std::uint64_t>(status.st_size);
+    std::array<char, 64 * 1024> piece;
+    while (left > 0) {
+        const std::size_t want = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
+        const ssize_t n = ::read(in.fd(), piece.data(), want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return TriTemplateCopy::ReadFailed;
+        }
+        file.Copy(std::span<const char>(piece.data(), static_cast<std::size_t>(n)));
+        if (file.Failed()) {
+            return TriTemplateCopy::WriteFailed;
+        }
+        left -= static_cast<std::uint64_t>(n);
+    }
+    return TriTemplateCopy::Copied;
+}
