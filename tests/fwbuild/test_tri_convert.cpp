@@ -1,0 +1,358 @@
+// The conversion's ends: images it refuses, templates it cannot read, a sink that refuses bytes,
+// Stop, progress, the file sink, and templates copied whatever they hold.
+
+#include <gtest/gtest.h>
+
+#include "TriTestSupport.h"
+
+#include "fwbuild/vectors/TriTemplates.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr TriDirection W = TriDirection::Write;
+constexpr TriDirection R = TriDirection::Read;
+constexpr TriMode Boot = TriMode::BootLoad;
+constexpr TriMode App = TriMode::App;
+
+// A copy of the fixture templates that a test may change.
+fs::path CopyOfTemplates(const TempFolder& folder) {
+    const fs::path copy = folder.path() / "res" / "TRI";
+    fs::create_directories(copy);
+    fs::copy(FixtureTemplates(), copy, fs::copy_options::recursive);
+    return copy;
+}
+
+// ---- Images refused before anything is written -------------------------------------------------
+
+struct RefusalRow {
+    const char* name;
+    TriChip chip;
+    std::size_t size;
+    std::optional<std::string> message;
+};
+
+const std::vector<RefusalRow> kRefusals = {
+    {"KR3704_empty", TriChip::KR3704, 0, "The file is empty!"},
+    {"KR3404_empty", TriChip::KR3404, 0, "The file is empty!"},
+    {"KR3854_empty", TriChip::KR3854, 0, "The file is empty!"},
+    {"KR4701_empty", TriChip::KR4701, 0, "The file is empty!"},
+    {"KR3704_one_byte", TriChip::KR3704, 1, std::nullopt},
+    {"KR3704_32768", TriChip::KR3704, 32768, std::nullopt},
+    {"KR3704_32769", TriChip::KR3704, 32769, "The max file size of KR3704 is 32K!"},
+    {"KR3704_65536", TriChip::KR3704, 65536, "The max file size of KR3704 is 32K!"},
+    {"KR3404_65536", TriChip::KR3404, 65536, std::nullopt},
+    {"KR3404_65537", TriChip::KR3404, 65537, "The max file size is 64K!"},
+    {"KR3854_65537", TriChip::KR3854, 65537, "The max file size is 64K!"},
+    {"KR4701_65537", TriChip::KR4701, 65537, "The max file size is 64K!"},
+};
+
+class TriRefusal : public testing::TestWithParam<RefusalRow> {};
+
+TEST_P(TriRefusal, ImageIsCheckedFirst) {
+    const RefusalRow& row = GetParam();
+    const std::optional<TriMessage> refusal = CheckTriImage(row.chip, row.size);
+    if (!row.message) {
+        EXPECT_FALSE(refusal.has_value());
+        return;
+    }
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(*refusal, (TriMessage{*row.message, "error"}));
+
+    // Refused in both directions before any template is looked for or any byte is written.
+    for (TriDirection direction : {W, R}) {
+        CountingSink sink;
+        const std::vector<std::uint8_t> image(row.size, 0x5A);
+        const TriResult result = ConvertTri({row.chip, direction, App, image, "/nonexistent"}, sink);
+        EXPECT_EQ(result.outcome, TriOutcome::Failed);
+        EXPECT_EQ(result.message, *refusal);
+        EXPECT_EQ(sink.Bytes(), 0U);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, TriRefusal, testing::ValuesIn(kRefusals),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Templates that cannot be read ---------------------------------------------------------------
+
+enum class Damage { Missing, Folder };
+
+struct TemplateFailureRow {
+    const char* name;
+    TriCase tri;
+    const char* file;  // the template damaged
+    Damage damage;
+    const char* message;
+    bool headAndLengthWritten;  // what the sink holds: nothing, or the head and the length field
+};
+
+const std::vector<TemplateFailureRow> kTemplateFailures = {
+    {"head_missing",
+     {TriChip::KR3404, W, App},
+     "KR3404/firmware_write_head.txt",
+     Damage::Missing,
+     "Open file failed!",
+     false},
+    {"head_is_a_folder",
+     {TriChip::KR4701, R, App},
+     "KR4701/app_read_head.txt",
+     Damage::Folder,
+     "Read data failed!",
+     false},
+    {"slave_missing",
+     {TriChip::KR3854, R, Boot},
+     "KR3854/bootload_read_slave.txt",
+     Damage::Missing,
+     "Open file failed!",
+     true},
+    {"chip_folder_missing", {TriChip::KR3704, W, App}, "KR3704", Damage::Missing, "Open file failed!", false},
+};
+
+class TriTemplateFailure : public testing::TestWithParam<TemplateFailureRow> {};
+
+TEST_P(TriTemplateFailure, EndsWithItsMessage) {
+    const TemplateFailureRow& row = GetParam();
+    TempFolder folder;
+    const fs::path templates = CopyOfTemplates(folder);
+    fs::remove_all(templates / row.file);
+    if (row.damage == Damage::Folder) {
+        fs::create_directory(templates / row.file);
+    }
+
+    StringSink sink;
+    const TriResult result = ConvertTri(MakeJob(row.tri, TestImage(4), templates), sink);
+    EXPECT_EQ(result.outcome, TriOutcome::Failed);
+    EXPECT_EQ(result.message, (TriMessage{row.message, "error"}));
+    if (!row.headAndLengthWritten) {
+        EXPECT_EQ(sink.text, "");
+        return;
+    }
+    const std::string head = ReadBytes(templates / ExpectedTemplates(row.tri).head);
+    EXPECT_TRUE(sink.text.starts_with(head));
+    EXPECT_TRUE(sink.text.ends_with(" \r\n")) << "the length field's last line";
+    EXPECT_EQ(sink.text.find(" data0[7]"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, TriTemplateFailure, testing::ValuesIn(kTemplateFailures),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// ---- Templates are copied whole, whatever they hold -----------------------------------------------
+
+TEST(TriTemplates, AnyBytesAndSizeAreCopiedAsTheyAre) {
+    TempFolder folder;
+    const fs::path templates = CopyOfTemplates(folder);
+    // Longer than any buffer a template was ever read into, with every byte value: NUL, lone CR
+    // and LF, 0xFF.
+    std::string head(300000, '\0');
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        head[i] = static_cast<char>(i * 7 % 256);
+    }
+    WriteBytes(templates / "KR4701/app_read_head.txt", head);
+    WriteBytes(templates / "KR4701/bootload_read_slave.txt", "");
+
+    const TriCase tri{TriChip::KR4701, R, App};
+    const std::vector<std::uint8_t> image = TestImage(3);
+    TriStreamChecker checker = MakeChecker(tri, templates);
+    StringSink sink;
+    ASSERT_EQ(ConvertTri(MakeJob(tri, image, templates), sink).outcome, TriOutcome::Completed);
+    checker.Write(sink.text);
+    checker.Finish();
+    EXPECT_TRUE(checker.Problems().empty()) << checker.Problems().front();
+    EXPECT_EQ(sink.text.substr(0, head.size()), head);
+    EXPECT_TRUE(checker.Bytes() == image);
+}
+
+TEST(TriTemplates, EmptyHeadLeavesTheFirstLineStartingWithCrLf) {
+    TempFolder folder;
+    const fs::path templates = CopyOfTemplates(folder);
+    WriteBytes(templates / "KR3704/firmware_write_head.txt", "");
+    StringSink sink;
+    ASSERT_EQ(ConvertTri(MakeJob({TriChip::KR3704, W, App}, TestImage(1), templates), sink).outcome,
+              TriOutcome::Completed);
+    EXPECT_TRUE(sink.text.starts_with("\r\nSET FC           2 ")) << sink.text.substr(0, 30);
+}
+
+TEST(TriTemplates, FolderIsResTriUnderTheStartFolder) {
+    EXPECT_EQ(TriTemplateFolder("/opt/bench"), fs::path("/opt/bench/res/TRI"));
+    EXPECT_EQ(TriTemplatePath("/opt/bench/res/TRI", TriChip::KR3854, "bootload_read_slave.txt"),
+              fs::path("/opt/bench/res/TRI/KR3854/bootload_read_slave.txt"));
+}
+
+// Where the mode changes nothing but the template's name, both modes give the same file from
+// templates of the same content.
+class TriModeBlind : public testing::TestWithParam<TriCase> {};
+
+TEST_P(TriModeBlind, BothModesGiveTheSameFile) {
+    TempFolder folder;
+    const fs::path templates = CopyOfTemplates(folder);
+    const TriCase boot{GetParam().chip, GetParam().direction, Boot};
+    const TriCase app{GetParam().chip, GetParam().direction, App};
+    const std::string sameHead = "; one head for both modes\r\n";
+    WriteBytes(templates / ExpectedTemplates(boot).head, sameHead);
+    WriteBytes(templates / ExpectedTemplates(app).head, sameHead);
+
+    const std::vector<std::uint8_t> image = TestImage(130);
+    StringSink bootFile;
+    StringSink appFile;
+    ASSERT_EQ(ConvertTri(MakeJob(boot, image, templates), bootFile).outcome, TriOutcome::Completed);
+    ASSERT_EQ(ConvertTri(MakeJob(app, image, templates), appFile).outcome, TriOutcome::Completed);
+    EXPECT_TRUE(bootFile.text == appFile.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Chips, TriModeBlind,
+                         testing::Values(TriCase{TriChip::KR3704, W, App}, TriCase{TriChip::KR3704, R, App},
+                                         TriCase{TriChip::KR4701, W, App}, TriCase{TriChip::KR4701, R, App}),
+                         [](const auto& p) { return TriCaseName(p.param); });
+
+// ---- A sink that refuses bytes ---------------------------------------------------------------------
+
+class RefusingSink final : public VectorSink {
+public:
+    explicit RefusingSink(std::size_t room) : m_room(room) {}
+    bool Write(std::span<const char> bytes) override {
+        if (m_refused) {
+            ++writesAfterRefusal;
+        }
+        if (bytes.size() > m_room) {
+            m_refused = true;
+            return false;
+        }
+        m_room -= bytes.size();
+        kept += bytes.size();
+        return true;
+    }
+    std::size_t kept = 0;
+    int writesAfterRefusal = 0;
+
+private:
+    std::size_t m_room;
+    bool m_refused = false;
+};
+
+class TriSinkRefusal : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(TriSinkRefusal, ConversionStopsWithWriteDataFailed) {
+    RefusingSink sink(GetParam());
+    int progressCalls = 0;
+    const TriResult result = ConvertTri(MakeJob({TriChip::KR3404, W, App}, TestImage(2000)), sink,
+                                        {[&](std::uint32_t, std::uint32_t) { ++progressCalls; }, {}});
+    EXPECT_EQ(result.outcome, TriOutcome::Failed);
+    EXPECT_EQ(result.message, (TriMessage{"Write data failed!", "error"}));
+    EXPECT_EQ(sink.writesAfterRefusal, 0);
+    EXPECT_LT(result.byteGroups, 2000U);
+    EXPECT_EQ(static_cast<std::uint32_t>(progressCalls), result.byteGroups);
+}
+
+// Refused with the head and length field, and in the data part.
+INSTANTIATE_TEST_SUITE_P(Room, TriSinkRefusal, testing::Values(0, 1000000),
+                         [](const auto& p) { return "after_" + std::to_string(p.param) + "_bytes"; });
+
+// ---- Stop and progress ---------------------------------------------------------------------------
+
+TEST(TriStop, NothingReachesTheSinkOnceStopIsAsked) {
+    CountingSink sink;
+    std::uint32_t done = 0;
+    std::uint64_t bytesAtStop = 0;
+    bool stop = false;
+    TriHooks hooks;
+    hooks.progress = [&](std::uint32_t groups, std::uint32_t) { done = groups; };
+    hooks.stopRequested = [&] {
+        if (!stop && done == 1500) {
+            stop = true;
+            bytesAtStop = sink.Bytes();
+        }
+        return stop;
+    };
+    const TriResult result = ConvertTri(MakeJob({TriChip::KR3854, R, App}, TestImage(4000)), sink, hooks);
+    EXPECT_EQ(result.outcome, TriOutcome::Stopped);
+    EXPECT_EQ(result.message, TriMessage{});
+    EXPECT_EQ(result.byteGroups, 1500U);
+    EXPECT_EQ(done, 1500U);
+    EXPECT_EQ(sink.Bytes(), bytesAtStop);
+}
+
+TEST(TriStop, StopBeforeTheStartWritesNothing) {
+    CountingSink sink;
+    const TriResult result =
+        ConvertTri(MakeJob({TriChip::KR4701, W, Boot}, TestImage(10)), sink, {{}, [] { return true; }});
+    EXPECT_EQ(result.outcome, TriOutcome::Stopped);
+    EXPECT_EQ(sink.Bytes(), 0U);
+}
+
+struct ProgressRow {
+    TriCase tri;
+    std::size_t size;
+    std::uint32_t total;
+};
+
+class TriProgress : public testing::TestWithParam<ProgressRow> {};
+
+TEST_P(TriProgress, EveryByteGroupIsReported) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> calls;
+    CountingSink sink;
+    const TriResult result =
+        ConvertTri(MakeJob(GetParam().tri, TestImage(GetParam().size)), sink,
+                   {[&](std::uint32_t done, std::uint32_t total) { calls.emplace_back(done, total); }, {}});
+    ASSERT_EQ(result.outcome, TriOutcome::Completed);
+    EXPECT_EQ(result.message, (TriMessage{"Completed conversion!", "Conversion"}));
+    ASSERT_EQ(calls.size(), GetParam().total);
+    for (std::uint32_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i], std::make_pair(i + 1, GetParam().total));
+    }
+}
+
+// A KR3854 write of an odd image has one group more than the image has bytes.
+INSTANTIATE_TEST_SUITE_P(Groups, TriProgress,
+                         testing::Values(ProgressRow{{TriChip::KR3854, W, Boot}, 3, 4},
+                                         ProgressRow{{TriChip::KR3854, R, Boot}, 3, 3},
+                                         ProgressRow{{TriChip::KR4701, W, App}, 3, 3}),
+                         [](const auto& p) { return TriCaseName(p.param.tri); });
+
+// ---- The file sink -------------------------------------------------------------------------------
+
+TEST(TriFileSink, FileHoldsExactlyTheBytesOfTheConversion) {
+    TempFolder folder;
+    const fs::path out = folder.path() / "out.tri";
+    WriteBytes(out, std::string(2000000, 'x'));  // an older, longer file is emptied first
+    const TriCase tri{TriChip::KR3704, R, App};
+    const std::vector<std::uint8_t> image = TestImage(300);
+
+    StringSink expected;
+    ASSERT_EQ(ConvertTri(MakeJob(tri, image), expected).outcome, TriOutcome::Completed);
+    FileSink file(out);
+    ASSERT_TRUE(file.IsOpen());
+    ASSERT_EQ(ConvertTri(MakeJob(tri, image), file).outcome, TriOutcome::Completed);
+    ASSERT_TRUE(file.Close());
+    EXPECT_TRUE(ReadBytes(out) == expected.text);
+}
+
+TEST(TriFileSink, UnwritablePlaceEndsWithWriteDataFailed) {
+    TempFolder folder;
+    FileSink file(folder.path() / "no-such-folder" / "out.tri");
+    EXPECT_FALSE(file.IsOpen());
+    const TriResult result = ConvertTri(MakeJob({TriChip::KR3404, W, Boot}, TestImage(5)), file);
+    EXPECT_EQ(result.outcome, TriOutcome::Failed);
+    EXPECT_EQ(result.message, (TriMessage{"Write data failed!", "error"}));
+    EXPECT_FALSE(file.Close());
+    EXPECT_EQ(file.Error(), ENOENT);
+}
+
+TEST(TriFileSink, FullDeviceEndsWithWriteDataFailed) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    FileSink file("/dev/full");
+    ASSERT_TRUE(file.IsOpen());
+    const TriResult result = ConvertTri(MakeJob({TriChip::KR3854, W, App}, TestImage(5000)), file);
+    EXPECT_EQ(result.outcome, TriOutcome::Failed);
+    EXPECT_EQ(result.message, (TriMessage{"Write data failed!", "error"}));
+    EXPECT_EQ(file.Error(), ENOSPC);
+}
+
+}  // namespace
