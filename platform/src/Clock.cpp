@@ -1,7 +1,7 @@
 #include "platform/Clock.h"
 
-#include <atomic>
 #include <thread>
+#include <utility>
 
 namespace platform {
 
@@ -13,6 +13,7 @@ RealClock& realClock() {
 }
 
 std::atomic<Clock*> g_current{nullptr};
+std::atomic<int> g_pendingWork{0};
 
 }  // namespace
 
@@ -20,62 +21,78 @@ Clock::Duration RealClock::now() const {
     return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-void RealClock::delayMs(std::int64_t ms) {
+bool RealClock::delayMs(std::int64_t ms, const std::stop_token& stop) {
+    if (stop.stop_requested()) {
+        return false;
+    }
     if (ms <= 0) {
+        return true;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (!stop.stop_possible()) {
+        std::this_thread::sleep_until(end);
+        return true;
+    }
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    wake.wait_until(lock, stop, end, [] { return false; });
+    return !stop.stop_requested();
+}
+
+WaitResult RealClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                              std::int64_t timeoutMs, const std::stop_token& stop, const Ready& ready) {
+    if (ready()) {
+        return WaitResult::Signalled;
+    }
+    if (stop.stop_requested()) {
+        return WaitResult::Stopped;
+    }
+    if (timeoutMs <= 0) {
+        return WaitResult::TimedOut;
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool got = false;
+    changed.wait_until(lock, stop, end, [&] {
+        got = ready();
+        return got;
+    });
+    if (got) {
+        return WaitResult::Signalled;
+    }
+    return stop.stop_requested() ? WaitResult::Stopped : WaitResult::TimedOut;
+}
+
+PendingWork::PendingWork() {
+    g_pendingWork.fetch_add(1, std::memory_order_acq_rel);
+}
+
+PendingWork::~PendingWork() {
+    release();
+}
+
+PendingWork::PendingWork(PendingWork&& other) noexcept : held_(std::exchange(other.held_, false)) {}
+
+PendingWork& PendingWork::operator=(PendingWork&& other) noexcept {
+    if (this != &other) {
+        release();
+        held_ = std::exchange(other.held_, false);
+    }
+    return *this;
+}
+
+void PendingWork::release() {
+    if (!held_) {
         return;
     }
-    using namespace std::chrono;
-    const auto end = steady_clock::now() + milliseconds(ms);
-    // The scheduler may oversleep by a fraction of a millisecond; sleep until close to the end
-    // and yield for the remainder.
-    constexpr auto kSpinWindow = microseconds(300);
-    if (milliseconds(ms) > kSpinWindow) {
-        std::this_thread::sleep_until(end - kSpinWindow);
-    }
-    while (steady_clock::now() < end) {
-        std::this_thread::yield();
+    held_ = false;
+    if (g_pendingWork.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        clock().pendingWorkSettled();
     }
 }
 
-Clock::Duration VirtualClock::now() const {
-    std::lock_guard lock(mutex_);
-    return now_;
-}
-
-void VirtualClock::delayMs(std::int64_t ms) {
-    if (ms <= 0) {
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    now_ += std::chrono::milliseconds(ms);
-    delays_.push_back(ms);
-}
-
-void VirtualClock::advanceMs(std::int64_t ms) {
-    if (ms <= 0) {
-        return;
-    }
-    std::lock_guard lock(mutex_);
-    now_ += std::chrono::milliseconds(ms);
-}
-
-std::int64_t VirtualClock::totalDelayedMs() const {
-    std::lock_guard lock(mutex_);
-    std::int64_t sum = 0;
-    for (auto d : delays_) {
-        sum += d;
-    }
-    return sum;
-}
-
-std::vector<std::int64_t> VirtualClock::delays() const {
-    std::lock_guard lock(mutex_);
-    return delays_;
-}
-
-void VirtualClock::clearDelays() {
-    std::lock_guard lock(mutex_);
-    delays_.clear();
+int PendingWork::held() {
+    return g_pendingWork.load(std::memory_order_acquire);
 }
 
 Clock& clock() {
@@ -83,12 +100,24 @@ Clock& clock() {
     return c ? *c : realClock();
 }
 
-void setClock(Clock* c) { g_current.store(c, std::memory_order_release); }
+void setClock(Clock* c) {
+    g_current.store(c, std::memory_order_release);
+}
 
-void delayMs(std::int64_t ms) { clock().delayMs(ms); }
+void delayMs(std::int64_t ms) {
+    clock().delayMs(ms);
+}
 
-ScopedClock::ScopedClock(Clock& c) : previous_(g_current.load(std::memory_order_acquire)) { setClock(&c); }
+bool delayMs(std::int64_t ms, const std::stop_token& stop) {
+    return clock().delayMs(ms, stop);
+}
 
-ScopedClock::~ScopedClock() { setClock(previous_); }
+ScopedClock::ScopedClock(Clock& c) : previous_(g_current.load(std::memory_order_acquire)) {
+    setClock(&c);
+}
+
+ScopedClock::~ScopedClock() {
+    setClock(previous_);
+}
 
 }  // namespace platform

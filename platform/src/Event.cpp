@@ -27,9 +27,16 @@ bool Event::isSet() const {
     return set_;
 }
 
+std::size_t Event::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}
+
 bool Event::wait(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
+    ++waiting_;
     const bool got = timeout.count() <= 0 ? set_ : cv_.wait_for(lock, timeout, [this] { return set_; });
+    --waiting_;
     if (got && !manualReset_) {
         set_ = false;
     }
@@ -38,10 +45,28 @@ bool Event::wait(std::chrono::milliseconds timeout) {
 
 void Event::wait() {
     std::unique_lock lock(mutex_);
+    ++waiting_;
     cv_.wait(lock, [this] { return set_; });
+    --waiting_;
     if (!manualReset_) {
         set_ = false;
     }
+}
+
+WaitResult Event::waitMs(std::int64_t timeoutMs, const std::stop_token& stop) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    const WaitResult result = clock().waitFor(lock, cv_, timeoutMs, stop, [this] {
+        if (!set_) {
+            return false;
+        }
+        if (!manualReset_) {
+            set_ = false;
+        }
+        return true;
+    });
+    --waiting_;
+    return result;
 }
 
 EventHandle createEvent(bool manualReset, bool initiallySet) {

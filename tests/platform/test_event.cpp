@@ -1,8 +1,13 @@
 #include "platform/Event.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -29,31 +34,57 @@ TEST(NamedEvent, DifferentNamesAndUnnamedEventsAreDistinct) {
 }
 
 TEST(NamedEvent, ANameIsFreedWithItsLastHandle) {
-    {
-        auto a = platform::openNamedEvent("Transient_test", true, true);
-    }
+    { auto a = platform::openNamedEvent("Transient_test", true, true); }
     auto fresh = platform::openNamedEvent("Transient_test", true, false);
     EXPECT_FALSE(fresh->isSet());
 }
 
-TEST(Event, ManualResetWakesEveryWaiterAndStaysSet) {
-    platform::Event ev(true, false);
+// Every waiter is blocked in its wait before the first set, so only a set that wakes them lets
+// them return in time.
+struct WakeCase {
+    std::string name;
+    bool manualReset;
+    int waiters;
+    std::vector<int> wokenAfterEachSet;
+    bool setAtTheEnd;
+};
+
+void PrintTo(const WakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EventWakes : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(EventWakes, TheWaitersThatASetReleases) {
+    const WakeCase& c = GetParam();
+    platform::Event ev(c.manualReset, false);
     std::atomic<int> woken{0};
     std::vector<std::thread> waiters;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < c.waiters; ++i) {
         waiters.emplace_back([&] {
-            if (ev.wait(5s)) {
+            if (ev.wait(10s)) {
                 ++woken;
             }
         });
     }
-    ev.set();
+    ASSERT_TRUE(
+        testsupport::waitFor([&] { return ev.waiting() == static_cast<std::size_t>(c.waiters); }, 5s));
+    for (int expected : c.wokenAfterEachSet) {
+        ev.set();
+        EXPECT_TRUE(testsupport::waitFor([&] { return woken == expected; }, 5s)) << "woken " << woken;
+    }
     for (auto& t : waiters) {
         t.join();
     }
-    EXPECT_EQ(woken, 3);
-    EXPECT_TRUE(ev.isSet());
+    EXPECT_EQ(woken, c.waiters);
+    EXPECT_EQ(ev.isSet(), c.setAtTheEnd);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EventWakes,
+    ::testing::Values(WakeCase{"ManualResetWakesEveryWaiterAndStaysSet", true, 3, {3}, true},
+                      WakeCase{"AutoResetWakesOneWaiterPerSet", false, 2, {1, 2}, false}),
+    [](const auto& row) { return row.param.name; });
 
 TEST(Event, AutoResetIsTakenByOneWait) {
     platform::Event ev(false, true);

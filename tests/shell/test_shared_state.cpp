@@ -1,4 +1,5 @@
 #include "ShellTestSupport.h"
+#include "WaitFor.h"
 
 #include "shell/CommStatusText.h"
 #include "shell/DelayMs.h"
@@ -27,8 +28,10 @@ TEST_F(SharedState, AResetThroughOneHandleOfTheResetEventIsSeenThroughTheOther) 
     g_hResetEvent->reset();
     EXPECT_FALSE(g_hCommLock->wait(0ms));
 
-    // A board arrival sets g_hResetEvent: a gate user waiting on g_hCommLock goes on.
-    std::thread waiter([] { EXPECT_TRUE(g_hCommLock->wait(5s)); });
+    // A board arrival sets g_hResetEvent: a gate user waiting on g_hCommLock goes on. The set comes
+    // only once the waiter is blocked, so it must wake it.
+    std::thread waiter([] { EXPECT_TRUE(g_hCommLock->wait(10s)); });
+    EXPECT_TRUE(testsupport::waitFor([] { return g_hResetEvent->waiting() == 1; }, 5s));
     g_hResetEvent->set();
     waiter.join();
 
