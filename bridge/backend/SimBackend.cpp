@@ -2,6 +2,7 @@
 
 #include "Backends.h"
 
+#include "platform/Clock.h"
 #include "sim/SimWorld.h"
 
 #include <condition_variable>
@@ -89,7 +90,9 @@ private:
 };
 
 // Notices come from whichever thread changed the simulated bus; like the system's monitor, this
-// one hands them to the client on a thread of its own.
+// one hands them to the client on a thread of its own. Each notice is pending work until its
+// callback has returned, so a flow waiting on the virtual clock for what the callback does sees it
+// before its wait runs out.
 class SimDeviceMonitor final : public DeviceMonitor {
 public:
     explicit SimDeviceMonitor(std::shared_ptr<sim::SimWorld> world) : world_(std::move(world)) {}
@@ -100,7 +103,7 @@ public:
         listener_ = world_->addListener([q = queue_](bool arrived) {
             {
                 std::lock_guard lock(q->mutex);
-                q->notices.push_back(arrived);
+                q->notices.emplace_back(arrived, platform::PendingWork());
             }
             q->cv.notify_all();
         });
@@ -111,10 +114,11 @@ public:
                 if (q->stop) {
                     return;
                 }
-                const bool arrived = q->notices.front();
+                auto [arrived, pending] = std::move(q->notices.front());
                 q->notices.pop_front();
                 lock.unlock();
                 cb(arrived);
+                { const auto done = std::move(pending); }
                 lock.lock();
             }
         });
@@ -141,7 +145,7 @@ private:
     struct Queue {
         std::mutex mutex;
         std::condition_variable cv;
-        std::deque<bool> notices;
+        std::deque<std::pair<bool, platform::PendingWork>> notices;
         bool stop = false;
     };
 

@@ -2,8 +2,6 @@
 
 #include "Timings.h"
 
-#include <thread>
-
 namespace hidbridge {
 
 // A code of 0, or no code at all, would read as success: such a reply is not one the board sends,
@@ -14,25 +12,6 @@ int errorReplyStatus(const Report& reply) {
     }
     return reply[5];
 }
-
-namespace {
-
-// A board usually answers within a USB frame or two. Looking for the replies for a few tens of
-// microseconds before going to sleep saves the caller a sleep and a wake-up per command, which cost
-// more than the command itself.
-bool awaitReplies(platform::Event& complete, std::chrono::milliseconds timeout) {
-    constexpr auto kSpin = std::chrono::microseconds(50);
-    const auto spinEnd = std::chrono::steady_clock::now() + kSpin;
-    do {
-        if (complete.isSet()) {
-            return true;
-        }
-        std::this_thread::yield();
-    } while (std::chrono::steady_clock::now() < spinEnd);
-    return complete.wait(timeout);
-}
-
-}  // namespace
 
 int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expected,
                 ReplySlots::Snapshot& replies) {
@@ -47,7 +26,9 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
             break;
         }
     }
-    if (result == status::kOk && !awaitReplies(rt.replyEvent(), t.replyWait)) {
+    // The caller sleeps until the reader hands the last reply over: a board answers after a USB
+    // frame or more, which is far too long to spend looking.
+    if (result == status::kOk && !rt.replyEvent().wait(t.replyWait)) {
         result = status::kNoReply;
     }
     replies = rt.slots().finish();

@@ -197,4 +197,8 @@ bool AdaptiveChip::interruptAsserted() {
     return current().interruptAsserted();
 }
 
+std::optional<std::int64_t> AdaptiveChip::nextInterruptCheckMs() {
+    return current().nextInterruptCheckMs();
+}
+
 }  // namespace sim

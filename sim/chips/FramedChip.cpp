@@ -2,6 +2,7 @@
 
 #include "chip/ChipConstants.h"
 #include "platform/Clock.h"
+#include "sim/SimWorld.h"
 
 #include <algorithm>
 
@@ -486,6 +487,11 @@ bool FramedChip::interruptAsserted() {
     return responding_ && mode_ == Mode::Work && touch_.ready();
 }
 
+std::optional<std::int64_t> FramedChip::nextInterruptCheckMs() {
+    std::lock_guard lock(mutex_);
+    return touch_.nextReadyMs();
+}
+
 // ---- Scripting ----------------------------------------------------------------------------------
 
 FramedChip::Mode FramedChip::mode() const {
@@ -494,16 +500,22 @@ FramedChip::Mode FramedChip::mode() const {
 }
 
 void FramedChip::setMode(Mode mode) {
-    std::lock_guard lock(mutex_);
-    mode_ = mode;
-    if (mode == Mode::Calibration) {
-        calibrationLeft_ = calibrationPolls_;
+    {
+        std::lock_guard lock(mutex_);
+        mode_ = mode;
+        if (mode == Mode::Calibration) {
+            calibrationLeft_ = calibrationPolls_;
+        }
     }
+    world().wakeReaders();
 }
 
 void FramedChip::setResponding(bool responding) {
-    std::lock_guard lock(mutex_);
-    responding_ = responding;
+    {
+        std::lock_guard lock(mutex_);
+        responding_ = responding;
+    }
+    world().wakeReaders();
 }
 
 std::uint8_t FramedChip::factoryRegister(std::uint8_t reg) const {
@@ -595,23 +607,35 @@ void FramedChip::setSelfCapValues(std::vector<std::uint16_t> values) {
 }
 
 void FramedChip::setTouchPoints(std::vector<ChipPoint> points, std::uint8_t gesture) {
-    std::lock_guard lock(mutex_);
-    touch_.script(std::move(points), gesture);
+    {
+        std::lock_guard lock(mutex_);
+        touch_.script(std::move(points), gesture);
+    }
+    world().wakeReaders();
 }
 
 void FramedChip::clearTouchPoints() {
-    std::lock_guard lock(mutex_);
-    touch_.clearScript();
+    {
+        std::lock_guard lock(mutex_);
+        touch_.clearScript();
+    }
+    world().wakeReaders();
 }
 
 void FramedChip::queueTouchReport(std::vector<std::uint8_t> bytes) {
-    std::lock_guard lock(mutex_);
-    touch_.queue(std::move(bytes));
+    {
+        std::lock_guard lock(mutex_);
+        touch_.queue(std::move(bytes));
+    }
+    world().wakeReaders();
 }
 
 void FramedChip::setReportIntervalMs(int ms) {
-    std::lock_guard lock(mutex_);
-    touch_.setIntervalMs(ms);
+    {
+        std::lock_guard lock(mutex_);
+        touch_.setIntervalMs(ms);
+    }
+    world().wakeReaders();
 }
 
 std::vector<BusFrame> FramedChip::frames() const {

@@ -2,6 +2,7 @@
 
 #include "chip/ChipConstants.h"
 #include "platform/Clock.h"
+#include "sim/SimWorld.h"
 
 #include <algorithm>
 #include <string>
@@ -443,6 +444,11 @@ bool PlainChip::interruptAsserted() {
     return responding_ && rom_.applicationRuns() && workMode() && touch_.ready();
 }
 
+std::optional<std::int64_t> PlainChip::nextInterruptCheckMs() {
+    std::lock_guard lock(mutex_);
+    return touch_.nextReadyMs();
+}
+
 // ---- Scripting ----------------------------------------------------------------------------------
 
 void PlainChip::setLengthByte(bool on) {
@@ -451,8 +457,11 @@ void PlainChip::setLengthByte(bool on) {
 }
 
 void PlainChip::setResponding(bool responding) {
-    std::lock_guard lock(mutex_);
-    responding_ = responding;
+    {
+        std::lock_guard lock(mutex_);
+        responding_ = responding;
+    }
+    world().wakeReaders();
 }
 
 void PlainChip::setNackFilter(NackFilter filter) {
@@ -466,8 +475,11 @@ std::uint8_t PlainChip::modeRegister() const {
 }
 
 void PlainChip::setModeRegister(std::uint8_t value) {
-    std::lock_guard lock(mutex_);
-    mode_ = value & static_cast<std::uint8_t>(~pr::kScanBusy);
+    {
+        std::lock_guard lock(mutex_);
+        mode_ = value & static_cast<std::uint8_t>(~pr::kScanBusy);
+    }
+    world().wakeReaders();
 }
 
 std::uint8_t PlainChip::reg(std::uint8_t r, std::uint8_t page) const {
@@ -528,23 +540,35 @@ std::vector<std::uint8_t> PlainChip::debugWrites() const {
 }
 
 void PlainChip::setTouchPoints(std::vector<ChipPoint> points, std::uint8_t gesture) {
-    std::lock_guard lock(mutex_);
-    touch_.script(std::move(points), gesture);
+    {
+        std::lock_guard lock(mutex_);
+        touch_.script(std::move(points), gesture);
+    }
+    world().wakeReaders();
 }
 
 void PlainChip::clearTouchPoints() {
-    std::lock_guard lock(mutex_);
-    touch_.clearScript();
+    {
+        std::lock_guard lock(mutex_);
+        touch_.clearScript();
+    }
+    world().wakeReaders();
 }
 
 void PlainChip::queueTouchReport(std::vector<std::uint8_t> bytes) {
-    std::lock_guard lock(mutex_);
-    touch_.queue(std::move(bytes));
+    {
+        std::lock_guard lock(mutex_);
+        touch_.queue(std::move(bytes));
+    }
+    world().wakeReaders();
 }
 
 void PlainChip::setReportIntervalMs(int ms) {
-    std::lock_guard lock(mutex_);
-    touch_.setIntervalMs(ms);
+    {
+        std::lock_guard lock(mutex_);
+        touch_.setIntervalMs(ms);
+    }
+    world().wakeReaders();
 }
 
 std::vector<BusFrame> PlainChip::frames() const {

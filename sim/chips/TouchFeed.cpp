@@ -63,6 +63,18 @@ bool TouchFeed::ready() {
     return tracker_.active(*scenario_, now);
 }
 
+std::optional<std::int64_t> TouchFeed::nextReadyMs() const {
+    const std::int64_t now = platform::clock().nowMs();
+    if (!queued_.empty() || scriptedPending_) {
+        return now;
+    }
+    if (scriptedPoints_ || !scenario_) {
+        return std::nullopt;
+    }
+    const std::int64_t due = lastReportMs_ + intervalMs_;
+    return due > now ? due : now + intervalMs_;
+}
+
 void FrameLog::record(BusFrame::Bus bus, std::span<const std::uint8_t> written,
                       const std::optional<std::vector<std::uint8_t>>& read) {
     BusFrame f;

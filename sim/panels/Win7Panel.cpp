@@ -188,8 +188,13 @@ std::optional<Report> Win7Panel::spontaneousReport() {
     return r;
 }
 
-bool Win7Panel::wantsPolling() const {
-    return mode_ == w7::kModeWork && (scenario_ || scriptedPending_ || !pending_.empty());
+std::optional<std::int64_t> Win7Panel::nextSpontaneousMs() {
+    if (mode_ != w7::kModeWork || scriptedPoints_ || !scenario_) {
+        return std::nullopt;
+    }
+    const std::int64_t now = platform::clock().nowMs();
+    const std::int64_t due = lastRoundMs_ + reportIntervalMs_;
+    return due > now ? due : now + reportIntervalMs_;
 }
 
 // ---- Scripting ----------------------------------------------------------------------------------
@@ -239,15 +244,21 @@ void Win7Panel::setTouchPoints(std::vector<ChipPoint> points) {
 }
 
 void Win7Panel::clearTouchPoints() {
-    std::lock_guard lock(mutex());
-    scriptedPoints_.reset();
-    scriptedPending_ = false;
-    pending_.clear();
+    {
+        std::lock_guard lock(mutex());
+        scriptedPoints_.reset();
+        scriptedPending_ = false;
+        pending_.clear();
+    }
+    kick();
 }
 
 void Win7Panel::setReportIntervalMs(int ms) {
-    std::lock_guard lock(mutex());
-    reportIntervalMs_ = std::max(ms, 1);
+    {
+        std::lock_guard lock(mutex());
+        reportIntervalMs_ = std::max(ms, 1);
+    }
+    kick();
 }
 
 }  // namespace sim

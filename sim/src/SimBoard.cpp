@@ -611,8 +611,24 @@ std::optional<Report> SimBoard::spontaneousReport() {
     return edge ? std::optional<Report>(makeTouchReady()) : std::nullopt;
 }
 
-bool SimBoard::wantsPolling() const {
-    return mode_ == Mode::Normal && (settings_.touchMode == 0 || !i2c_.empty() || spi_ != nullptr);
+std::optional<std::int64_t> SimBoard::nextSpontaneousMs() {
+    if (mode_ != Mode::Normal) {
+        return std::nullopt;
+    }
+    if (settings_.touchMode == 0) {
+        return lastPollReportMs_ + std::max<std::int64_t>(1, settings_.touchCycle);
+    }
+    // A raised line stays raised until a transfer takes the chip's report; only a new rise counts.
+    if (lastInterrupt_) {
+        return std::nullopt;
+    }
+    std::optional<std::int64_t> earliest;
+    for (auto* d : busDevices()) {
+        if (const auto due = d->nextInterruptCheckMs(); due && (!earliest || *due < *earliest)) {
+            earliest = due;
+        }
+    }
+    return earliest;
 }
 
 void SimBoard::onAttachChanged(bool attached) {

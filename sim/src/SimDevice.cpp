@@ -2,14 +2,16 @@
 
 #include "sim/SimWorld.h"
 
+#include "platform/Clock.h"
+
 #include <algorithm>
 
 namespace sim {
 
 namespace {
 
-// How often a waiting read looks again for time- or line-driven reports.
-constexpr auto kPollSlice = std::chrono::milliseconds(1);
+// The shortest sleep of a waiting read that expects a report of the device's own.
+constexpr std::int64_t kMinSpontaneousWaitMs = 1;
 // Reports a handle holds before the oldest is dropped, as a hidraw file does.
 constexpr std::size_t kHandleBuffer = 64;
 
@@ -60,12 +62,20 @@ std::size_t SimDevice::readsWaiting() const {
     return readsWaiting_;
 }
 
+std::size_t SimDevice::readLooks() const {
+    std::lock_guard lock(mutex_);
+    return readLooks_;
+}
+
 void SimDevice::setCancellableReads(bool cancellable) {
     std::lock_guard lock(mutex_);
     cancellableReads_ = cancellable;
 }
 
 void SimDevice::kick() {
+    // Taking the lock once makes sure a read is either about to look again or already asleep, so
+    // the notification is not lost.
+    { std::lock_guard lock(mutex_); }
     cv_.notify_all();
 }
 
@@ -189,6 +199,7 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
         ++readsWaiting_;
         cv_.notify_all();
         for (;;) {
+            ++readLooks_;
             if (!alive(id)) {
                 out.status = ReadOutcome::Status::Error;
                 break;
@@ -202,10 +213,11 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
             auto& input = handle.input;
             const auto now = std::chrono::steady_clock::now();
             std::optional<Report> got;
+            const bool spontaneous = input.empty() && !reenumerationPending_;
             if (!input.empty() && input.front().readyAt <= now) {
                 got = input.front().report;
                 input.pop_front();
-            } else if (input.empty() && !reenumerationPending_) {
+            } else if (spontaneous) {
                 got = spontaneousReport();
             }
             if (got) {
@@ -223,8 +235,11 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
             if (!input.empty()) {
                 wake = std::min(wake, input.front().readyAt);
             }
-            if (wantsPolling()) {
-                wake = std::min(wake, now + kPollSlice);
+            if (spontaneous) {
+                if (const auto due = nextSpontaneousMs()) {
+                    const std::int64_t ms = std::max(*due - platform::clock().nowMs(), kMinSpontaneousWaitMs);
+                    wake = std::min(wake, now + std::chrono::milliseconds(ms));
+                }
             }
             cv_.wait_until(lock, wake);
         }

@@ -57,6 +57,12 @@ void SimWorld::reset() {
     }
 }
 
+void SimWorld::wakeReaders() {
+    for (const auto& d : devices()) {
+        d->kick();
+    }
+}
+
 void SimWorld::clear() {
     removeAllQuietly();
 }

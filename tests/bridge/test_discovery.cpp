@@ -1,6 +1,8 @@
 // Finding, opening and closing the board; arrival and removal notices; the root-hub check.
 
 #include "BridgeTest.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
 
 #include <atomic>
 #include <mutex>
@@ -175,6 +177,29 @@ TEST_F(BridgeTest, NotificationRegistration) {
     sim::world().addBoard();
     // Unregistered: the monitor thread is gone, so no notice can come any more.
     EXPECT_EQ(notices.get().size(), 2u);
+}
+
+// A flow waits on the virtual clock for a board that comes back after a while: the arrival notice
+// reaches it through the monitor's thread at the virtual moment of the return, in no real time.
+TEST_F(BridgeTest, AnArrivalWaitOnTheVirtualClockEndsWhenTheBoardComesBack) {
+    platform::VirtualClock vc;
+    platform::ScopedClock scope(vc);
+    platform::Event arrived(true, false);
+    ASSERT_EQ(RegisterNotification(
+                  [](void* event, int isArrival) {
+                      if (isArrival != 0) {
+                          static_cast<platform::Event*>(event)->set();
+                      }
+                  },
+                  &arrived, ""),
+              1);
+    sim::world().unplug(board);
+    vc.callAfterMs(2500, [this] { sim::world().plug(board); });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(arrived.waitMs(10000, {}), platform::WaitResult::Signalled);
+    EXPECT_EQ(vc.nowMs(), 2500);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+    EXPECT_EQ(UnregisterNotification(), 1);
 }
 
 TEST_F(BridgeTest, RootHubCheckOnTheSimulatedBus) {

@@ -4,9 +4,12 @@
 #include "sim/chips/FramedChip.h"
 #include "sim/chips/RegisterFileChip.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <string>
 
 namespace {
@@ -181,6 +184,61 @@ TEST_F(SimBoardHost, EveryNewReportIsSignalledEvenWhenTheBoardDidNotLookBetweenR
     ASSERT_EQ(echo[4], 0x21);
     chip->setTouchPoints(point);
     EXPECT_TRUE(touchReady()) << "the released line was seen, so the new report is a new edge";
+}
+
+// ---- A waiting read sleeps until something is due -------------------------------------------
+
+struct IdleCase {
+    std::string name;
+    // Brings the chip and the board to the state the read then waits in.
+    std::function<void(sim::FramedChip& chip, SimBoardHost& host)> arrange;
+};
+
+void PrintTo(const IdleCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimBoardIdle : public SimBoardHost, public ::testing::WithParamInterface<IdleCase> {
+public:
+    bool touchReady(std::chrono::milliseconds wait) {
+        sim::Report got{};
+        return board->hostRead(id, got, wait).status == sim::SimDevice::ReadOutcome::Status::Ok &&
+               got[4] == sim::kKindTouchReady;
+    }
+};
+
+TEST_P(SimBoardIdle, AReadWithNothingDueLooksOnceAndSleepsThroughItsWait) {
+    auto chip = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
+    board->attachI2c(0x70, chip);
+    GetParam().arrange(*chip, *this);
+    const auto before = board->readLooks();
+    sim::Report got{};
+    EXPECT_EQ(board->hostRead(id, got, 150ms).status, sim::SimDevice::ReadOutcome::Status::Timeout);
+    // Looking again every millisecond would make it about 150.
+    EXPECT_LE(board->readLooks() - before, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SimBoardIdle,
+    ::testing::Values(IdleCase{"NothingScripted", [](sim::FramedChip&, SimBoardHost&) {}},
+                      IdleCase{"ARaisedLineThatNobodyTakes",
+                               [](sim::FramedChip& chip, SimBoardHost& host) {
+                                   chip.setTouchPoints({{.id = 0, .x = 10, .y = 20, .event = 0}});
+                                   ASSERT_TRUE(static_cast<SimBoardIdle&>(host).touchReady(1s));
+                               }}),
+    [](const auto& row) { return row.param.name; });
+
+TEST_F(SimBoardHost, AReportScriptedWhileTheHostWaitsWakesTheReadAtOnce) {
+    auto chip = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
+    board->attachI2c(0x70, chip);
+    sim::Report got{};
+    auto read = std::async(std::launch::async, [&] { return board->hostRead(id, got, 10s); });
+    ASSERT_TRUE(testsupport::waitFor([&] { return board->readsWaiting() == 1; }, 5s));
+    const auto scripted = std::chrono::steady_clock::now();
+    chip->setTouchPoints({{.id = 0, .x = 10, .y = 20, .event = 0}});
+    EXPECT_EQ(read.get().status, sim::SimDevice::ReadOutcome::Status::Ok);
+    EXPECT_EQ(got[4], sim::kKindTouchReady);
+    EXPECT_LT(std::chrono::steady_clock::now() - scripted, 5s) << "woken, not timed out";
 }
 
 }  // namespace

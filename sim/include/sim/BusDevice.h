@@ -62,6 +62,10 @@ public:
     // The chip's interrupt line. In trigger mode the board sends one touch-ready report each time
     // the line becomes asserted.
     virtual bool interruptAsserted() { return false; }
+
+    // When the line may next rise by itself, in milliseconds of platform::clock(); nullopt when
+    // only a transfer or a test's scripting can raise it. The board looks again then.
+    virtual std::optional<std::int64_t> nextInterruptCheckMs() { return std::nullopt; }
 };
 
 }  // namespace sim

@@ -117,7 +117,7 @@ public:
 protected:
     std::vector<Report> handleOutputReport(const Report& report) override;
     std::optional<Report> spontaneousReport() override;
-    bool wantsPolling() const override;
+    std::optional<std::int64_t> nextSpontaneousMs() override;
     void onAttachChanged(bool attached) override;
 
 private:

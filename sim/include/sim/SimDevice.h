@@ -49,6 +49,9 @@ public:
     std::size_t openCount() const;
     // Host reads that are waiting inside hostRead right now.
     std::size_t readsWaiting() const;
+    // How often host reads have looked for input since the device was made. A read sleeps while
+    // nothing is due, so it looks once, and again only when woken.
+    std::size_t readLooks() const;
 
     // When false, a waiting read ignores cancellation and runs to its timeout, as a hidraw read does.
     void setCancellableReads(bool cancellable);
@@ -57,6 +60,7 @@ public:
     void sendInput(const Report& report);
 
     // Wakes waiting reads so they look again for spontaneous reports (a chip changed its lines).
+    // Call without holding the device's lock.
     void kick();
 
     // ---- host side ----
@@ -99,9 +103,10 @@ protected:
     void queueInputLocked(const Report& report);
     // A report the device sends on its own while the host waits for input (mutex() held).
     virtual std::optional<Report> spontaneousReport() { return std::nullopt; }
-    // True when spontaneousReport depends on time or on chip lines, so a waiting read must look
-    // again now and then (mutex() held).
-    virtual bool wantsPolling() const { return false; }
+    // The time (milliseconds of platform::clock()) at which spontaneousReport may next have a
+    // report with nothing else happening; nullopt when only a host write or a kick can bring one.
+    // A waiting read sleeps until then (mutex() held).
+    virtual std::optional<std::int64_t> nextSpontaneousMs() { return std::nullopt; }
     // The device leaves and re-enters the bus once the host has read the replies queued so far
     // (mutex() held).
     void requestReenumeration() { reenumerationPending_ = true; }
@@ -148,6 +153,7 @@ private:
     HostId nextHostId_ = 1;
     std::map<HostId, Handle> handles_;
     std::size_t readsWaiting_ = 0;
+    std::size_t readLooks_ = 0;
     ReportLog log_;
     FaultPlan faults_;
 };

@@ -65,6 +65,10 @@ public:
     // The i-th panel added (nullptr when there is none).
     std::shared_ptr<SimUsbPanel> panel(std::size_t index = 0) const;
 
+    // Wakes every waiting host read so it looks again for reports the devices send on their own:
+    // a test changed what a chip or panel reports. Call without holding a device's lock.
+    void wakeReaders();
+
     // Arrival (true) and removal (false) notices, called on the thread that changed the bus.
     using Listener = std::function<void(bool arrived)>;
     int addListener(Listener listener);

@@ -52,6 +52,7 @@ public:
     void onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
                           std::uint8_t d) override;
     bool interruptAsserted() override;
+    std::optional<std::int64_t> nextInterruptCheckMs() override;
 
     // The personality a frame asks for, given the current one.
     static Personality classify(std::span<const std::uint8_t> write, std::size_t readLength,

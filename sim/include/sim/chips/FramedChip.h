@@ -54,6 +54,7 @@ public:
                           std::uint8_t d) override;
     // Asserted while a touch report waits to be read.
     bool interruptAsserted() override;
+    std::optional<std::int64_t> nextInterruptCheckMs() override;
 
     // The chip's ROM side: its boot loader, ROM loader and debug monitor, and their memory.
     ChipRom& rom() { return rom_; }

@@ -35,6 +35,9 @@ public:
     std::vector<std::uint8_t> next(const Layout& layout);
     // True while a report is ready to be read.
     bool ready();
+    // When a report may next be ready with nothing scripted meanwhile (milliseconds of
+    // platform::clock()); nullopt when only scripting can make one.
+    std::optional<std::int64_t> nextReadyMs() const;
 
 private:
     const std::shared_ptr<const Scenario> scenario_;

@@ -64,7 +64,7 @@ protected:
                                                           std::span<const std::uint8_t> report) override;
     std::optional<std::vector<std::uint8_t>> inputReport(std::uint8_t id) override;
     std::optional<Report> spontaneousReport() override;
-    bool wantsPolling() const override;
+    std::optional<std::int64_t> nextSpontaneousMs() override;
 
 private:
     void takeSnapshot();
