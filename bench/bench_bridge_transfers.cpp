@@ -1,6 +1,8 @@
 // Host cost of a 256-byte write and a 256-byte read through KV_IIC_IO against the simulated board,
 // which answers at once: the framing into several reports, the transaction and the reassembly of
-// the replies. "reports" counts the output and input reports of one transfer.
+// the replies. "reports" counts the output and input reports of one transfer. The board carries
+// one plain register file and nothing else, so the figures are the library's own: the default
+// chips would add their touch reports and their models' work.
 
 #include "hidbridge.h"
 #include "sim/SimWorld.h"
@@ -21,6 +23,7 @@ std::shared_ptr<sim::SimBoard> openBoardWithChip(benchmark::State& state) {
         state.SkipWithError("no simulated board");
         return nullptr;
     }
+    board->detachAll();
     board->attachI2c(0x70, std::make_shared<sim::RegisterFileChip>());
     uint32_t token = 0;
     KV_OpenDevice(0, &token);
