@@ -65,9 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
         MapCase{"SwapTakesXFromChipY", 1, 0, 1, 100, 200, 320, 480, 200, 100},
         MapCase{"OriginAbove3Unscaled", 1, 7, 0, 1000, 2000, 320, 480, 1000, 2000},
         MapCase{"OriginAbove3SwappedUnscaled", 1, 7, 1, 1000, 2000, 320, 480, 2000, 1000},
-        // Beyond the maximum in a mirrored corner the difference wraps as before.
-        MapCase{"MirroredBeyondMaxWraps", 1, 1, 0, 321, 0, 1, 480,
-                static_cast<std::int32_t>((320u - 321u) * 1u / 320u), 0},
+        // Beyond the maximum in a mirrored corner the difference wraps as an unsigned 32-bit number:
+        // 320 - 321 is 4294967295, and 4294967295 x 1 / 320 = 13421772. With a width of 640 the
+        // product wraps as well: 4294967295 x 640 is 4294966656 modulo 2^32, / 320 = 13421770.
+        MapCase{"MirroredBeyondMaxWraps", 1, 1, 0, 321, 0, 1, 480, 13421772, 0},
+        MapCase{"MirroredBeyondMaxWrapsTheProductToo", 1, 1, 0, 321, 0, 640, 480, 13421770, 0},
         // Other modes leave the caller's values.
         MapCase{"Mode2KeepsCallerValues", 2, 0, 0, 10, 20, 320, 480, -7, -7},
         // A zero divisor leaves that axis unscaled instead of dividing by zero.

@@ -1,7 +1,10 @@
 #include "shell/graph/GraphStatistics.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -262,6 +265,7 @@ TEST(GraphStatistics, NoReportForMoreThanASecondLeavesBothLampsGreen) {
 }
 
 TEST(GraphStatistics, ThreadPassesUntilItsRunFlagIsCleared) {
+    using namespace std::chrono_literals;
     GraphTouchState state;
     GraphTestLimits limits;
     std::atomic<int> passes{0};
@@ -272,9 +276,8 @@ TEST(GraphStatistics, ThreadPassesUntilItsRunFlagIsCleared) {
                              .setLamp = [](GraphLamp, std::uint8_t) {},
                              .setText = [](const std::string&) {}});
     std::thread thread([&] { EXPECT_EQ(GraphStatisticsThread(machine, run), 0); });
-    while (passes.load() < 10) {
-        std::this_thread::yield();
-    }
+    // Bounded, so a thread that makes no pass fails the test instead of hanging it.
+    EXPECT_TRUE(testsupport::waitFor([&] { return passes.load() >= 10; }, 5s));
     run = false;
     thread.join();
 }
