@@ -5,12 +5,12 @@
 // of that latency, the largest one, the reports lost, and the CPU the read thread used (as a share
 // of one core over the run).
 
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CMainDlg.h"
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
 #include "shell/PageRegistry.h"
-#include "shell/Records.h"
 #include "shell/SharedEvents.h"
 #include "shell/touch/TouchReadThread.h"
 #include "sim/Report.h"
@@ -117,14 +117,14 @@ void BM_TouchReadyToPage(benchmark::State& state) {
     std::vector<Clock::time_point> sent(reports);
     std::vector<Clock::time_point> received(reports);
     {
-        CMainDlg window([&received] {
+        CMainDlg window(WorkbenchParts{.registerPages = [&received] {
             for (const char* name : {"CConfigDlg", "CPointsDlg", "CGraphDlg", "CDemoDlg", "CRegEditDlg",
                                      "CToolsDlg", "CHexPlatformDlg", "CDebugDlg"}) {
                 RegisterPageClass(
                     QString::fromLatin1(name), [&received] { return std::make_unique<TimingPage>(received); },
                     DeletePage);
             }
-        });
+        }});
         window.Open();
         const auto openBy = Clock::now() + std::chrono::seconds(5);
         while (g_LinkConf.bOpened == 0 && Clock::now() < openBy) {

@@ -9,8 +9,8 @@ namespace {
 constexpr std::uint8_t kEndOfFileRecord = 1;
 constexpr std::uint8_t kDataRecord = 0;
 
-// Anything that is not a hex digit reads as 0, as the converter always did; only the shape of the
-// line is checked.
+// Anything that is not a hex digit reads as 0: only the shape of a line is checked, not its
+// digits.
 constexpr std::array<std::uint8_t, 256> makeDigitTable() {
     std::array<std::uint8_t, 256> table{};
     for (int c = '0'; c <= '9'; ++c) {

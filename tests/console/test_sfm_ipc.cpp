@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(SfmChannelNames, WindowsNamesBecomePosixNamesWithThePrefixAfterTheSlash) {
+TEST(SfmChannelNames, ChannelNamesBecomePosixNamesWithThePrefixAfterTheSlash) {
     struct Case {
         std::string_view name;
         std::string_view prefix;

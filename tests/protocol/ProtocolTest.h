@@ -4,10 +4,10 @@
 // to a framed or plain chip on the simulated board, with protocol waits on a virtual clock.
 
 #include "WaitFor.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "protocol/CComm.h"
-#include "shell/Records.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/FramedChip.h"
 #include "sim/chips/PlainChip.h"

@@ -2,6 +2,7 @@
 // picks, the chip or panel answers in it and reports the scenario's fingers.
 
 #include "ProtocolTest.h"
+#include "core/ProtocolIndex.h"
 #include "protocol/ProtocolTable.h"
 #include "sim/scenario/Scenario.h"
 
@@ -9,9 +10,6 @@
 
 namespace prototest {
 namespace {
-
-constexpr int kWin7 = 4;
-constexpr int kVelmar = 2;
 
 class DefaultWorld : public ProtocolTest {
 protected:
@@ -53,7 +51,7 @@ protected:
         ASSERT_FALSE(fingers.empty());
         // A serial panel report carries one finger; every other report all of them.
         const std::size_t shown =
-            g_LinkConf.nProtocol == kWin7 && g_PanelConf.nWin7Mode == 0 ? 1 : fingers.size();
+            g_LinkConf.nProtocol == kWin7Protocol && g_PanelConf.nWin7Mode == 0 ? 1 : fingers.size();
         for (std::size_t i = 0; i < shown; ++i) {
             const auto& f = fingers[i];
             EXPECT_EQ(frame.position[f.id].x, f.x) << "finger " << int(f.id);
@@ -72,8 +70,9 @@ TEST_F(DefaultWorld, EveryBusProtocolSeesTheFingersOnTheDefaultBoard) {
         CComm& comm = *table[static_cast<std::size_t>(index)];
         comm.m_hDevice = token;
         ASSERT_EQ(comm.SetInterface(kInterfaceI2c), 0);
-        ASSERT_EQ(comm.SetSlaveAddr(index == kVelmar ? sim::kVelmarChipAddress : sim::kDefaultChipAddress),
-                  0);
+        ASSERT_EQ(
+            comm.SetSlaveAddr(index == kVelmarProtocol ? sim::kVelmarChipAddress : sim::kDefaultChipAddress),
+            0);
         // What a page does when it becomes current.
         EXPECT_EQ(comm.EnterWorkMode(), 0);
         expectFingers(comm, "first read");
@@ -83,8 +82,8 @@ TEST_F(DefaultWorld, EveryBusProtocolSeesTheFingersOnTheDefaultBoard) {
 
 TEST_F(DefaultWorld, TheUsbPanelsSeeTheFingersInEitherReportMode) {
     auto table = CreateProtocolTable();
-    CComm& comm = *table[kWin7];
-    g_LinkConf.nProtocol = kWin7;
+    CComm& comm = *table[kWin7Protocol];
+    g_LinkConf.nProtocol = kWin7Protocol;
     for (std::uint32_t mode : {0u, 1u}) {
         SCOPED_TRACE(mode == 0 ? "serial" : "parallel");
         g_PanelConf.nWin7Mode = mode;

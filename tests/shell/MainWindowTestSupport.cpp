@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 
 #include "shell/PageRegistry.h"
+#include "shell/debug/CDebugDlg.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -57,13 +58,18 @@ void MainWindowTest::TearDown() {
 }
 
 void MainWindowTest::openWindow() {
-    window_ = std::make_unique<CMainDlg>([this] {
-        for (const char* name : {"CHexPlatformDlg", "CConfigDlg", "CPointsDlg", "CGraphDlg", "CDemoDlg",
-                                 "CRegEditDlg", "CToolsDlg", "CDebugDlg"}) {
-            RegisterPageClass(
-                QString::fromLatin1(name),
-                [this, name] { return std::make_unique<RecordingPage>(name, log_); }, DeletePage);
-        }
+    window_ = std::make_unique<CMainDlg>(WorkbenchParts{
+        .registerPages =
+            [this] {
+                for (const char* name : {"CHexPlatformDlg", "CConfigDlg", "CPointsDlg", "CGraphDlg",
+                                         "CDemoDlg", "CRegEditDlg", "CToolsDlg", "CDebugDlg"}) {
+                    RegisterPageClass(
+                        QString::fromLatin1(name),
+                        [this, name] { return std::make_unique<RecordingPage>(name, log_); }, DeletePage);
+                }
+            },
+        .createDebugWindow = [] { return std::make_unique<CDebugDlg>(); },
+        .createBuildWindow = [] { return std::make_unique<SideWindow>(); },
     });
     window_->Open();
     window_->showNormal();

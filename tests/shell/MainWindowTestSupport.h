@@ -46,6 +46,17 @@ private:
     EventLog& log_;
 };
 
+// A side window that counts how often the main window showed it again.
+class SideWindow : public CPageDlg {
+    Q_OBJECT
+public:
+    void ShowAgain() override {
+        ++shownAgain;
+        CPageDlg::ShowAgain();
+    }
+    int shownAgain = 0;
+};
+
 // Takes the URLs the desktop would open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -60,7 +71,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Builds and opens the window with recording pages, at a known size; the log starts empty.
+    // Builds and opens the window with recording pages, the real debug window and a SideWindow as
+    // the firmware build window, at a known size; the log starts empty.
     void openWindow();
     // A left click at the centre of w, through the application's event delivery.
     static void click(QWidget* w, Qt::MouseButton button = Qt::LeftButton);

@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
+#include "core/Records.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/SystemFile.h"
 #include "shell/touch/BridgeDevice.h"
 

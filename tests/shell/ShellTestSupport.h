@@ -4,10 +4,10 @@
 // the bridge library on the simulated board with short waits, the profile redirected, and a
 // virtual clock so the workbench's mandated waits take no time and can be checked.
 
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>

@@ -5,11 +5,8 @@
 #include "shell/CommTable.h"
 #include "shell/MainDlgElements.h"
 #include "shell/PageRegistry.h"
-#include "shell/PlaceholderPages.h"
 #include "shell/ShowStatus.h"
-#include "shell/debug/CDebugDlg.h"
 #include "shell/settings/CSettingDlg.h"
-#include "sim/SimWorld.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -318,21 +315,19 @@ TEST_F(MainWindowTest, TheDebugAndFirmwareBuildWindowsAreMadeOnFirstUseAndShownA
     EXPECT_EQ(window_->DebugDlg(), debug) << "the same window again";
     EXPECT_TRUE(debug->isVisible());
 
+    EXPECT_EQ(window_->HexPlatformDlg(), nullptr);
     window_->OnToolbarCommand(1006);
-    CHexPlatformDlg* build = window_->HexPlatformDlg();
+    auto* build = qobject_cast<SideWindow*>(window_->HexPlatformDlg());
     ASSERT_NE(build, nullptr);
     EXPECT_TRUE(build->isVisible());
-    EXPECT_EQ(build->windowTitle(), QStringLiteral("Build Hex File"));
-    SendPageMessage(build, WM_PAGE_DEACTIVATE);
-    EXPECT_TRUE(build->CurrentTabPage()->isHidden());
-    SendPageMessage(build, WM_PAGE_ACTIVATE);
-    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
-    build->showMinimized();
-    SendPageMessage(build, WM_PAGE_DEACTIVATE);
+    EXPECT_TRUE(build->isWindow());
+    EXPECT_EQ(build->TemplateId(), 153u);
+    EXPECT_EQ(build->shownAgain, 0);
+    build->hide();
     window_->OnToolbarCommand(1006);
-    EXPECT_EQ(window_->HexPlatformDlg(), build);
-    EXPECT_FALSE(build->isMinimized());
-    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
+    EXPECT_EQ(window_->HexPlatformDlg(), build) << "the same window again";
+    EXPECT_EQ(build->shownAgain, 1);
+    EXPECT_TRUE(build->isVisible());
     EXPECT_EQ(log_, Log{}) << "neither window goes through the page registry";
 }
 
@@ -369,23 +364,6 @@ TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAboutShowsTheVersionS
     click(element("divSetting"));
     EXPECT_TRUE(settingShown) << "Setting runs the settings dialog modally";
     EXPECT_EQ(log_, Log{});
-}
-
-TEST_F(MainWindowTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResult) {
-    sim::world().clear();  // no board to open
-    // The workbench's own page classes this time.
-    window_ = std::make_unique<CMainDlg>();
-    window_->Open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    auto* text = static_cast<QLabel*>(element("sbTxt"));
-
-    window_->OnToolbarCommand(1004);
-    EXPECT_EQ(text->text(), QString(7, QChar(0x00A0)) + QStringLiteral("No Device!")) << "no board is open";
-    EXPECT_TRUE(text->font().bold());
-
-    auto* notice = window_->CurrentPage()->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
-    ASSERT_NE(notice, nullptr);
-    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("CRegEditDlg")));
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #include "SettingsTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/settings/HexEntry.h"
 #include "sim/SimWorld.h"
 

@@ -2,10 +2,10 @@
 #include "SettingsTestSupport.h"
 #include "ShellTestSupport.h"
 
+#include "core/Records.h"
+#include "core/SystemFileFormat.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/SystemFile.h"
-#include "shell/SystemFileFormat.h"
 #include "shell/settings/SettingsFile.h"
 #include "sim/SimWorld.h"
 

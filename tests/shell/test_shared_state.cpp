@@ -1,7 +1,8 @@
 #include "ShellTestSupport.h"
 #include "WaitFor.h"
 
-#include "shell/CommStatusText.h"
+#include "core/CommStatusText.h"
+#include "core/ProtocolIndex.h"
 #include "shell/DelayMs.h"
 #include "shell/SharedEvents.h"
 
@@ -73,8 +74,8 @@ TEST_F(SharedState, EveryStatusCodeHasAText) {
 }
 
 TEST_F(SharedState, SyncCommParamsGivesEveryObjectTheCurrentLinkFields) {
-    g_LinkConf.nProtocol = 2;
-    CComm& current = *g_pComm[2];
+    g_LinkConf.nProtocol = kVelmarProtocol;
+    CComm& current = *g_pComm[kVelmarProtocol];
     current.m_hDevice = 7;
     current.m_bFlag = 1;
     current.m_nSlaveAddr = 0x74;
@@ -89,12 +90,12 @@ TEST_F(SharedState, SyncCommParamsGivesEveryObjectTheCurrentLinkFields) {
     }
 
     // After a protocol change the newly current object has the open device.
-    g_LinkConf.nProtocol = 4;
-    EXPECT_EQ(CurrentComm(), g_pComm[4].get());
+    g_LinkConf.nProtocol = kWin7Protocol;
+    EXPECT_EQ(CurrentComm(), g_pComm[kWin7Protocol].get());
     EXPECT_EQ(CurrentComm()->m_hDevice, 7u);
 
     // An index out of range names no object; nothing is copied.
-    g_LinkConf.nProtocol = 7;
+    g_LinkConf.nProtocol = kProtocolCount;
     EXPECT_EQ(CurrentComm(), nullptr);
     SyncCommParams();
     EXPECT_EQ(g_pComm[0]->m_hDevice, 7u);

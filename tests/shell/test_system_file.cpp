@@ -1,7 +1,7 @@
 #include "ShellTestSupport.h"
 
+#include "core/SystemFileFormat.h"
 #include "shell/SystemFile.h"
-#include "shell/SystemFileFormat.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

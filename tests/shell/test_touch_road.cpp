@@ -6,6 +6,8 @@
 #include "MainWindowTestSupport.h"
 #include "WaitFor.h"
 
+#include "app/WorkbenchPages.h"
+#include "core/ProtocolIndex.h"
 #include "protocol/CComm_Win7.h"
 #include "shell/SharedEvents.h"
 #include "shell/ShowStatus.h"
@@ -266,7 +268,7 @@ TEST_F(TouchRoadTest, RemovalClosesWhenNoBoardIsLeftAndReopensWhileOneRemains) {
 TEST_F(TouchRoadTest, TouchReadyReportsReachThePointsPageAsPacketsWithTheirStatus) {
     g_PanelConf.bPointId = 1;
     g_PanelConf.nScreenMode = 1;
-    window_ = std::make_unique<CMainDlg>();
+    window_ = std::make_unique<CMainDlg>(TactilabWorkbenchParts());
     window_->Open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     ASSERT_TRUE(waitUntil([] { return g_LinkConf.bOpened == 1; }));
@@ -333,8 +335,8 @@ TEST_F(TouchRoadTest, EveryBoardReadReachesThePageWithItsStatusAndAReadThatThrow
 }
 
 TEST_F(TouchRoadTest, TheUsbPanelPathDeliversOnlySuccessfulReads) {
-    ScriptedComm* panel = scriptProtocol(4);
-    g_LinkConf.nProtocol = 4;
+    ScriptedComm* panel = scriptProtocol(kWin7Protocol);
+    g_LinkConf.nProtocol = kWin7Protocol;
     openWindow();
     panel->Script({{comm_status::kCommError, 0}, {0, 21}, {10, 0}, {0, 22}, {6, 0}});
     ASSERT_TRUE(waitUntil([&] { return panel->StepsLeft() == 0 && panel->IdleReads() >= 3; }));

@@ -1,10 +1,10 @@
 #include "protocol/CComm_KZT_Protocol.h"
 
 #include "chip/ChipConstants.h"
+#include "core/Records.h"
 #include "platform/Clock.h"
 #include "protocol/ReferenceTouch.h"
 #include "protocol/WorkModeFrames.h"
-#include "shell/Records.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "protocol/CComm_Orvex.h"
 
 #include "chip/ChipConstants.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "protocol/PlainTouch.h"
-#include "shell/Records.h"
 
 #include <array>
 

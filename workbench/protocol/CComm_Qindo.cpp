@@ -1,13 +1,13 @@
 #include "protocol/CComm_Qindo.h"
 
 #include "chip/ChipConstants.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "protocol/PlainFrames.h"
 #include "protocol/PlainOps.h"
 #include "protocol/PlainTouch.h"
 #include "protocol/ReferenceTouch.h"
-#include "shell/Records.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
 #include "protocol/CComm_Velmar.h"
 
 #include "chip/ChipConstants.h"
+#include "core/Records.h"
+#include "core/TextUtils.h"
 #include "protocol/ReferenceTouch.h"
 #include "protocol/WorkModeFrames.h"
-#include "shell/Records.h"
-#include "shell/TextUtils.h"
 
 #include <algorithm>
 #include <array>

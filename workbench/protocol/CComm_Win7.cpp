@@ -1,10 +1,10 @@
 #include "protocol/CComm_Win7.h"
 
 #include "chip/ChipConstants.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "protocol/PlainTouch.h"
-#include "shell/Records.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "protocol/PlainFrames.h"
 
+#include "core/Records.h"
 #include "hidbridge.h"
-#include "shell/Records.h"
 
 #include <algorithm>
 #include <vector>

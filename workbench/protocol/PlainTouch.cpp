@@ -1,8 +1,8 @@
 #include "protocol/PlainTouch.h"
 
+#include "core/Records.h"
+#include "core/TextUtils.h"
 #include "protocol/ReferenceTouch.h"
-#include "shell/Records.h"
-#include "shell/TextUtils.h"
 
 #include <algorithm>
 #include <vector>

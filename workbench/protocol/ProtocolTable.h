@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/ProtocolIndex.h"
 #include "protocol/CComm.h"
 
 #include <array>
 #include <memory>
 #include <string_view>
-
-inline constexpr int kProtocolCount = 7;
 
 // The protocol objects in protocol-index order: 0 CComm_Corvana, 1 CComm_Qindo, 2 CComm_Velmar,
 // 3 CComm_Velmar_Tarvo, 4 CComm_Win7, 5 CComm_Orvex, 6 CComm_KZT_Protocol. Each starts with no

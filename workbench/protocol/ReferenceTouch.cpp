@@ -1,7 +1,7 @@
 #include "protocol/ReferenceTouch.h"
 
-#include "shell/Records.h"
-#include "shell/TextUtils.h"
+#include "core/Records.h"
+#include "core/TextUtils.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,5 +1,6 @@
 #include "shell/CMainDlg.h"
 
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/AppMainWindow.h"
 #include "shell/AppPaths.h"
@@ -12,12 +13,8 @@
 #include "shell/MainDlgElements.h"
 #include "shell/MainDlgStyle.h"
 #include "shell/PageRegistry.h"
-#include "shell/PlaceholderPages.h"
-#include "shell/Records.h"
 #include "shell/ShellLog.h"
 #include "shell/ShowStatus.h"
-#include "shell/WorkbenchPages.h"
-#include "shell/debug/CDebugDlg.h"
 #include "shell/settings/CSettingDlg.h"
 #include "shell/touch/TouchReadThread.h"
 
@@ -99,9 +96,7 @@ QString MainWindowTitle() {
     return QStringLiteral("%1   -- Build %2").arg(ProgramNameAndVersion(), QLatin1String(kBuildDate));
 }
 
-CMainDlg::CMainDlg(PageClassRegistrar registerPages, QWidget* parent)
-    : QWidget(parent),
-      m_registerPages(registerPages ? std::move(registerPages) : PageClassRegistrar(RegisterWorkbenchPages)) {
+CMainDlg::CMainDlg(WorkbenchParts parts, QWidget* parent) : QWidget(parent), m_parts(std::move(parts)) {
     setObjectName(QStringLiteral("CMainDlg"));
     setWindowTitle(QLatin1String(kProgramName));
     setWindowIcon(QIcon(AppResPath(QStringLiteral("tactilab.svg"))));
@@ -253,7 +248,9 @@ void CMainDlg::OnNavigateComplete() {
                        QLatin1String(entry.tooltip), entry.id, true);
     }
 
-    m_registerPages();
+    if (m_parts.registerPages) {
+        m_parts.registerPages();
+    }
 
     m_pContainer = std::make_unique<CPageContainer>(*this);
     for (const PageSlot& page : kPages) {
@@ -452,23 +449,24 @@ void CMainDlg::OnToolbarCommand(int id) {
     if (id == kExitId) {
         close();
     } else if (id == kDebugId) {
-        if (!m_pDebugDlg) {
-            m_pDebugDlg = std::make_unique<CDebugDlg>();
-            m_pDebugDlg->CreateModeless(kDebugTemplate, this);
-        } else {
-            m_pDebugDlg->ResumeLogging();
-        }
-        m_pDebugDlg->show();
+        OpenSideWindow(m_pDebugDlg, m_parts.createDebugWindow, kDebugTemplate);
     } else if (id == kHexPlatformId) {
-        if (!m_pHexPlatformDlg) {
-            m_pHexPlatformDlg = std::make_unique<CHexPlatformDlg>();
-            m_pHexPlatformDlg->CreateModeless(kHexPlatformTemplate, this);
-            m_pHexPlatformDlg->show();
-        } else {
-            m_pHexPlatformDlg->ShowAgain();
-        }
+        OpenSideWindow(m_pHexPlatformDlg, m_parts.createBuildWindow, kHexPlatformTemplate);
     } else if (id >= kFirstPageId && id <= kLastPageId && id != m_nCurToolbarId) {
         SwitchToolbarPage(id);
+    }
+}
+
+void CMainDlg::OpenSideWindow(std::unique_ptr<CPageDlg>& window, const WorkbenchParts::WindowCreator& create,
+                              unsigned templateId) {
+    if (window) {
+        window->ShowAgain();
+        return;
+    }
+    window = create ? create() : nullptr;
+    if (window) {
+        window->CreateModeless(templateId, this);
+        window->show();
     }
 }
 

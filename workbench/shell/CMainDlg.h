@@ -2,15 +2,13 @@
 
 #include "shell/CPageContainer.h"
 #include "shell/PageMessages.h"
+#include "shell/WorkbenchParts.h"
 
 #include <QWidget>
 
 #include <atomic>
-#include <functional>
 #include <memory>
 
-class CDebugDlg;
-class CHexPlatformDlg;
 class CPageDlg;
 class QEventLoop;
 class QLabel;
@@ -28,10 +26,8 @@ class TouchReadThread;
 class CMainDlg : public QWidget, public PageMessageTarget, public PageContainerOwner {
     Q_OBJECT
 public:
-    // Registers the page classes the window's container makes its pages from.
-    using PageClassRegistrar = std::function<void()>;
-
-    explicit CMainDlg(PageClassRegistrar registerPages = {}, QWidget* parent = nullptr);
+    // The pages and side windows come from parts; a part left empty is simply not there.
+    explicit CMainDlg(WorkbenchParts parts, QWidget* parent = nullptr);
     ~CMainDlg() override;
 
     // Builds and shows the window (maximised) with page 0 on show; the device is opened once the
@@ -79,10 +75,11 @@ public:
     unsigned PageSerial() const { return m_nPageSerial.load(); }
     int CurrentToolbarId() const { return m_nCurToolbarId; }
     int CurrentTabIndex() const { return m_nCurTab; }
-    CDebugDlg* DebugDlg() const { return m_pDebugDlg.get(); }
+    // The side windows; null until their first command.
+    CPageDlg* DebugDlg() const { return m_pDebugDlg.get(); }
     // The touch read thread; null before the window is opened and after it is destroyed.
     TouchReadThread* ReadThread() const { return m_pReadThread.get(); }
-    CHexPlatformDlg* HexPlatformDlg() const { return m_pHexPlatformDlg.get(); }
+    CPageDlg* HexPlatformDlg() const { return m_pHexPlatformDlg.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -108,17 +105,20 @@ private:
     bool OnLeftButtonUp(const QPoint& globalPos);
     void SwitchToolbarPage(int id);
     void SendToCurrentPage(unsigned message);
+    // Makes the side window on its first command and shows it; shows it again later.
+    void OpenSideWindow(std::unique_ptr<CPageDlg>& window, const WorkbenchParts::WindowCreator& create,
+                        unsigned templateId);
 
     // The device side of the window: the touch read thread and the board's open.
     void StartTouchReadThread();
     void StopTouchReadThread();
     void RegisterDeviceNotification();
 
-    PageClassRegistrar m_registerPages;
+    WorkbenchParts m_parts;
     std::unique_ptr<TouchReadThread> m_pReadThread;
 
-    std::unique_ptr<CHexPlatformDlg> m_pHexPlatformDlg;
-    std::unique_ptr<CDebugDlg> m_pDebugDlg;
+    std::unique_ptr<CPageDlg> m_pHexPlatformDlg;
+    std::unique_ptr<CPageDlg> m_pDebugDlg;
     std::unique_ptr<CPageContainer> m_pContainer;
     int m_nCurTab = -1;
     int m_nGrayToolbarId = 0;

@@ -34,6 +34,10 @@ public:
     // Ends the page's window: runs OnDestroy and hides it. The object itself goes with its deleter.
     void DestroyWindow();
 
+    // A window of its own shown again by the command that first made it, after it was closed or
+    // minimised. Shows it; a window that does more on a second showing overrides this.
+    virtual void ShowAgain() { show(); }
+
     bool IsCreated() const { return m_bCreated; }
     unsigned TemplateId() const { return m_nTemplateId; }
 

@@ -1,6 +1,6 @@
 #include "shell/CommTable.h"
 
-#include "shell/Records.h"
+#include "core/Records.h"
 
 std::array<std::unique_ptr<CComm>, kProtocolCount> g_pComm;
 

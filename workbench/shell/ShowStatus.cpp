@@ -1,8 +1,8 @@
 #include "shell/ShowStatus.h"
 
+#include "core/CommStatusText.h"
 #include "shell/AppMainWindow.h"
 #include "shell/CMainDlg.h"
-#include "shell/CommStatusText.h"
 
 void ShowStatus(int nLevel, const QString& text) {
     CallOnMainWindow([nLevel, text](CMainDlg& window) { window.SetStatusText(nLevel, text); });

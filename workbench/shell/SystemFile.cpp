@@ -1,10 +1,10 @@
 #include "shell/SystemFile.h"
 
+#include "core/SystemFileFormat.h"
 #include "hidbridge.h"
 #include "shell/AppPaths.h"
 #include "shell/CommTable.h"
 #include "shell/ShellLog.h"
-#include "shell/SystemFileFormat.h"
 
 #include <QFile>
 #include <QFileInfo>

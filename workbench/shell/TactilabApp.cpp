@@ -1,5 +1,6 @@
 #include "shell/TactilabApp.h"
 
+#include "core/ProfileKeys.h"
 #include "platform/SingleInstance.h"
 #include "shell/AppPaths.h"
 #include "shell/CMainDlg.h"
@@ -26,7 +27,7 @@ QString lockFolder() {
 
 }  // namespace
 
-CTactilabApp::CTactilabApp() = default;
+CTactilabApp::CTactilabApp(WorkbenchParts parts) : m_parts(std::move(parts)) {}
 CTactilabApp::~CTactilabApp() = default;
 
 bool CTactilabApp::InitInstance() {
@@ -64,7 +65,7 @@ bool CTactilabApp::InitInstance() {
     CreateSharedEvents();
 
     if (!m_bQuitRequested) {
-        CMainDlg dlg;
+        CMainDlg dlg(m_parts);
         m_pMainWnd = &dlg;
         dlg.DoModal();
         m_pMainWnd = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/WorkbenchParts.h"
+
 #include <memory>
 
 class CMainDlg;
@@ -11,7 +13,8 @@ class SingleInstance;
 // The application: start-up, the modal run of the main window, and the exit.
 class CTactilabApp {
 public:
-    CTactilabApp();
+    // The main window is built from parts (the program's pages and side windows).
+    explicit CTactilabApp(WorkbenchParts parts);
     ~CTactilabApp();
     CTactilabApp(const CTactilabApp&) = delete;
     CTactilabApp& operator=(const CTactilabApp&) = delete;
@@ -30,12 +33,10 @@ public:
     CMainDlg* MainWindow() const { return m_pMainWnd; }
 
 private:
+    WorkbenchParts m_parts;
     std::unique_ptr<platform::SingleInstance> m_pInstanceLock;
     std::unique_ptr<TerminationSignals> m_pSignals;
     CMainDlg* m_pMainWnd = nullptr;
     bool m_bLoaded = false;
     bool m_bQuitRequested = false;
 };
-
-// The name of the profile's organisation key.
-inline constexpr const char* kProfileOrganization = "Corvana-Quorel";

@@ -1,8 +1,8 @@
 #include "shell/TouchPacketSend.h"
 
+#include "core/Records.h"
 #include "shell/CMainDlg.h"
 #include "shell/CPageDlg.h"
-#include "shell/Records.h"
 
 #include <memory>
 

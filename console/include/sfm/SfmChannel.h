@@ -1,8 +1,9 @@
 #pragma once
 
 // The shared-memory command channel between sfmconsole and a command server: object names, how a
-// Windows-style name becomes a POSIX name, and the layout of the two records. The console and the
-// test server both build on this header, so they cannot disagree on a name or an offset.
+// channel name ("Global\\CLIENT_WRITE") becomes a POSIX name, and the layout of the two records.
+// The console and the test server both build on this header, so they cannot disagree on a name or
+// an offset.
 
 #include <cstddef>
 #include <cstdint>

@@ -13,7 +13,8 @@
 
 namespace platform {
 
-// A Win32-style event: manual reset (stays set until reset) or auto reset (one waiter takes it).
+// An event threads wait on: manual reset (stays set until reset, so every waiter goes on) or auto
+// reset (the set is taken by one waiter, and the event is reset again).
 class Event {
 public:
     Event(bool manualReset, bool initiallySet) : manualReset_(manualReset), set_(initiallySet) {}

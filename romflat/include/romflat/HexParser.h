@@ -11,8 +11,8 @@ namespace romflat {
 // The flat image covers chip addresses 0 to 65,535.
 inline constexpr std::size_t kImageSize = 65536;
 
-// A line holds at most this many characters before its line end; the original converter kept one
-// line, its line feed and a terminating zero in a 1024-byte buffer.
+// A line holds at most this many characters before its line end, so that the line, its line feed
+// and a terminating zero fit a 1024-byte line buffer.
 inline constexpr std::size_t kMaxLineLength = 1022;
 
 // How parsing ended. The values are the converter's exit codes.

@@ -1,8 +1,8 @@
 #include "../ShellTestSupport.h"
 
-#include "shell/CommStatusText.h"
-#include "shell/MapTouchPoint.h"
-#include "shell/TactilabApp.h"
+#include "core/CommStatusText.h"
+#include "core/MapTouchPoint.h"
+#include "core/ProfileKeys.h"
 #include "shell/graph/CGraphDlg.h"
 #include "shell/graph/GraphLayout.h"
 #include "shell/widgets/CStatusButton.h"

@@ -68,6 +68,11 @@ void CDebugDlg::ResumeLogging() {
     m_bPause = 0;
 }
 
+void CDebugDlg::ShowAgain() {
+    ResumeLogging();
+    show();
+}
+
 void CDebugDlg::closeEvent(QCloseEvent* event) {
     m_bPause = 1;
     m_text.clear();

@@ -26,6 +26,7 @@ public:
 
     // Shown again after it was closed: the log goes on.
     void ResumeLogging();
+    void ShowAgain() override;
 
     // The text as kept, line ends as CR LF.
     const QString& LogText() const { return m_text; }

@@ -1,13 +1,14 @@
 #include "shell/graph/CGraphDlg.h"
 
+#include "core/ChipConfProfile.h"
+#include "core/MapTouchPoint.h"
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "shell/CommTable.h"
-#include "shell/MapTouchPoint.h"
 #include "shell/MessageBox.h"
-#include "shell/Records.h"
 #include "shell/ShowStatus.h"
-#include "shell/graph/ChipConfProfile.h"
 #include "shell/graph/GraphLayout.h"
 #include "shell/graph/GraphLogFormat.h"
 #include "shell/widgets/CStatusButton.h"
@@ -83,7 +84,6 @@ constexpr const char* kKeyAnalyzeData = "AnalyzeData";
 
 constexpr int kRepaintMs = 20;
 constexpr int kRedrawItems = 2001;
-constexpr std::uint8_t kUsbPanelProtocol = 4;
 
 const char* const kSaveLogQuestion =
     "To convert into point coordinates?\r\nSelect Yes, will save as point coordinates;\r\n"
@@ -140,14 +140,11 @@ CGraphDlg::~CGraphDlg() {
 }
 
 QWidget* CGraphDlg::Register(int id, QWidget* widget) {
-    widget->setProperty("ctrlId", id);
-    m_controls[id] = widget;
-    return widget;
+    return m_controls.Add(id, widget);
 }
 
 QWidget* CGraphDlg::Control(int id) const {
-    const auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    return m_controls.Get(id);
 }
 
 QAction* CGraphDlg::MenuCommand(int id) const {
@@ -348,7 +345,7 @@ void CGraphDlg::OnPageActivate() {
     if (CComm* comm = CurrentComm()) {
         ShowCommStatus(comm->EnterWorkMode());
     }
-    KV_Win7_Setting(g_LinkConf.nProtocol == kUsbPanelProtocol ? 1 : 0);
+    KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     if (m_pRepaintTimer != nullptr) {
         m_pRepaintTimer->stop();
         m_pRepaintTimer->start();

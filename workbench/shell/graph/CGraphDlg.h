@@ -7,6 +7,7 @@
 #include "shell/graph/GraphPacketList.h"
 #include "shell/graph/GraphStatistics.h"
 #include "shell/graph/GraphTouchState.h"
+#include "shell/widgets/ControlMap.h"
 
 #include <QPoint>
 #include <QRect>
@@ -154,7 +155,7 @@ private:
     QMenu* m_pMenu = nullptr;
     std::map<int, QAction*> m_menuCommands;
 
-    std::map<int, QWidget*> m_controls;
+    ControlMap m_controls;
     GraphPacketList* m_pPackets = nullptr;
     QTableView* m_ListPackets = nullptr;
     CStatusButton* m_LampLine = nullptr;

@@ -1,7 +1,7 @@
 #include "shell/graph/GraphLogFormat.h"
 
+#include "core/TextUtils.h"
 #include "protocol/CComm.h"
-#include "shell/TextUtils.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,9 @@
 #include "shell/picture/CDemoDlg.h"
 
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/ShowStatus.h"
 #include "shell/picture/CDemoSetPage.h"
 #include "shell/picture/PictureFiles.h"
@@ -20,7 +21,6 @@ const std::array<QColor, CDemoDlg::kMaxPoints> kPointColours = {
     QColor(0, 160, 160),  QColor(160, 120, 0),  QColor(255, 128, 0),
 };
 
-constexpr std::uint8_t kUsbPanelProtocol = 4;
 constexpr int kEmpty = 0xFFFF;
 
 }  // namespace
@@ -69,7 +69,7 @@ void CDemoDlg::OnPageActivate() {
     if (CComm* comm = CurrentComm()) {
         ShowCommStatus(comm->EnterWorkMode());
     }
-    KV_Win7_Setting(g_LinkConf.nProtocol == kUsbPanelProtocol ? 1 : 0);
+    KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     m_nGestureState = 0;
     if (m_pSetPage) {
         if (g_ChipClass == 1) {

@@ -1,7 +1,7 @@
 #include "shell/picture/CDemoSetPage.h"
 
+#include "core/Records.h"
 #include "shell/MessageBox.h"
-#include "shell/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/GestureReportList.h"
 
@@ -89,13 +89,11 @@ CDemoSetPage::CDemoSetPage(CDemoDlg& page) : QWidget(&page), m_page(page) {
 CDemoSetPage::~CDemoSetPage() = default;
 
 void CDemoSetPage::Keep(int id, QWidget* widget) {
-    widget->setProperty("ctrlId", id);
-    m_controls[id] = widget;
+    m_controls.Add(id, widget);
 }
 
 QWidget* CDemoSetPage::Control(int id) const {
-    const auto it = m_controls.find(id);
-    return it == m_controls.end() ? nullptr : it->second;
+    return m_controls.Get(id);
 }
 
 QComboBox* CDemoSetPage::Combo(int id) const {

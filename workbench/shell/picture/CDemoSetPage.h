@@ -1,11 +1,12 @@
 #pragma once
 
+#include "shell/widgets/ControlMap.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
-#include <map>
 
 class CDemoDlg;
 class GestureReportList;
@@ -96,7 +97,7 @@ private:
     void Warn(const QString& text);
 
     CDemoDlg& m_page;
-    std::map<int, QWidget*> m_controls;
+    ControlMap m_controls;
     QGroupBox* m_pGroup = nullptr;
     QTableView* m_pListView = nullptr;
     GestureReportList* m_pReports = nullptr;

@@ -1,8 +1,9 @@
 // The picture page's gestures: the points of each touch report, the recognition of pans, turns
 // and pinches from them (source "PC") and the chip's gesture codes (source "TP Module").
 
-#include "shell/MapTouchPoint.h"
-#include "shell/Records.h"
+#include "core/MapTouchPoint.h"
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/CDemoSetPage.h"
 #include "shell/picture/DibOperations.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr std::uint8_t kUsbPanelProtocol = 4;
 constexpr std::uint32_t kEmpty = 0xFFFF;
 
 constexpr float kPi = 3.14159265f;
@@ -107,7 +107,7 @@ void CDemoDlg::TakePoints(const TouchFrame& frame) {
 
     const std::uint32_t count = std::min<std::uint32_t>(frame.count, kMaxPoints);
     m_nPoints = 0;
-    if (g_PanelConf.bPointId == 0 && g_LinkConf.nProtocol != kUsbPanelProtocol) {
+    if (g_PanelConf.bPointId == 0 && g_LinkConf.nProtocol != kWin7Protocol) {
         for (std::uint32_t i = 0; i < count; ++i) {
             take(static_cast<int>(i));
         }
@@ -120,7 +120,7 @@ void CDemoDlg::TakePoints(const TouchFrame& frame) {
             take(static_cast<int>(i));
         }
     }
-    if (g_LinkConf.nProtocol == kUsbPanelProtocol) {
+    if (g_LinkConf.nProtocol == kWin7Protocol) {
         m_nPoints = count;
     }
 }

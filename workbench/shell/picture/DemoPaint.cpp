@@ -1,6 +1,6 @@
 // The picture page's layout and drawing.
 
-#include "shell/Records.h"
+#include "core/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/CDemoSetPage.h"
 

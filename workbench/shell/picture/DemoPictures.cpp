@@ -1,8 +1,8 @@
 // The picture page's pictures: the first one, the scaled and turned copies, the pans, and the
 // neighbour picture that slides in and takes over.
 
+#include "core/Records.h"
 #include "shell/DelayMs.h"
-#include "shell/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/DibOperations.h"
 #include "shell/picture/PictureFiles.h"

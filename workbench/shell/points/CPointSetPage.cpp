@@ -16,12 +16,6 @@
 
 namespace {
 
-template <typename W>
-W* withId(W* widget, int id) {
-    widget->setProperty("ctrlId", id);
-    return widget;
-}
-
 // The largest cut the redraw lists offer, in pixels.
 constexpr int kMaxRedraw = 2000;
 // Gesture codes offered for new definitions: 0 to 254 (0xFF is not a code).
@@ -34,14 +28,14 @@ CPointSetPage::CPointSetPage(CPointsDlg& page, QWidget* parent) : QWidget(parent
 
     auto* gestures = new QGroupBox(QStringLiteral("Gesture:"), this);
     auto* gestureGrid = new QGridLayout(gestures);
-    m_pName = withId(new QLineEdit(gestures), 1076);
-    m_pCode = withId(new QComboBox(gestures), 1077);
+    m_pName = m_controls.Add(1076, new QLineEdit(gestures));
+    m_pCode = m_controls.Add(1077, new QComboBox(gestures));
     for (int code = 0; code < kCodeItems; ++code) {
         m_pCode->addItem(QStringLiteral("0x%1").arg(code, 0, 16));
     }
     m_pCode->setCurrentIndex(-1);
-    m_pAdd = withId(new QPushButton(QStringLiteral("Add"), gestures), 1075);
-    m_pRemove = withId(new QPushButton(QStringLiteral("Remove"), gestures), 1055);
+    m_pAdd = m_controls.Add(1075, new QPushButton(QStringLiteral("Add"), gestures));
+    m_pRemove = m_controls.Add(1055, new QPushButton(QStringLiteral("Remove"), gestures));
     gestureGrid->addWidget(new QLabel(QStringLiteral("Gesture Name:"), gestures), 0, 0);
     gestureGrid->addWidget(m_pName, 0, 1);
     gestureGrid->addWidget(m_pAdd, 0, 2);
@@ -52,9 +46,9 @@ CPointSetPage::CPointSetPage(CPointsDlg& page, QWidget* parent) : QWidget(parent
 
     auto* setting = new QGroupBox(QStringLiteral("Setting:"), this);
     auto* settingGrid = new QGridLayout(setting);
-    m_pFullScreen = withId(new QCheckBox(QStringLiteral("Full Screen"), setting), 1091);
-    m_pRedrawX = withId(new QComboBox(setting), 1176);
-    m_pRedrawY = withId(new QComboBox(setting), 1175);
+    m_pFullScreen = m_controls.Add(1091, new QCheckBox(QStringLiteral("Full Screen"), setting));
+    m_pRedrawX = m_controls.Add(1176, new QComboBox(setting));
+    m_pRedrawY = m_controls.Add(1175, new QComboBox(setting));
     for (QComboBox* cut : {m_pRedrawX, m_pRedrawY}) {
         cut->clear();
         for (int px = 0; px <= kMaxRedraw; ++px) {
@@ -85,13 +79,7 @@ CPointSetPage::CPointSetPage(CPointsDlg& page, QWidget* parent) : QWidget(parent
 }
 
 QWidget* CPointSetPage::Control(int id) const {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_pName, m_pCode, m_pAdd, m_pRemove, m_pFullScreen,
-                                                      m_pRedrawX, m_pRedrawY}) {
-        if (w->property("ctrlId").toInt() == id) {
-            return w;
-        }
-    }
-    return nullptr;
+    return m_controls.Get(id);
 }
 
 void CPointSetPage::OnAdd() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/widgets/ControlMap.h"
+
 #include <QWidget>
 
 class CPointsDlg;
@@ -34,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    ControlMap m_controls;
     CPointsDlg& m_page;
     QLineEdit* m_pName = nullptr;
     QComboBox* m_pCode = nullptr;

@@ -1,10 +1,11 @@
 #include "shell/points/CPointsDlg.h"
 
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "shell/CommTable.h"
 #include "shell/MessageBox.h"
-#include "shell/Records.h"
 #include "shell/ShowStatus.h"
 #include "shell/points/CPointSetPage.h"
 #include "shell/points/GestureListModel.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr std::uint8_t kUsbPanelProtocol = 4;
 constexpr int kRepaintMs = 20;
 // Space kept between the drawing area and the page's edges outside full screen.
 constexpr int kDrawMargin = 4;
@@ -147,7 +147,7 @@ void CPointsDlg::OnPageActivate() {
     if (CComm* comm = CurrentComm()) {
         ShowCommStatus(comm->EnterWorkMode());
     }
-    KV_Win7_Setting(g_LinkConf.nProtocol == kUsbPanelProtocol ? 1 : 0);
+    KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     m_repaintTimer.start();
     m_model.ResetRate();
 }

@@ -1,6 +1,6 @@
 #include "shell/points/PointsModel.h"
 
-#include "shell/MapTouchPoint.h"
+#include "core/MapTouchPoint.h"
 #include "shell/points/GestureDefs.h"
 
 #include <algorithm>

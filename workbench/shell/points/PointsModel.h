@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/Records.h"
 #include "protocol/TouchRecords.h"
-#include "shell/Records.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "shell/points/PointsPainter.h"
 
+#include "core/ProtocolIndex.h"
 #include "shell/points/PointsModel.h"
 
 #include <qdrawutil.h>
@@ -59,7 +60,7 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
     const PointSlots& screen = model.ScreenPoints();
     const int points = model.PointCount();
 
-    if (protocol == 1 || protocol == 5) {
+    if (protocol == kQindoProtocol || protocol == kOrvexProtocol) {
         for (int i = 0; i < points; ++i) {
             const auto s = static_cast<std::size_t>(i);
             if (!screen[s].HasPosition()) {
@@ -102,7 +103,7 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
         const int cx = extent(where);
         p.drawText(QRect(W - cx, i * cy, cx, cy), Qt::AlignCenter, where);
 
-        if (protocol == 2 && pointIdMode) {
+        if (protocol == kVelmarProtocol && pointIdMode) {
             const QString pressure =
                 QStringLiteral("P%1 Pressure Value: %2").arg(number).arg(chip[s].pressure);
             p.drawText(QRect(5, H / 2 + i * cy, extent(pressure), cy), Qt::AlignCenter, pressure);

@@ -1,5 +1,8 @@
 #include "shell/settings/CSettingDlg.h"
 
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
+#include "core/SystemFileFormat.h"
 #include "hidbridge.h"
 #include "shell/AppMainWindow.h"
 #include "shell/AppPaths.h"
@@ -8,9 +11,7 @@
 #include "shell/CommTable.h"
 #include "shell/MessageBox.h"
 #include "shell/PageMessages.h"
-#include "shell/Records.h"
 #include "shell/SystemFile.h"
-#include "shell/SystemFileFormat.h"
 #include "shell/settings/HexEntry.h"
 #include "shell/settings/SettingDlgTemplate.h"
 #include "shell/settings/SettingsFile.h"
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kSlaveAddresses = 8;
 constexpr std::uint8_t kFirstSlaveAddress = 0x70;
-constexpr int kWin7Protocol = 4;
 constexpr std::uint16_t kBoardPid = 0x81B9;
 constexpr std::uint16_t kBoardVid = 0x10C4;
 constexpr int kNoDevice = 10;
@@ -215,12 +215,11 @@ void CSettingDlg::BuildControls() {
                 w = new QGroupBox(this);
                 break;
         }
-        w->setProperty("ctrlId", def.id);
+        m_controls.Add(def.id, w);
         w->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
         w->setGeometry(dialogRect(def.x, def.y, def.w, def.h));
         w->installEventFilter(this);
         w->setVisible(!def.hidden);
-        m_controls[def.id] = w;
     }
     if (auto* group = GetDlgItem(IDC_GROUP)) {
         group->lower();
@@ -290,8 +289,7 @@ void CSettingDlg::OnInitDialog() {
 }
 
 QWidget* CSettingDlg::GetDlgItem(int id) const {
-    const auto it = m_controls.find(id);
-    return it != m_controls.end() ? it->second : nullptr;
+    return m_controls.Get(id);
 }
 
 QComboBox* CSettingDlg::Combo(int id) const {
@@ -462,44 +460,21 @@ void CSettingDlg::ShowProtocolOptions() {
     GetDlgItem(IDC_WIN7_PARALLEL)->hide();
     GetDlgItem(IDC_POINTID)->show();
     // Only the plain register-map protocols know frames with or without a length byte.
-    const bool plain = protocol == 1 || protocol == 3 || protocol == 5;
-    GetDlgItem(IDC_LENGTHBYTE)->setVisible(plain);
+    GetDlgItem(IDC_LENGTHBYTE)->setVisible(IsPlainRegisterProtocol(protocol));
 }
 
 void CSettingDlg::OnSelchangeInterface() {
     const int s = Combo(IDC_INTERFACE)->currentIndex();
     CComm* comm = CurrentComm();
-    const std::uint32_t handle = deviceHandle();
     if (s == kInterfaceUsb) {
         if (comm != nullptr) {
             comm->m_nInterface = kInterfaceUsb;
         }
         g_LinkConf.nInterface = kInterfaceUsb;
-    } else if (s >= 0 && handle != 0 && KV_SetInterface(handle, static_cast<std::uint8_t>(s)) == 0) {
-        comm->m_nInterface = static_cast<std::uint8_t>(s);
+    } else if (s >= 0 && comm != nullptr && comm->SetInterface(static_cast<std::uint8_t>(s)) == 0) {
+        // The board tells what the new interface runs with.
         g_LinkConf.nInterface = static_cast<std::uint8_t>(s);
-        if (s == kInterfaceI2c) {
-            std::uint8_t clock = 0;
-            if (KV_GetI2CConf(handle, &clock) == 0) {
-                g_LinkConf.nClock = clock;
-            }
-            std::uint8_t address = 0;
-            if (KV_GetSlaveAddr(handle, &address) == 0) {
-                comm->m_nSlaveAddr = address;
-                g_LinkConf.nSlaveAddr = address;
-            }
-        } else {
-            std::uint8_t clock = 0;
-            std::uint8_t mode = 0;
-            if (KV_GetSPIConf(handle, &clock, &mode) == 0) {
-                g_LinkConf.nClock = clock;
-                g_LinkConf.nSpiMode = mode;
-            }
-        }
-        std::uint8_t readMode = 0;
-        if (KV_GetReadTouchMode(handle, &readMode) == 0) {
-            g_LinkConf.nReadMode = readMode;
-        }
+        ReadBackLinkSettings();
     }
     FillLinkControls(s);
     SyncCommParams();

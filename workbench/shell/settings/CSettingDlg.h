@@ -1,12 +1,12 @@
 #pragma once
 
+#include "shell/widgets/ControlMap.h"
+
 #include <QDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
-
-#include <map>
 
 class QAbstractButton;
 class QComboBox;
@@ -103,7 +103,7 @@ private:
     // The current page starts its work again (protocol change, settings loaded).
     void RestartCurrentPage(bool deactivateFirst);
 
-    std::map<int, QWidget*> m_controls;
+    ControlMap m_controls;
     QIcon m_hIcon;
     QRect m_rcIcon;
     QPixmap m_Picture;

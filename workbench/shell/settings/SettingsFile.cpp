@@ -1,8 +1,8 @@
 #include "shell/settings/SettingsFile.h"
 
+#include "core/SystemFileFormat.h"
 #include "platform/BinaryArchive.h"
 #include "shell/ShellLog.h"
-#include "shell/SystemFileFormat.h"
 
 #include <QFile>
 #include <QSaveFile>

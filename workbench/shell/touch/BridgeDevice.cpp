@@ -1,8 +1,8 @@
 #include "shell/touch/BridgeDevice.h"
 
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/ShowStatus.h"
 
 namespace {
@@ -14,15 +14,23 @@ void markClosed() {
     g_LinkConf.bOpened = 0;
 }
 
-// Reads back what the open board has taken; a read that fails leaves its field as it was.
-void readBackLinkSettings(CComm& comm) {
+void readFirmwareVersion(const CComm& comm) {
     std::uint8_t major = 0;
     std::uint8_t minor = 0;
     if (KV_Get_BrodixFirmware_Version(comm.m_hDevice, &major, &minor) == 0) {
         g_LinkConf.nFwMajor = major;
         g_LinkConf.nFwMinor = minor;
     }
+}
 
+}  // namespace
+
+void ReadBackLinkSettings() {
+    CComm* found = CurrentComm();
+    if (found == nullptr || found->m_hDevice == 0) {
+        return;
+    }
+    CComm& comm = *found;
     std::uint8_t iface = 0;
     if (KV_GetInterface(comm.m_hDevice, &iface) != 0) {
         return;
@@ -52,8 +60,6 @@ void readBackLinkSettings(CComm& comm) {
         g_LinkConf.nReadMode = readMode;
     }
 }
-
-}  // namespace
 
 bool BridgeBoardPresent() {
     std::uint32_t found = 0;
@@ -86,7 +92,8 @@ void OpenBridgeDevice() {
 
     ApplyLinkSettings();
     if (comm->m_hDevice != 0) {
-        readBackLinkSettings(*comm);
+        readFirmwareVersion(*comm);
+        ReadBackLinkSettings();
     }
     SyncCommParams();
 }

@@ -6,13 +6,19 @@
 // thread only.
 
 // Opens the board with the configured ids into the current protocol object, applies the link
-// settings and reads them back with the board's firmware version. Shows "Device connect",
+// settings (ApplyLinkSettings) and reads them back (ReadBackLinkSettings) with the board's firmware
+// version. Shows "Device connect",
 // "No Device" or "Open Device false." in the status bar. Ends with SyncCommParams in every case.
 void OpenBridgeDevice();
 
 // Sends interface, clock, slave address or SPI mode, and touch-read mode of g_LinkConf to the open
 // board. The USB panel interface (2) is sent as I2C. Nothing without an open device.
 void ApplyLinkSettings();
+
+// Reads what the open board runs with into g_LinkConf and the current protocol object: its
+// interface, then that interface's clock and slave address or SPI mode, and the touch-read mode. A
+// read that fails leaves its field as it was. Nothing without an open device.
+void ReadBackLinkSettings();
 
 // The last board has gone: closes the device, clears the open state of g_LinkConf and shows
 // "No Device.".

@@ -1,9 +1,10 @@
 #include "shell/touch/TouchReadThread.h"
 
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
 #include "protocol/CComm.h"
 #include "shell/CMainDlg.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/TouchPacketSend.h"
 
 #include <pthread.h>
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr std::uint8_t kUsbPanelProtocol = 4;
 constexpr auto kGateWait = std::chrono::milliseconds(80);
 // How long one wait for "TouchEvent" lasts before the thread looks for a stop request. A set event
 // wakes it at once; this only bounds how late a stop is noticed.
@@ -135,9 +135,9 @@ void TouchReadThread::Run(std::stop_token stop) {
         // The page on show when the read begins is the one the packet is for.
         unsigned pageSerial = 0;
         CommStatus result = comm_status::kOk;
-        if (g_LinkConf.nProtocol == kUsbPanelProtocol) {
+        if (g_LinkConf.nProtocol == kWin7Protocol) {
             pageSerial = m_window.PageSerial();
-            CComm* panel = g_pComm[kUsbPanelProtocol].get();
+            CComm* panel = g_pComm[kWin7Protocol].get();
             m_phase = Phase::Reading;
             result = panel != nullptr ? ReadTouchPacket(*panel, *packet) : comm_status::kCommError;
             if (result != comm_status::kOk) {

@@ -1,4 +1,4 @@
-#include "shell/Records.h"
+#include "core/Records.h"
 
 LinkConf g_LinkConf;
 PanelConf g_PanelConf;

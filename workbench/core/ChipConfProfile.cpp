@@ -1,6 +1,6 @@
-#include "shell/graph/ChipConfProfile.h"
+#include "core/ChipConfProfile.h"
 
-#include "shell/TactilabApp.h"
+#include "core/ProfileKeys.h"
 
 #include <QCoreApplication>
 #include <QSettings>

@@ -1,8 +1,9 @@
-#include "shell/PlaceholderPages.h"
+#include "app/PlaceholderPages.h"
 
+#include "core/ProtocolIndex.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CommTable.h"
-#include "shell/Records.h"
 #include "shell/ShowStatus.h"
 
 #include <QLabel>
@@ -25,30 +26,29 @@ void fill(QWidget* widget, const QString& className) {
 
 }  // namespace
 
-CPlaceholderPage::CPlaceholderPage(const QString& className, QWidget* parent)
+PlaceholderPage::PlaceholderPage(const QString& className, QWidget* parent)
     : CPageDlg(parent), m_className(className) {
     fill(this, className);
 }
 
-CRegEditDlg::CRegEditDlg() : CPlaceholderPage(QStringLiteral("CRegEditDlg")) {}
+PlaceholderRegEditPage::PlaceholderRegEditPage() : PlaceholderPage(QStringLiteral("CRegEditDlg")) {}
 
-void CRegEditDlg::OnPageActivate() {
-    constexpr std::uint8_t kUsbPanelProtocol = 4;
-    KV_Win7_Setting(g_LinkConf.nProtocol == kUsbPanelProtocol ? 1 : 0);
+void PlaceholderRegEditPage::OnPageActivate() {
+    KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     if (CComm* comm = CurrentComm()) {
         ShowCommStatus(comm->EnterWorkMode());
     }
 }
 
-CToolsDlg::CToolsDlg() : CPlaceholderPage(QStringLiteral("CToolsDlg")) {}
+PlaceholderToolsPage::PlaceholderToolsPage() : PlaceholderPage(QStringLiteral("CToolsDlg")) {}
 
-void CToolsDlg::OnPageActivate() {
+void PlaceholderToolsPage::OnPageActivate() {
     KV_Win7_Setting(0);
 }
 
-CHexPlatformDlg::CHexPlatformDlg() = default;
+PlaceholderBuildWindow::PlaceholderBuildWindow() = default;
 
-void CHexPlatformDlg::OnInitDialog() {
+void PlaceholderBuildWindow::OnInitDialog() {
     setWindowTitle(QStringLiteral("Build Hex File"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -59,7 +59,7 @@ void CHexPlatformDlg::OnInitDialog() {
     layout->addWidget(m_pTabPage);
 }
 
-void CHexPlatformDlg::ShowAgain() {
+void PlaceholderBuildWindow::ShowAgain() {
     show();
     if (m_pTabPage) {
         m_pTabPage->show();
@@ -67,13 +67,13 @@ void CHexPlatformDlg::ShowAgain() {
     showNormal();
 }
 
-void CHexPlatformDlg::OnPageActivate() {
+void PlaceholderBuildWindow::OnPageActivate() {
     if (m_pTabPage) {
         m_pTabPage->show();
     }
 }
 
-void CHexPlatformDlg::OnPageDeactivate() {
+void PlaceholderBuildWindow::OnPageDeactivate() {
     if (m_pTabPage) {
         m_pTabPage->hide();
     }

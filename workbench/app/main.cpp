@@ -1,3 +1,4 @@
+#include "app/WorkbenchPages.h"
 #include "hidbridge.h"
 #include "shell/TactilabApp.h"
 
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     {
-        CTactilabApp theApp;
+        CTactilabApp theApp(TactilabWorkbenchParts());
         theApp.InitInstance();
         exitCode = theApp.ExitInstance();
     }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "shell/WorkbenchParts.h"
+
 #include <memory>
 
 class CPageDlg;
+
+// The one place that knows every page and side window of the workbench. A library that brings a
+// page (rawdata, tools, fwbuild) replaces the stand-in's line in its creator below with its own
+// class, and app/CMakeLists.txt links it; nothing else changes.
 
 // The creators of the workbench's page classes, and their registration under the class names.
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg();
@@ -26,3 +32,7 @@ void RegisterDebugDlgPage();
 // All eight, in the main window's order: "CHexPlatformDlg", "CConfigDlg", "CPointsDlg",
 // "CGraphDlg", "CDemoDlg", "CRegEditDlg", "CToolsDlg", "CDebugDlg".
 void RegisterWorkbenchPages();
+
+// What the main window of the program is built from: the pages above, the debug window and the
+// firmware build window.
+WorkbenchParts TactilabWorkbenchParts();

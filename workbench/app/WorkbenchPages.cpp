@@ -1,17 +1,17 @@
-#include "shell/WorkbenchPages.h"
+#include "app/WorkbenchPages.h"
 
+#include "app/PlaceholderPages.h"
 #include "shell/PageRegistry.h"
-#include "shell/PlaceholderPages.h"
 #include "shell/debug/CDebugDlg.h"
 #include "shell/graph/CGraphDlg.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/points/CPointsDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
-    return std::make_unique<CHexPlatformDlg>();
+    return std::make_unique<PlaceholderBuildWindow>();
 }
 std::unique_ptr<CPageDlg> CreateConfigDlg() {
-    return std::make_unique<CPlaceholderPage>(QStringLiteral("CConfigDlg"));
+    return std::make_unique<PlaceholderPage>(QStringLiteral("CConfigDlg"));
 }
 std::unique_ptr<CPageDlg> CreatePointsDlg() {
     return std::make_unique<CPointsDlg>();
@@ -23,10 +23,10 @@ std::unique_ptr<CPageDlg> CreateDemoDlg() {
     return std::make_unique<CDemoDlg>();
 }
 std::unique_ptr<CPageDlg> CreateRegEditDlg() {
-    return std::make_unique<CRegEditDlg>();
+    return std::make_unique<PlaceholderRegEditPage>();
 }
 std::unique_ptr<CPageDlg> CreateToolsDlg() {
-    return std::make_unique<CToolsDlg>();
+    return std::make_unique<PlaceholderToolsPage>();
 }
 std::unique_ptr<CPageDlg> CreateDebugDlg() {
     return std::make_unique<CDebugDlg>();
@@ -66,4 +66,12 @@ void RegisterWorkbenchPages() {
     RegisterRegEditDlgPage();
     RegisterToolsDlgPage();
     RegisterDebugDlgPage();
+}
+
+WorkbenchParts TactilabWorkbenchParts() {
+    return WorkbenchParts{
+        .registerPages = RegisterWorkbenchPages,
+        .createDebugWindow = CreateDebugDlg,
+        .createBuildWindow = CreateHexPlatformDlg,
+    };
 }

@@ -1,4 +1,4 @@
-#include "shell/TextUtils.h"
+#include "core/TextUtils.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "shell/CommStatusText.h"
+#include "core/CommStatusText.h"
 
 const std::array<std::string_view, 16> g_CommStatusText = {
     "Comm OK.",           "Checksum Error!",        "Invalid Command!",

@@ -1,4 +1,4 @@
-#include "shell/MapTouchPoint.h"
+#include "core/MapTouchPoint.h"
 
 namespace {
 

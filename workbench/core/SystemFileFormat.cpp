@@ -1,4 +1,5 @@
-#include "shell/SystemFileFormat.h"
+#include "core/SystemFileFormat.h"
+#include "core/ProtocolIndex.h"
 
 #include <algorithm>
 
@@ -142,7 +143,7 @@ std::vector<std::string_view> SanitizeLinkConf(LinkConf& link) {
     check(unsetOrBelow(link.nReadMode, 2), link.nReadMode, start.nReadMode, "nReadMode", replaced);
     check(validClock(link.nClock, link.nInterface), link.nClock, start.nClock, "nClock", replaced);
     check(unsetOrBelow(link.nSpiMode, 4), link.nSpiMode, start.nSpiMode, "nSpiMode", replaced);
-    check(link.nProtocol < 7, link.nProtocol, start.nProtocol, "nProtocol", replaced);
+    check(link.nProtocol < kProtocolCount, link.nProtocol, start.nProtocol, "nProtocol", replaced);
     check(validPoints(link.nMaxPoints), link.nMaxPoints, start.nMaxPoints, "LinkConf.nMaxPoints", replaced);
     return replaced;
 }

@@ -1,0 +1,95 @@
+// The program's own pages and side windows, as workbench/app hands them to the main window.
+
+#include "MainWindowTestSupport.h"
+
+#include "app/PlaceholderPages.h"
+#include "app/WorkbenchPages.h"
+#include "shell/PageRegistry.h"
+#include "shell/debug/CDebugDlg.h"
+#include "sim/SimWorld.h"
+
+#include <gtest/gtest.h>
+#include <QLabel>
+#include <QTest>
+
+namespace shelltest {
+namespace {
+
+class WorkbenchPagesTest : public MainWindowTest {
+protected:
+    void openProgramWindow() {
+        window_ = std::make_unique<CMainDlg>(TactilabWorkbenchParts());
+        window_->Open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    static QString noticeOf(const QWidget* page) {
+        const auto* notice = page->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
+        return notice != nullptr ? notice->text() : QString();
+    }
+};
+
+TEST_F(WorkbenchPagesTest, EveryPageClassIsRegisteredUnderItsNameWithAPageOfItsOwn) {
+    RegisterWorkbenchPages();
+    ASSERT_NE(g_pPageRegistry, nullptr);
+    EXPECT_EQ(g_pPageRegistry->size(), 8u);
+    const struct {
+        const char* name;
+        std::function<bool(CPageDlg*)> isExpected;
+    } cases[] = {
+        {"CHexPlatformDlg", [](CPageDlg* p) { return qobject_cast<PlaceholderBuildWindow*>(p) != nullptr; }},
+        {"CConfigDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CConfigDlg")); }},
+        {"CPointsDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CPointsDlg"); }},
+        {"CGraphDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CGraphDlg"); }},
+        {"CDemoDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CDemoDlg"); }},
+        {"CRegEditDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CRegEditDlg")); }},
+        {"CToolsDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CToolsDlg")); }},
+        {"CDebugDlg", [](CPageDlg* p) { return qobject_cast<CDebugDlg*>(p) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = CreatePageByName(QString::fromLatin1(c.name));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(c.isExpected(page.get()));
+        DestroyPageByName(QString::fromLatin1(c.name), std::move(page));
+    }
+    FreePageRegistry();
+}
+
+TEST_F(WorkbenchPagesTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResult) {
+    sim::world().clear();  // no board to open
+    openProgramWindow();
+    auto* text = static_cast<QLabel*>(element("sbTxt"));
+
+    window_->OnToolbarCommand(1004);
+    EXPECT_EQ(text->text(), QString(7, QChar(0x00A0)) + QStringLiteral("No Device!")) << "no board is open";
+    EXPECT_TRUE(text->font().bold());
+    EXPECT_TRUE(noticeOf(window_->CurrentPage()).startsWith(QStringLiteral("CRegEditDlg")));
+}
+
+TEST_F(WorkbenchPagesTest, TheDebugAndFirmwareBuildWindowsAreTheProgramsOwn) {
+    openProgramWindow();
+    window_->OnToolbarCommand(1007);
+    auto* debug = qobject_cast<CDebugDlg*>(window_->DebugDlg());
+    ASSERT_NE(debug, nullptr);
+    EXPECT_EQ(debug->windowTitle(), QStringLiteral("Debug"));
+
+    window_->OnToolbarCommand(1006);
+    auto* build = qobject_cast<PlaceholderBuildWindow*>(window_->HexPlatformDlg());
+    ASSERT_NE(build, nullptr);
+    EXPECT_TRUE(build->isVisible());
+    EXPECT_EQ(build->windowTitle(), QStringLiteral("Build Hex File"));
+    SendPageMessage(build, WM_PAGE_DEACTIVATE);
+    EXPECT_TRUE(build->CurrentTabPage()->isHidden());
+    SendPageMessage(build, WM_PAGE_ACTIVATE);
+    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
+    build->showMinimized();
+    SendPageMessage(build, WM_PAGE_DEACTIVATE);
+    window_->OnToolbarCommand(1006);
+    EXPECT_EQ(window_->HexPlatformDlg(), build);
+    EXPECT_FALSE(build->isMinimized());
+    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "shell/CPageDlg.h"
+
+#include <QString>
+
+class QWidget;
+
+// Stand-ins for the pages and windows that are not part of this build yet. Each is registered
+// under the class name of the page it stands for (WorkbenchPages.cpp), takes the page messages that
+// page takes, and shows in its area that it is not available. When the real page comes, its
+// creator replaces the stand-in's and the stand-in goes.
+
+class PlaceholderPage : public CPageDlg {
+    Q_OBJECT
+public:
+    explicit PlaceholderPage(const QString& className, QWidget* parent = nullptr);
+    const QString& ClassName() const { return m_className; }
+
+private:
+    QString m_className;
+};
+
+// For the registers page ("CRegEditDlg"): on activation tells the bridge whether the USB panel
+// protocol is in use, puts the chip into work mode and shows the result.
+class PlaceholderRegEditPage : public PlaceholderPage {
+    Q_OBJECT
+public:
+    PlaceholderRegEditPage();
+
+protected:
+    void OnPageActivate() override;
+};
+
+// For the tools page ("CToolsDlg"): on activation resumes the bridge's own reading (no USB panel
+// access here).
+class PlaceholderToolsPage : public PlaceholderPage {
+    Q_OBJECT
+public:
+    PlaceholderToolsPage();
+
+protected:
+    void OnPageActivate() override;
+};
+
+// For the firmware build window ("CHexPlatformDlg", command 1006): a window of its own, "Build Hex
+// File", whose tab page is shown on activation and hidden on deactivation.
+class PlaceholderBuildWindow : public CPageDlg {
+    Q_OBJECT
+public:
+    PlaceholderBuildWindow();
+    // Shows the window again with the page of its first tab, restored from minimised.
+    void ShowAgain() override;
+    QWidget* CurrentTabPage() const { return m_pTabPage; }
+
+protected:
+    void OnInitDialog() override;
+    void OnPageActivate() override;
+    void OnPageDeactivate() override;
+
+private:
+    QWidget* m_pTabPage = nullptr;
+};
