@@ -1,5 +1,7 @@
 # Shared build settings and helpers for every target of the project.
 
+include(Pch)
+
 # -Wshadow=local is GCC's spelling; clang (the fuzz preset) has the same check under another name.
 set(TACTILAB_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
@@ -27,8 +29,10 @@ function(tactilab_add_gtest name)
     tactilab_warnings(${name})
     if(ARG_QT)
         target_link_libraries(${name} PRIVATE tactilab_qt_gtest_main)
+        tactilab_pch(${name} QT_TEST)
     else()
         target_link_libraries(${name} PRIVATE tactilab_gtest_main)
+        tactilab_pch(${name} TEST)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}

@@ -1,0 +1,4 @@
+// Compiles the tests' precompiled headers; never run.
+int main() {
+    return 0;
+}
