@@ -40,57 +40,60 @@ void HexParser::feed(std::span<const char> text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p < end && !ended_) {
-        const auto* lineFeed =
-            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        const char* const pieceEnd = lineFeed != nullptr ? lineFeed : end;
-        const auto n = static_cast<std::size_t>(pieceEnd - p);
-        if (!lineTooLong_) {
-            if (n > line_.size() - lineLength_) {
-                // The rest of an over-long line is skipped, never left behind as a line of its own.
-                lineTooLong_ = true;
-            } else {
-                std::memcpy(line_.data() + lineLength_, p, n);
-                lineLength_ += n;
+        if (afterCarriageReturn_) {
+            afterCarriageReturn_ = false;
+            if (*p == '\n') {
+                ++p;
+                continue;
             }
         }
-        p = pieceEnd;
-        if (lineFeed != nullptr) {
+        // Look no further than one character past what the line can still take.
+        const std::size_t room = line_.size() - lineLength_;
+        const char* const scanEnd = static_cast<std::size_t>(end - p) > room ? p + room + 1 : end;
+        const char* q = p;
+        while (q < scanEnd && *q != '\n' && *q != '\r') {
+            ++q;
+        }
+        const auto n = static_cast<std::size_t>(q - p);
+        if (n > room) {
+            ++lineNumber_;
+            fail(ParseStatus::BadLine, ParseFailure::LongLine);
+            return;
+        }
+        std::memcpy(line_.data() + lineLength_, p, n);
+        lineLength_ += n;
+        p = q;
+        if (p < end) {
+            afterCarriageReturn_ = *p == '\r';
             ++p;
-            endLine(true);
+            endLine();
         }
     }
 }
 
 ParseStatus HexParser::finish() {
-    if (!ended_ && (lineLength_ > 0 || lineTooLong_)) {
-        endLine(false);
+    if (!ended_ && lineLength_ > 0) {
+        endLine();
     }
     ended_ = true;
     return status_;
 }
 
-void HexParser::endLine(bool atLineFeed) {
+void HexParser::endLine() {
     ++lineNumber_;
-    std::size_t length = lineLength_;
-    const bool tooLong = lineTooLong_;
+    const std::size_t length = lineLength_;
     lineLength_ = 0;
-    lineTooLong_ = false;
-
-    // A CR LF pair ends a line just as a lone line feed does.
-    if (atLineFeed && length > 0 && line_[length - 1] == '\r') {
-        --length;
-    }
-    if (tooLong || length > kMaxLineLength) {
-        stop(ParseStatus::BadLine);
-        return;
-    }
     parseRecord(line_.data(), length);
 }
 
 void HexParser::parseRecord(const char* line, std::size_t length) {
     constexpr std::size_t kHeaderLength = 9;  // ":", count, address, type
-    if (length == 0 || line[0] != ':' || length < kHeaderLength) {
-        stop(ParseStatus::BadLine);
+    if (length == 0 || line[0] != ':') {
+        fail(ParseStatus::BadLine, ParseFailure::NoColon);
+        return;
+    }
+    if (length < kHeaderLength) {
+        fail(ParseStatus::BadLine, ParseFailure::ShortHeader);
         return;
     }
     const std::uint8_t count = byteAt(line, 1);
@@ -100,18 +103,19 @@ void HexParser::parseRecord(const char* line, std::size_t length) {
 
     if (type == kEndOfFileRecord) {
         // Neither the end record's checksum nor anything after it is looked at.
-        stop(ParseStatus::Ok);
+        ended_ = true;
         return;
     }
     // Every digit the count announces, and the checksum, must lie on the line itself.
     if (length < kHeaderLength + 2 * std::size_t{count} + 2) {
-        stop(ParseStatus::BadLine);
+        fail(ParseStatus::BadLine, ParseFailure::ShortRecord);
         return;
     }
     // Address records would move data out of the flat 64 KiB image: such files are refused
     // before any of their bytes could land in it.
     if (type != kDataRecord) {
-        stop(ParseStatus::Checksum);
+        refusedType_ = type;
+        fail(ParseStatus::Checksum, ParseFailure::UnsupportedType);
         return;
     }
 
@@ -123,14 +127,14 @@ void HexParser::parseRecord(const char* line, std::size_t length) {
     }
     sum += byteAt(line, kHeaderLength + 2 * std::size_t{count});
     if ((sum & 0xFF) != 0) {
-        stop(ParseStatus::Checksum);
+        fail(ParseStatus::Checksum, ParseFailure::BadChecksum);
         return;
     }
 
     const std::size_t address = std::size_t{addressHigh} << 8 | addressLow;
     const std::size_t recordEnd = address + count;
     if (recordEnd > kImageSize) {
-        stop(ParseStatus::Overflow);
+        fail(ParseStatus::Overflow, ParseFailure::BeyondImage);
         return;
     }
     if (recordEnd > imageLength_) {
@@ -139,9 +143,10 @@ void HexParser::parseRecord(const char* line, std::size_t length) {
     std::memcpy(image_->data() + address, data.data(), count);
 }
 
-void HexParser::stop(ParseStatus status) {
+void HexParser::fail(ParseStatus status, ParseFailure failure) {
     ended_ = true;
     status_ = status;
+    failure_ = failure;
 }
 
 }  // namespace romflat

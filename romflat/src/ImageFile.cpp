@@ -36,9 +36,10 @@ mode_t defaultFileMode() {
 
 }  // namespace
 
-bool writeImageFile(const char* path, std::span<const std::uint8_t> bytes) {
+ImageWriteResult writeImageFile(const char* path, std::span<const std::uint8_t> bytes) {
+    using Status = ImageWriteResult::Status;
     if (path == nullptr || *path == '\0') {
-        return false;
+        return {Status::Failed, ENOENT};
     }
     // An existing image is replaced as if written in place: through a symbolic link to its target,
     // keeping its permissions, and not at all when it may not be written.
@@ -48,8 +49,11 @@ bool writeImageFile(const char* path, std::span<const std::uint8_t> bytes) {
     if (::stat(path, &existing) != 0) {
         mode = defaultFileMode();
     } else {
-        if (!S_ISREG(existing.st_mode) || ::access(path, W_OK) != 0) {
-            return false;
+        if (!S_ISREG(existing.st_mode)) {
+            return {Status::NotRegularFile, 0};
+        }
+        if (::access(path, W_OK) != 0) {
+            return {Status::NotWritable, errno};
         }
         if (char* resolved = ::realpath(path, nullptr)) {
             target = resolved;
@@ -61,15 +65,23 @@ bool writeImageFile(const char* path, std::span<const std::uint8_t> bytes) {
     std::string temporary = target + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        return false;
+        return {Status::Failed, errno};
     }
-    bool ok = writeAll(fd, bytes) && ::fchmod(fd, mode) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    int error = 0;
+    if (!writeAll(fd, bytes) || ::fchmod(fd, mode) != 0) {
+        error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::unlink(temporary.c_str());
+        return {Status::Failed, error};
     }
-    return ok;
+    return {};
 }
 
 }  // namespace romflat

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HexTestSupport.h"
+#include "Subprocess.h"
 
 namespace fs = std::filesystem;
 using namespace romflat_test;
@@ -97,6 +104,24 @@ std::vector<ImageCase> imageCases() {
                      kExitOk, put(image, 0, {0xAB, 0xCD, 0xEF, 0x0A})});
     cases.push_back({"CR LF line ends", lines({dataRecord(0, {0xAB, 0xCD, 0xEF, 0x0A}), kEndRecord}, "\r\n"),
                      kExitOk, put(image, 0, {0xAB, 0xCD, 0xEF, 0x0A})});
+
+    // A carriage return alone ends a line too: every record of such a file converts, none is lost
+    // behind the first.
+    image = erased(0x30);
+    put(image, 0x00, sixteen(0x00));
+    put(image, 0x10, sixteen(0x10));
+    put(image, 0x20, sixteen(0x20));
+    cases.push_back({"CR line ends",
+                     lines({dataRecord(0x00, sixteen(0x00)), dataRecord(0x10, sixteen(0x10)),
+                            dataRecord(0x20, sixteen(0x20)), kEndRecord},
+                           "\r"),
+                     kExitOk, image});
+    cases.push_back({"LF, CR LF and CR line ends mixed",
+                     dataRecord(0x00, sixteen(0x00)) + "\n" + dataRecord(0x10, sixteen(0x10)) + "\r\n" +
+                         dataRecord(0x20, sixteen(0x20)) + "\r" + kEndRecord,
+                     kExitOk, image});
+    cases.push_back({"a blank line between CR line ends", lines({dataRecord(0, {1}), "", kEndRecord}, "\r"),
+                     kExitBadLine, std::nullopt});
 
     image = erased(2);
     cases.push_back({"an end record with a wrong checksum ends the input; what follows is ignored",
@@ -263,6 +288,159 @@ TEST(RomflatProgram, UsageLineGoesToStandardOutput) {
     EXPECT_EQ(WEXITSTATUS(status), kExitBadLine);
     const std::string usage = "romflat src.hex dst.bin\n";
     EXPECT_EQ(readFile(output), Bytes(usage.begin(), usage.end()));
+}
+
+}  // namespace
+
+namespace {
+
+struct ProgramRun {
+    int exitStatus = -1;
+    std::string stderrText;
+};
+
+// Runs romflat on two paths and collects what it says on standard error.
+ProgramRun runWithMessages(const std::string& source, const std::string& destination) {
+    testsupport::Subprocess program(ROMFLAT_PATH, std::vector<std::string>{source, destination}, {});
+    ProgramRun run;
+    run.exitStatus = program.waitForExit(std::chrono::seconds(30)).value_or(-1);
+    run.stderrText = program.stderrText();
+    return run;
+}
+
+TEST(RomflatProgram, EveryFailureSaysWhyInOneLine) {
+    ScratchDir dir;
+    const std::string in = (dir / "in.hex").string();
+    const std::string out = (dir / "out.bin").string();
+    const struct {
+        const char* name;
+        std::string hex;
+        int exitStatus;
+        std::string message;  // after "romflat: "
+    } cases[] = {
+        {"no colon", lines({dataRecord(0, {1}), "x"}), kExitBadLine,
+         in + ":2: the line does not begin with ':'"},
+        {"blank line", lines({"", kEndRecord}), kExitBadLine, in + ":1: the line does not begin with ':'"},
+        {"short header", lines({":0100"}), kExitBadLine, in + ":1: the line is shorter than a record header"},
+        {"short record", lines({dataRecord(0, {1, 2, 3}).substr(0, 13)}), kExitBadLine,
+         in + ":1: the line ends before the data and checksum its byte count needs"},
+        {"long line", lines({dataRecord(0, {1}), std::string(5000, ':')}), kExitBadLine,
+         in + ":2: the line is longer than 1022 characters"},
+        {"checksum", lines({recordWithChecksum(0, 0, {1}, 0)}), kExitChecksum, in + ":1: checksum error"},
+        {"record type", lines({dataRecord(0, {1}), record(4, 0, {0, 1})}), kExitChecksum,
+         in + ":2: record type 04 is not converted (only data and end records are)"},
+        {"beyond 64 KiB", lines({dataRecord(0xFFFF, {1, 2})}), kExitOverflow,
+         in + ":1: the data record ends beyond 64 KiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir / "in.hex", c.hex);
+        const ProgramRun run = runWithMessages(in, out);
+        EXPECT_EQ(run.exitStatus, c.exitStatus);
+        EXPECT_EQ(run.stderrText, "romflat: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    }
+
+    const ProgramRun missing = runWithMessages((dir / "missing.hex").string(), out);
+    EXPECT_EQ(missing.exitStatus, kExitBadLine);
+    EXPECT_EQ(missing.stderrText,
+              "romflat: cannot open " + (dir / "missing.hex").string() + ": No such file or directory\n");
+    fs::create_directory(dir / "folder.hex");
+    const ProgramRun folder = runWithMessages((dir / "folder.hex").string(), out);
+    EXPECT_EQ(folder.exitStatus, kExitBadLine);
+    EXPECT_EQ(folder.stderrText,
+              "romflat: cannot read " + (dir / "folder.hex").string() + ": Is a directory\n");
+}
+
+// The image never replaces its own HEX file, under whatever name it is given.
+TEST(RomflatProgram, RefusesToWriteTheImageOverItsOwnHexFile) {
+    ScratchDir dir;
+    const std::string hex = withEnd({dataRecord(0, {0x11, 0x22})});
+    writeFile(dir / "a.hex", hex);
+    fs::create_symlink("a.hex", dir / "link.hex");
+    fs::create_hard_link(dir / "a.hex", dir / "hard.hex");
+    const struct {
+        const char* name;
+        std::string destination;
+    } cases[] = {
+        {"the same name", "a.hex"},
+        {"another spelling of the same path", "./a.hex"},
+        {"a symbolic link to it", "link.hex"},
+        {"a hard link to it", "hard.hex"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = runWithMessages((dir / "a.hex").string(), (dir / c.destination).string());
+        EXPECT_EQ(run.exitStatus, kExitImageNotWritten);
+        EXPECT_EQ(run.stderrText, "romflat: cannot write " + (dir / c.destination).string() +
+                                      ": it is the HEX file itself\n");
+        EXPECT_EQ(readFile(dir / "a.hex"), Bytes(hex.begin(), hex.end()));
+        EXPECT_TRUE(fs::is_symlink(dir / "link.hex"));
+        EXPECT_EQ(listFolder(dir.path()), (std::vector<std::string>{"a.hex", "hard.hex", "link.hex"}));
+    }
+}
+
+// A destination that is not a regular file (shown on FIFOs and folders made for the test, never on
+// a real device) is refused and left as it was, also behind a symbolic link.
+TEST(RomflatProgram, RefusesADestinationThatIsNotARegularFile) {
+    ScratchDir dir;
+    writeFile(dir / "in.hex", withEnd({dataRecord(0, {0x11, 0x22})}));
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("fifo", dir / "link-to-fifo");
+    fs::create_symlink("folder", dir / "link-to-folder");
+    for (const std::string destination : {"fifo", "link-to-fifo", "folder", "link-to-folder"}) {
+        SCOPED_TRACE(destination);
+        const ProgramRun run = runWithMessages((dir / "in.hex").string(), (dir / destination).string());
+        EXPECT_EQ(run.exitStatus, kExitImageNotWritten);
+        EXPECT_EQ(run.stderrText,
+                  "romflat: cannot write " + (dir / destination).string() + ": it is not a regular file\n");
+        EXPECT_EQ(fs::symlink_status(dir / "fifo").type(), fs::file_type::fifo);
+        EXPECT_TRUE(fs::is_empty(dir / "folder"));
+        EXPECT_EQ(listFolder(dir.path()),
+                  (std::vector<std::string>{"fifo", "folder", "in.hex", "link-to-fifo", "link-to-folder"}));
+    }
+}
+
+// An input that never ends and has no line end (a FIFO fed zeros for as long as anyone reads it)
+// ends the run as soon as the line outgrows its buffer.
+TEST(RomflatProgram, AnEndlessInputEndsAtOnce) {
+    ScratchDir dir;
+    const fs::path fifo = dir / "endless.hex";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<std::size_t> fed{0};
+    std::atomic<bool> readerGone{false};
+    std::thread feeder([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int fd = -1;
+        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
+            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until romflat reads
+            if (fd < 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        if (fd < 0) {
+            return;
+        }
+        ::fcntl(fd, F_SETFL, 0);
+        const std::vector<char> zeros(65536, '\0');
+        while (std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = ::write(fd, zeros.data(), zeros.size());
+            if (n < 0) {
+                readerGone = errno == EPIPE;
+                break;
+            }
+            fed += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    });
+    const ProgramRun run = runWithMessages(fifo.string(), (dir / "out.bin").string());
+    feeder.join();
+    EXPECT_EQ(run.exitStatus, kExitBadLine);
+    EXPECT_EQ(run.stderrText, "romflat: " + fifo.string() + ":1: the line is longer than 1022 characters\n");
+    EXPECT_TRUE(readerGone) << "romflat stopped reading; the feeder saw the FIFO closed";
+    EXPECT_FALSE(fs::exists(dir / "out.bin"));
 }
 
 }  // namespace
