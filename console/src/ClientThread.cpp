@@ -7,8 +7,13 @@
 #include "ReplyText.h"
 #include "ShareMemoryClient.h"
 
+#include "sfm/SfmChannel.h"
+
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -18,13 +23,16 @@ constexpr std::chrono::milliseconds kEventWait{5};
 constexpr std::chrono::milliseconds kPassPause{1};
 
 void SendWaitingCommand(ClientContext& context) {
-    const auto view = context.requestChannel.GetBytes();
-    if (view.empty()) {
+    if (!context.requestChannel.IsOpen()) {
         return;
     }
     // The lock stays held while the command is copied, so a line typed meanwhile cannot tear it.
     context.mailbox.WithCommand([&](const std::string& command) {
-        if (WriteRequestRecord(view, command)) {
+        std::array<std::uint8_t, sfm::requestRecordSize(sfm::kMaxTextLength)> record{};
+        const std::span<std::uint8_t> room(record.data(),
+                                           std::min(record.size(), context.requestChannel.CurrentSize()));
+        if (WriteRequestRecord(room, command) &&
+            context.requestChannel.Write(std::span(record.data(), sfm::requestRecordSize(command.size())))) {
             context.events.srvRead.set();
         }
     });
@@ -32,17 +40,19 @@ void SendWaitingCommand(ClientContext& context) {
 
 void PrintReply(ClientContext& context) {
     context.mailbox.Clear();
-    const auto view = context.replyChannel.GetBytes();
-    if (view.empty()) {
-        return;
+    // The length byte and the longest text it can announce.
+    std::array<std::uint8_t, sfm::kTextOffset + sfm::kMaxTextLength> buffer{};
+    const std::size_t read = context.replyChannel.Read(buffer);
+    if (read == 0) {
+        return;  // no reply object, or the server emptied it: as good as none
     }
-    const ReplyRecord reply = ReadReplyRecord(view);
+    const ReplyRecord reply = ReadReplyRecord(std::span(buffer.data(), read));
     if (reply.truncated()) {
         context.err.Write("sfmconsole: the reply claims " + std::to_string(reply.declaredLength) +
                           " bytes but the reply area holds only " + std::to_string(reply.text.size()) +
                           "; the rest is not shown\n");
     }
-    context.out.Write(FormatReply(reply.text));
+    context.out.Write(FormatReply(reply.text, context.escapeControls));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct ClientContext {
     CommandMailbox& mailbox;
     ConsoleOutput& out;
     ConsoleOutput& err;
+    // Replies go to a terminal: their control characters are shown, not obeyed.
+    bool escapeControls = false;
 };
 
 // The worker: sends the waiting command whenever CLIENT_WRITE is set and prints each reply when

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <utility>
 
 CShareMemoryClient::CShareMemoryClient(bool requestSide, std::string prefix) : m_prefix(std::move(prefix)) {
@@ -17,7 +18,7 @@ CShareMemoryClient::~CShareMemoryClient() {
     Close();
 }
 
-void* CShareMemoryClient::Open(const char* name) {
+bool CShareMemoryClient::Open(const char* name) {
     if (m_bOpened) {
         Close();
     }
@@ -25,39 +26,72 @@ void* CShareMemoryClient::Open(const char* name) {
     m_bOpened = 1;
 
     const std::string posixName = sfm::posixName(m_pszName, m_prefix);
-    m_hMapping = shm_open(posixName.c_str(), O_RDWR, 0);
-    if (m_hMapping < 0) {
-        return nullptr;
+    const int fd = shm_open(posixName.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
     }
-    // The object's real size bounds every read and write; a mapping of nothing is no mapping.
+    // An object of nothing is no object.
     struct stat info {};
-    if (fstat(m_hMapping, &info) != 0 || info.st_size <= 0) {
-        return nullptr;
+    if (fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        return false;
     }
-    void* view = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ | PROT_WRITE, MAP_SHARED,
-                      m_hMapping, 0);
-    if (view == MAP_FAILED) {
-        return nullptr;
-    }
-    m_pView = view;
-    m_viewSize = static_cast<std::size_t>(info.st_size);
-    return m_pView;
+    m_hMapping = fd;
+    return true;
 }
 
 void CShareMemoryClient::Close() {
-    if (m_pView != nullptr) {
-        munmap(m_pView, m_viewSize);
-    }
     if (m_hMapping >= 0) {
         ::close(m_hMapping);
     }
     m_hMapping = -1;
-    m_pView = nullptr;
-    m_viewSize = 0;
     m_pszName.clear();
     m_bOpened = 0;
 }
 
-std::span<std::uint8_t> CShareMemoryClient::GetBytes() const {
-    return {static_cast<std::uint8_t*>(m_pView), m_viewSize};
+std::size_t CShareMemoryClient::CurrentSize() const {
+    struct stat info {};
+    if (m_hMapping < 0 || fstat(m_hMapping, &info) != 0 || info.st_size <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(info.st_size);
+}
+
+bool CShareMemoryClient::Write(std::span<const std::uint8_t> bytes) const {
+    // A server that shrinks its object between this check and the write gets it grown back by
+    // these few bytes; it reads nothing it did not ask for, and the client never faults.
+    if (bytes.empty() || bytes.size() > CurrentSize()) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            pwrite(m_hMapping, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::size_t CShareMemoryClient::Read(std::span<std::uint8_t> out) const {
+    if (m_hMapping < 0) {
+        return 0;
+    }
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = pread(m_hMapping, out.data() + done, out.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // the object ends here (now)
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }

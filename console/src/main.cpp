@@ -1,5 +1,9 @@
 // sfmconsole: a prompt that sends each typed line as a command through the shared-memory channel
 // and prints the server's replies.
+//
+// Exit status: 0 after "exit" or at the end of input, whatever the server did meanwhile (a server
+// that is missing, or that shrinks or removes its objects, only means commands go unanswered); 2
+// when SFM_IPC_PREFIX cannot stand in an object name.
 
 #include "ClientEvents.h"
 #include "ClientThread.h"
@@ -14,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -54,8 +60,8 @@ int main() {
     CommandMailbox mailbox;
 
     InitEvents(events, prefix);
-    std::jthread worker(ClientThreadProc,
-                        ClientContext{events, requestChannel, replyChannel, mailbox, out, err});
+    std::jthread worker(ClientThreadProc, ClientContext{events, requestChannel, replyChannel, mailbox, out,
+                                                        err, isatty(STDOUT_FILENO) == 1});
 
     for (;;) {
         out.Write(kPrompt);
@@ -76,7 +82,7 @@ int main() {
             break;
         }
         std::string command = line->text.empty() ? std::string(" ") : line->text;
-        const std::size_t room = requestChannel.GetBytes().size();
+        const std::size_t room = requestChannel.CurrentSize();
         if (room != 0 && sfm::requestRecordSize(command.size()) > room) {
             err.Write(NoRoomMessage(command.size(), room));
             continue;

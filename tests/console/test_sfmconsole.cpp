@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,9 +53,11 @@ protected:
         return *server_;
     }
 
-    testsupport::Subprocess& startConsole(const std::string& prefix) {
+    testsupport::Subprocess& startConsole(const std::string& prefix,
+                                          testsupport::Subprocess::Options options = {}) {
         console_ = std::make_unique<testsupport::Subprocess>(
-            SFMCONSOLE_PATH, testsupport::Subprocess::Environment{{"SFM_IPC_PREFIX", prefix}});
+            SFMCONSOLE_PATH, std::vector<std::string>{},
+            testsupport::Subprocess::Environment{{"SFM_IPC_PREFIX", prefix}}, options);
         return *console_;
     }
     testsupport::Subprocess& startConsole() { return startConsole(prefix_); }
@@ -295,6 +298,99 @@ TEST_F(SfmConsoleTest, NothingIsWrittenOrReadPastTheServersMappings) {
                        "shown\n") != std::string::npos;
         },
         kBound));
+}
+
+// The server may shrink, truncate or remove its objects after the console opened them. The console
+// must not fault on either object: what no longer fits is not sent or not shown, said on standard
+// error where a command is refused, and the session goes on to end with status 0.
+TEST_F(SfmConsoleTest, AServerThatShrinksOrRemovesItsObjectsMidSessionCrashesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(sfmtest::SfmTestServer&)> change;
+        std::string stderrText;  // what the command typed afterwards leaves on standard error
+    };
+    const std::vector<Case> cases = {
+        {"request object truncated to nothing", [](auto& server) { server.shrinkRequestArea(0); }, ""},
+        {"request object cut to 4 bytes", [](auto& server) { server.shrinkRequestArea(4); },
+         "sfmconsole: command of 6 bytes refused; the server's request area holds 4 bytes, room for 2 bytes "
+         "of text\n"},
+        {"reply object truncated to nothing", [](auto& server) { server.shrinkReplyArea(0); }, ""},
+        {"reply object cut to 3 bytes", [](auto& server) { server.shrinkReplyArea(3); },
+         "sfmconsole: the reply claims 200 bytes but the reply area holds only 2; the rest is not shown\n"},
+        {"both objects unlinked", [](auto& server) { server.unlinkMappings(); }, ""},
+        {"both truncated to nothing",
+         [](auto& server) {
+             server.shrinkRequestArea(0);
+             server.shrinkReplyArea(0);
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& server = startServer();
+        auto& console = startConsole();
+        // A first exchange while everything is whole, so both objects are in use.
+        type("status");
+        ASSERT_TRUE(server.waitForLatest(record("status"), kBound));
+        server.reply("ok");
+        expectStdout(">>>>" + printedReply("ok"));
+
+        // A reply area holding more than fits afterwards: a length byte of 200 and text.
+        const Bytes lying{200, 'h', 'i', '!', '!'};
+        server.writeReplyArea(lying);
+        c.change(server);
+        type("second");
+        server.setClientRead();
+        ASSERT_TRUE(server.waitClientReadTaken(kBound));
+        type("exit");
+        EXPECT_EQ(console.waitForExit(kBound), 0) << "no crash: " << console.stderrText();
+        EXPECT_EQ(console.stderrText(), c.stderrText);
+        console_.reset();
+        server_.reset();
+    }
+}
+
+// On a terminal, a reply's control characters are shown escaped: a server cannot clear the screen,
+// retitle the window or make the terminal answer into the console's input. Tab passes; on a pipe
+// every byte passes as it is.
+TEST_F(SfmConsoleTest, OnATerminalARepliesControlCharactersAreShownEscaped) {
+    struct Case {
+        std::string reply;
+        std::string onTerminal;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},  // window title
+        {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},        // clear screen, cursor home
+        {"\x1b[6n", "\\x1b[6n"},                     // cursor position query
+        {"a\tb", "a\tb"},                            // tab
+        {std::string("\0\x7f", 2), "\\x00\\x7f"},    // NUL and DEL
+        {"\xc2\x9b"
+         "31m",
+         "\\xc2\\x9b"
+         "31m"},  // C1 CSI in UTF-8
+        {"\x9b"
+         "31m",
+         "\\x9b"
+         "31m"},  // a lone C1 byte
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82"},  // UTF-8
+        {"\xe2\x82", "\\xe2\\x82"},  // a cut UTF-8 sequence
+    };
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "stdout on a terminal" : "stdout on a pipe");
+        auto& server = startServer();
+        auto& console = startConsole(prefix_, {.stdoutOnTerminal = terminal});
+        std::string expected = ">>";
+        expectStdout(expected);
+        for (const auto& c : cases) {
+            server.reply(c.reply);
+            expected += printedReply(terminal ? c.onTerminal : c.reply);
+            expectStdout(expected);
+        }
+        type("exit");
+        EXPECT_EQ(console.waitForExit(kBound), 0);
+        console_.reset();
+        server_.reset();
+    }
 }
 
 TEST_F(SfmConsoleTest, APrefixThatIsNoPlainNameIsRefused) {

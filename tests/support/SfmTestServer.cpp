@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds kServeSlice{20};
     throw std::system_error(errno, std::generic_category(), what);
 }
 
-void createMapping(const std::string& name, std::size_t size, std::uint8_t*& data) {
+void createMapping(const std::string& name, std::size_t size, std::uint8_t*& data, std::size_t& mapped) {
     shm_unlink(name.c_str());
     const int fd = shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
     if (fd < 0) {
@@ -44,6 +44,7 @@ void createMapping(const std::string& name, std::size_t size, std::uint8_t*& dat
         fail("mmap " + name);
     }
     data = static_cast<std::uint8_t*>(view);
+    mapped = size;
 }
 
 sfm::NamedEvent createEvent(const std::string& name, bool initiallySet) {
@@ -62,18 +63,18 @@ SfmTestServer::SfmTestServer(ServerOptions options) : options_(std::move(options
     reply_.name = sfm::posixName(sfm::kReplyMappingName, options_.prefix);
     reply_.size = options_.replySize;
     try {
-        createMapping(request_.name, request_.size, request_.data);
-        createMapping(reply_.name, reply_.size, reply_.data);
+        createMapping(request_.name, request_.size, request_.data, request_.mapped);
+        createMapping(reply_.name, reply_.size, reply_.data, reply_.mapped);
         clientWrite_ = createEvent(sfm::posixName(sfm::kClientWriteEventName, options_.prefix), true);
         clientRead_ = createEvent(sfm::posixName(sfm::kClientReadEventName, options_.prefix), false);
         srvWrite_ = createEvent(sfm::posixName(sfm::kSrvWriteEventName, options_.prefix), false);
         srvRead_ = createEvent(sfm::posixName(sfm::kSrvReadEventName, options_.prefix), false);
     } catch (...) {
         if (request_.data != nullptr) {
-            munmap(request_.data, request_.size);
+            munmap(request_.data, request_.mapped);
         }
         if (reply_.data != nullptr) {
-            munmap(reply_.data, reply_.size);
+            munmap(reply_.data, reply_.mapped);
         }
         unlinkChannel(options_.prefix);
         throw;
@@ -89,8 +90,8 @@ SfmTestServer::~SfmTestServer() {
     clientRead_.close();
     srvWrite_.close();
     srvRead_.close();
-    munmap(request_.data, request_.size);
-    munmap(reply_.data, reply_.size);
+    munmap(request_.data, request_.mapped);
+    munmap(reply_.data, reply_.mapped);
     unlinkChannel(options_.prefix);
 }
 
@@ -98,10 +99,14 @@ bool SfmTestServer::takeRequest(std::chrono::milliseconds wait) {
     if (!srvRead_.take(wait)) {
         return false;
     }
-    const std::size_t length = request_.data[sfm::kLengthOffset];
-    const std::size_t end = std::min(request_.size, sfm::requestRecordSize(length));
+    Bytes record;
+    {
+        std::lock_guard area(areaMutex_);
+        const std::size_t length = request_.size > sfm::kLengthOffset ? request_.data[sfm::kLengthOffset] : 0;
+        record.assign(request_.data, request_.data + std::min(request_.size, sfm::requestRecordSize(length)));
+    }
     std::lock_guard lock(mutex_);
-    requests_.emplace_back(request_.data, request_.data + end);
+    requests_.push_back(std::move(record));
     recorded_.notify_all();
     return true;
 }
@@ -153,10 +158,12 @@ std::vector<Bytes> SfmTestServer::requests() const {
 }
 
 Bytes SfmTestServer::requestArea(std::size_t count) const {
+    std::lock_guard area(areaMutex_);
     return Bytes(request_.data, request_.data + std::min(count, request_.size));
 }
 
 void SfmTestServer::wipeRequestArea() {
+    std::lock_guard area(areaMutex_);
     std::fill_n(request_.data, request_.size, std::uint8_t{0});
 }
 
@@ -164,13 +171,43 @@ void SfmTestServer::reply(std::string_view text) {
     if (text.size() > sfm::kMaxTextLength || sfm::kTextOffset + text.size() > reply_.size) {
         throw std::invalid_argument("reply text does not fit a reply record");
     }
+    std::lock_guard area(areaMutex_);
     reply_.data[sfm::kLengthOffset] = static_cast<std::uint8_t>(text.size());
     std::copy(text.begin(), text.end(), reply_.data + sfm::kTextOffset);
     clientRead_.set();
 }
 
 void SfmTestServer::writeReplyArea(std::span<const std::uint8_t> bytes) {
+    std::lock_guard area(areaMutex_);
     std::copy_n(bytes.begin(), std::min(bytes.size(), reply_.size), reply_.data);
+}
+
+void SfmTestServer::shrink(Mapping& mapping, std::size_t size) {
+    std::lock_guard area(areaMutex_);
+    const int fd = shm_open(mapping.name.c_str(), O_RDWR, 0);
+    if (fd < 0) {
+        fail("shm_open " + mapping.name);
+    }
+    const int rc = ftruncate(fd, static_cast<off_t>(size));
+    ::close(fd);
+    if (rc != 0) {
+        fail("ftruncate " + mapping.name);
+    }
+    mapping.size = std::min(mapping.size, size);
+}
+
+void SfmTestServer::shrinkRequestArea(std::size_t size) {
+    shrink(request_, size);
+}
+
+void SfmTestServer::shrinkReplyArea(std::size_t size) {
+    shrink(reply_, size);
+}
+
+void SfmTestServer::unlinkMappings() {
+    for (const auto name : kMappingNames) {
+        shm_unlink(sfm::posixName(name, options_.prefix).c_str());
+    }
 }
 
 void SfmTestServer::setClientRead() {
@@ -182,8 +219,16 @@ void SfmTestServer::resend() {
 }
 
 bool SfmTestServer::waitResendTaken(std::chrono::milliseconds bound) {
+    return waitTaken(clientWrite_, bound);
+}
+
+bool SfmTestServer::waitClientReadTaken(std::chrono::milliseconds bound) {
+    return waitTaken(clientRead_, bound);
+}
+
+bool SfmTestServer::waitTaken(const sfm::NamedEvent& event, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (clientWrite_.isSet()) {
+    while (event.isSet()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }

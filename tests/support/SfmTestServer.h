@@ -66,19 +66,31 @@ public:
     void resend();
     // Waits until the client has taken CLIENT_WRITE.
     bool waitResendTaken(std::chrono::milliseconds bound);
+    // Waits until the client has taken CLIENT_READ (it then shows the reply before it can stop).
+    bool waitClientReadTaken(std::chrono::milliseconds bound);
+
+    // Cuts the request or reply object down to size bytes (0 truncates it), as a server may do at
+    // any moment; the server's own accesses stay within the new size from then on.
+    void shrinkRequestArea(std::size_t size);
+    void shrinkReplyArea(std::size_t size);
+    // Removes both objects' names while they stay mapped, as a server going away may do.
+    void unlinkMappings();
 
     // Answers every request from now on in a thread of its own, with responder's text.
     void serve(Responder responder);
 
 private:
     bool takeRequest(std::chrono::milliseconds wait);
+    static bool waitTaken(const sfm::NamedEvent& event, std::chrono::milliseconds bound);
 
     ServerOptions options_;
     struct Mapping {
         std::string name;
         std::uint8_t* data = nullptr;
-        std::size_t size = 0;
+        std::size_t mapped = 0;  // the length of the view, for unmapping
+        std::size_t size = 0;    // what the object holds now: no access goes past it
     };
+    void shrink(Mapping& mapping, std::size_t size);
     Mapping request_;
     Mapping reply_;
     sfm::NamedEvent clientWrite_;
@@ -86,6 +98,8 @@ private:
     sfm::NamedEvent srvWrite_;
     sfm::NamedEvent srvRead_;
 
+    // Guards the mappings' bytes and sizes (a shrink may come while the serving thread reads).
+    mutable std::mutex areaMutex_;
     mutable std::mutex mutex_;
     std::condition_variable recorded_;
     std::vector<Bytes> requests_;

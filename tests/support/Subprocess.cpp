@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <array>
 #include <cerrno>
@@ -56,18 +57,43 @@ std::vector<std::string> mergedEnvironment(const Subprocess::Environment& extra)
     return result;
 }
 
+// A pseudo-terminal in raw mode: read is the controlling side, write the terminal the child gets.
+Pipe makeTerminal() {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        throw std::system_error(errno, std::generic_category(), "posix_openpt");
+    }
+    const char* name = nullptr;
+    int terminal = -1;
+    if (grantpt(master) == 0 && unlockpt(master) == 0 && (name = ptsname(master)) != nullptr) {
+        terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    termios mode{};
+    if (terminal < 0 || tcgetattr(terminal, &mode) != 0) {
+        const int error = errno;
+        ::close(master);
+        if (terminal >= 0) {
+            ::close(terminal);
+        }
+        throw std::system_error(error, std::generic_category(), "pseudo-terminal");
+    }
+    cfmakeraw(&mode);
+    tcsetattr(terminal, TCSANOW, &mode);
+    return {master, terminal};
+}
+
 }  // namespace
 
 Subprocess::Subprocess(const std::string& program, const Environment& extraEnv)
     : Subprocess(program, {}, extraEnv) {}
 
 Subprocess::Subprocess(const std::string& program, const std::vector<std::string>& arguments,
-                       const Environment& extraEnv) {
+                       const Environment& extraEnv, Options options) {
     // A child that stops reading must show up as a failed write, not end the test process.
     std::signal(SIGPIPE, SIG_IGN);
 
     Pipe in = makePipe();
-    Pipe out = makePipe();
+    Pipe out = options.stdoutOnTerminal ? makeTerminal() : makePipe();
     Pipe err = makePipe();
 
     posix_spawn_file_actions_t actions;
@@ -90,7 +116,20 @@ Subprocess::Subprocess(const std::string& program, const std::vector<std::string
     }
     argv.push_back(nullptr);
 
-    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    // The child starts with the ending signals at their defaults, as from a terminal, whatever this
+    // process inherited (a test runner started in the background or under nohup ignores some).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int signal : {SIGHUP, SIGINT, SIGTERM}) {
+        sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in.read);
     ::close(out.write);

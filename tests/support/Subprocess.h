@@ -14,19 +14,26 @@
 
 namespace testsupport {
 
+struct SubprocessOptions {
+    // Standard output goes to a pseudo-terminal in raw mode (no line-end translation) rather than a
+    // pipe, so the child sees a terminal there; stdoutText() holds what it wrote.
+    bool stdoutOnTerminal = false;
+};
+
 // A child program with its standard input, output and error on pipes. Output is collected in the
 // background; tests wait for what they expect with a bound. The child is killed and reaped when
 // the object goes, if it has not ended by then.
 class Subprocess {
 public:
     using Environment = std::vector<std::pair<std::string, std::string>>;
+    using Options = SubprocessOptions;
 
     // Starts program with no arguments, in this process's environment with extraEnv added or
     // overriding. Throws std::system_error when the program cannot be started.
     explicit Subprocess(const std::string& program, const Environment& extraEnv = {});
     // The same, with arguments after the program's name.
     Subprocess(const std::string& program, const std::vector<std::string>& arguments,
-               const Environment& extraEnv);
+               const Environment& extraEnv, Options options = {});
     ~Subprocess();
     Subprocess(const Subprocess&) = delete;
     Subprocess& operator=(const Subprocess&) = delete;
