@@ -118,6 +118,8 @@ TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSetti
         {"SIGTERM, first start without System.sys", SIGTERM, std::nullopt,
          withSimulatedBoardOpened(golden())},
         {"SIGINT, settings kept from the last run", SIGINT, custom, expected},
+        {"SIGHUP: the terminal it was started from closed", SIGHUP, std::nullopt,
+         withSimulatedBoardOpened(golden())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,12 +6,17 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace {
 
+// A hang-up (the terminal it was started from closed) ends the workbench as cleanly as a logout or
+// Ctrl-C does.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t kSignalCount = std::size(kSignals);
+
 int g_pipe[2] = {-1, -1};
-struct sigaction g_previousTerm {};
-struct sigaction g_previousInt {};
+struct sigaction g_previous[kSignalCount] {};
 
 extern "C" void onTerminationSignal(int signal) {
     const int savedErrno = errno;
@@ -35,8 +40,14 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, &g_previousTerm);
-    sigaction(SIGINT, &action, &g_previousInt);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        sigaction(kSignals[i], nullptr, &g_previous[i]);
+        // Started under nohup, a hang-up stays ignored.
+        if (kSignals[i] == SIGHUP && g_previous[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        sigaction(kSignals[i], &action, nullptr);
+    }
     m_bInstalled = true;
 }
 
@@ -44,8 +55,9 @@ TerminationSignals::~TerminationSignals() {
     if (!m_bInstalled) {
         return;
     }
-    sigaction(SIGTERM, &g_previousTerm, nullptr);
-    sigaction(SIGINT, &g_previousInt, nullptr);
+    for (std::size_t i = 0; i < kSignalCount; ++i) {
+        sigaction(kSignals[i], &g_previous[i], nullptr);
+    }
     m_pNotifier.reset();  // before its descriptor closes
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

@@ -7,9 +7,11 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a call on the GUI thread, so a logout or Ctrl-C ends the
-// workbench the way its close box does. The signal handler only writes to a pipe; the call runs
-// from the event loop. One instance at a time; the earlier dispositions come back when it goes.
+// Turns SIGTERM, SIGINT and SIGHUP into a call on the GUI thread, so a logout, Ctrl-C or the
+// closing of the terminal it was started from ends the workbench the way its close box does (a
+// hang-up that was ignored when it started, as under nohup, stays ignored). The signal handler only writes to
+// a pipe; the call runs from the event loop. One instance at a time; the earlier dispositions come back when
+// it goes.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
