@@ -140,6 +140,58 @@ TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSetti
     }
 }
 
+// FIFOs made for the test (never a real device) where the workbench keeps its files: nothing blocks
+// (a FIFO nobody writes to would block an open for ever), the window comes up, a signal still
+// closes it cleanly, and no FIFO is replaced by a file.
+TEST_F(TactilabProgram, FifosInPlaceOfItsFilesNeitherFreezeItNorGetReplaced) {
+    const fs::path fifo = root_ / "fifo";
+    const fs::path profile = root_ / "config" / "Corvana-Quorel" / "tactilab.conf";
+    const fs::path gestures = programDir_ / "log" / "GestureDef.dat";
+    fs::create_directories(profile.parent_path());
+    fs::create_directories(gestures.parent_path());
+    const struct {
+        const char* name;
+        std::vector<fs::path> fifos;
+        bool systemFileIsALinkToTheFifo;
+        std::string note;  // on standard error
+    } cases[] = {
+        {"GestureDef.dat and the profile's settings file are FIFOs",
+         {gestures, profile},
+         false,
+         "tactilab.conf is not a regular file; the profile is not kept in this run"},
+        {"System.sys is a link to a FIFO", {fifo}, true, "System.sys not saved: not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const fs::path& p : {systemFile(), fifo, profile, gestures}) {
+            fs::remove(p);
+        }
+        for (const fs::path& p : c.fifos) {
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+        }
+        if (c.systemFileIsALinkToTheFifo) {
+            fs::create_symlink(fifo, systemFile());
+        }
+
+        auto program = start();
+        ASSERT_TRUE(waitUntilUp(*program)) << program->stderrText();
+        ASSERT_TRUE(program->sendSignal(SIGTERM));
+        const auto code = program->waitForExit(30s);
+        ASSERT_TRUE(code.has_value()) << "the program must end";
+        EXPECT_EQ(*code, 0) << program->stderrText();
+        EXPECT_TRUE(contains(program->stderrText(), "main window closed"));
+        EXPECT_TRUE(contains(program->stderrText(), c.note)) << program->stderrText();
+        for (const fs::path& p : c.fifos) {
+            EXPECT_EQ(fs::symlink_status(p).type(), fs::file_type::fifo) << p;
+        }
+        if (c.systemFileIsALinkToTheFifo) {
+            EXPECT_TRUE(fs::is_symlink(systemFile()));
+        } else {
+            EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden())) << "System.sys saved";
+        }
+    }
+}
+
 TEST_F(TactilabProgram, ASecondInstanceEndsAtOnceAndLeavesSystemSysAlone) {
     fs::remove(systemFile());
     auto first = start();

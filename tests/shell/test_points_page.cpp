@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -281,7 +285,9 @@ std::vector<ParseCase> parseCases() {
 class GestureDefParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(GestureDefParse, ReadsTheDefinitions) {
-    EXPECT_EQ(ParseGestureDefs(GetParam().bytes), GetParam().defs);
+    const GestureParseResult parsed = ParseGestureDefs(GetParam().bytes);
+    EXPECT_EQ(parsed.defs, GetParam().defs);
+    EXPECT_TRUE(parsed.complete);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GestureDefParse, ::testing::ValuesIn(parseCases()), caseName<ParseCase>);
@@ -301,19 +307,42 @@ TEST(GestureDefFile, WritesNamesTwoBlanksAndTwoLowerCaseDigits) {
         std::vector<GestureDef> named;
         std::copy_if(c.defs.begin(), c.defs.end(), std::back_inserter(named),
                      [](const GestureDef& d) { return !d.name.isEmpty(); });
-        EXPECT_EQ(ParseGestureDefs(c.bytes), named) << "what is written reads back";
+        EXPECT_EQ(ParseGestureDefs(c.bytes).defs, named) << "what is written reads back";
     }
 }
 
-TEST(GestureDefFile, AtMost256DefinitionsAreRead) {
+QByteArray numberedDefs(int count) {
     QByteArray bytes;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < count; ++i) {
         bytes += "G" + QByteArray::number(i) + "  " + QByteArray::number(i % 256, 16).rightJustified(2, '0') +
                  "\n";
     }
-    const auto defs = ParseGestureDefs(bytes);
-    ASSERT_EQ(defs.size(), kMaxGestureDefs);
-    EXPECT_EQ(defs.back().name, "G255");
+    return bytes;
+}
+
+// What the table cannot take is an error, never read on: the definitions before it stay.
+TEST(GestureDefFile, MoreThan256DefinitionsOrAnOverlongLineLeaveTheFileIncomplete) {
+    // With two blanks, two digits and a CR: a line of exactly the longest length.
+    const QByteArray longName(kMaxGestureLineBytes - 5, 'n');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        std::size_t defs;
+        bool complete;
+    } cases[] = {
+        {"256 definitions", numberedDefs(256), 256, true},
+        {"257 definitions", numberedDefs(257), 256, false},
+        {"256 definitions and lines without a code", numberedDefs(256) + "\n\nx\n", 256, true},
+        {"a line of the longest length", "A  01\n" + longName + "  02\r\n", 2, true},
+        {"a line one byte longer", "A  01\n" + longName + "   02\r\n", 1, false},
+        {"one 60 MB line", "A  01\n" + QByteArray(60'000'000, 'x') + "\nB  02\n", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GestureParseResult parsed = ParseGestureDefs(c.bytes);
+        EXPECT_EQ(parsed.defs.size(), c.defs);
+        EXPECT_EQ(parsed.complete, c.complete);
+    }
 }
 
 TEST(GestureDefFile, IsLoadedAndSavedWhole) {
@@ -454,8 +483,57 @@ TEST_F(PointsPageDefinitions, AnUnchangedTableLeavesTheFileAsItIs) {
     }
     auto page = makePage(many);
     EXPECT_EQ(static_cast<QTableWidget*>(page->Control(1074))->rowCount(), 256);
+    EXPECT_EQ(boxes_, std::vector<QString>{"Points: Open m_Gesture definition file failed!"})
+        << "more than the table takes is a read error";
     page->DestroyWindow();
     EXPECT_EQ(fileBytes(), many) << "definitions beyond the table's 256 are not lost";
+}
+
+// A FIFO, a link to one or a folder in place of the file is never opened (opening a FIFO nobody
+// writes to would freeze the page); a file with a 60 MB line is read no further than the table
+// can hold and reported.
+TEST_F(PointsPageDefinitions, AFileThatIsNoRegularFileOrTooLargeNeitherFreezesNorLoads) {
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        int rows;
+        std::vector<QString> boxes;
+    } cases[] = {
+        {"a FIFO",
+         [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         0,
+         {}},
+        {"a link to a FIFO",
+         [this](const QString& p) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("fifo")).constData(), 0600), 0);
+             ASSERT_TRUE(QFile::link(dir_.filePath("fifo"), p));
+         },
+         0,
+         {}},
+        {"a folder", [](const QString& p) { ASSERT_TRUE(QDir().mkdir(p)); }, 0, {}},
+        {"a 60 MB line after one definition",
+         [](const QString& p) {
+             QFile file(p);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("A  01\n" + QByteArray(60'000'000, 'x') + "\nB  02\n");
+         },
+         1,
+         {"Points: Open m_Gesture definition file failed!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir_.path()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir_.path()));
+        boxes_.clear();
+        c.make(path());
+        auto page = std::make_unique<CPointsDlg>();
+        page->SetGestureDefFile(path());
+        page->Create(130, &parent_);
+        EXPECT_EQ(static_cast<QTableWidget*>(page->Control(1074))->rowCount(), c.rows);
+        EXPECT_EQ(boxes_, c.boxes);
+        page->DestroyWindow();
+        EXPECT_EQ(boxes_, c.boxes) << "an unchanged table is not written back";
+    }
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(SettingDlgWindowTest, AProtocolChangeStartsTheCurrentPageAgainAndShowsTha
 
 // ---- Coordinates --------------------------------------------------------------------------------
 
-TEST_F(SettingDlgTest, MaximumPixelValuesBelowOneAreRefusedAndSwappedAxesAreStoredCrosswise) {
+TEST_F(SettingDlgTest, MaximumPixelValuesOutsideTheirRangeAreRefusedAndSwappedAxesAreStoredCrosswise) {
     const struct {
         const char* name;
         const char* maxX;
@@ -289,6 +289,9 @@ TEST_F(SettingDlgTest, MaximumPixelValuesBelowOneAreRefusedAndSwappedAxesAreStor
     } rows[] = {
         {"a size", "800", false, 800, 480, "800"},
         {"one pixel", "1", false, 1, 480, "1"},
+        {"the largest", "65535", false, 65535, 480, "65535"},
+        {"one more than the largest", "65536", false, 320, 480, "320"},
+        {"what 0xFFFFFFFF shows as", "-1", false, 320, 480, "320"},
         {"zero", "0", false, 320, 480, "320"},
         {"negative", "-5", false, 320, 480, "320"},
         {"not a number", "abc", false, 320, 480, "320"},

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace settingdlg;
 
@@ -136,16 +140,43 @@ TEST_F(SettingsFileTest, ValuesOutOfRangeLoadAsStartValuesAsSystemSysValuesDo) {
     EXPECT_EQ(link.nSlaveAddr, 0x74);
 }
 
+// Channel counts, zoom and maximum pixels of 0xFFFFFFFF used to load, show as "-1" in the dialog,
+// pass its OK and reach System.sys; the graph page then drew nothing.
+TEST_F(SettingsFileTest, HugeCountsAndSizesLoadAsStartValuesAndTheDialogShowsThose) {
+    LinkConf bad;
+    PanelConf badPanel;
+    knownRecords(bad, badPanel);
+    badPanel.nTxNum = badPanel.nRxNum = badPanel.nZoom = badPanel.nMaxX = badPanel.nMaxY = 0xFFFFFFFF;
+    badPanel.bSwapXY = 0;
+    ASSERT_TRUE(WriteSettingsFile(path("huge.dat"), bad, badPanel));
+
+    ScriptedSettingDlg dialog;
+    dialog.systemFile = path("System.sys");
+    dialog.openName = path("huge.dat");
+    dialog.Button(IDC_LOADCONF)->click();
+    EXPECT_TRUE(dialog.errors.empty());
+    const PanelConf start;
+    EXPECT_EQ(g_PanelConf.nTxNum, start.nTxNum);
+    EXPECT_EQ(g_PanelConf.nRxNum, start.nRxNum);
+    EXPECT_EQ(g_PanelConf.nZoom, start.nZoom);
+    EXPECT_EQ(g_PanelConf.nMaxX, start.nMaxX);
+    EXPECT_EQ(g_PanelConf.nMaxY, start.nMaxY);
+    EXPECT_EQ(dialog.Edit(IDC_MAXX)->text(), QString::number(start.nMaxX));
+    EXPECT_EQ(dialog.Edit(IDC_MAXY)->text(), QString::number(start.nMaxY));
+    EXPECT_EQ(dialog.systemFileWrites, 1) << "what was saved holds the start values";
+}
+
 TEST_F(SettingsFileTest, AShortOrMissingFileChangesNothing) {
     openBoard();
     const QByteArray golden = readFile(fixture());
     const struct {
         const char* name;
-        int length;  // -1: no file
+        int length;  // -1: no file, -2: a FIFO nobody writes to (opening it would block for ever)
         const char* error;
         const char* caption;
     } rows[] = {
         {"missing", -1, "Can't open file!", "Error"},
+        {"a FIFO", -2, "Can't open file!", "Error"},
         {"empty", 0, "Unexpected end of file while reading %1.", "Tactilab"},
         {"one byte", 1, "Unexpected end of file while reading %1.", "Tactilab"},
         {"panel record only", 47, "Unexpected end of file while reading %1.", "Tactilab"},
@@ -156,6 +187,8 @@ TEST_F(SettingsFileTest, AShortOrMissingFileChangesNothing) {
         const QString file = path(row.name);
         if (row.length >= 0) {
             writeFile(file, golden.left(row.length));
+        } else if (row.length == -2) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
         }
         g_PanelConf.nMaxX = 777;
         const QByteArray before = systemBytes(g_LinkConf, g_PanelConf);

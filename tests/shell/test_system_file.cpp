@@ -207,6 +207,16 @@ TEST_F(SystemFileTest, FieldsOutOfRangeFallBackToTheirStartValues) {
          [](LinkConf&, PanelConf& p) { p.nRxNum = 10; }},
         {"zoom 0", [](LinkConf&, PanelConf& p) { p.nZoom = 0; },
          [](LinkConf&, PanelConf& p) { p.nZoom = 64; }},
+        {"Tx count 81", [](LinkConf&, PanelConf& p) { p.nTxNum = 81; },
+         [](LinkConf&, PanelConf& p) { p.nTxNum = 15; }},
+        {"Rx count 0xFFFFFFFF", [](LinkConf&, PanelConf& p) { p.nRxNum = 0xFFFFFFFF; },
+         [](LinkConf&, PanelConf& p) { p.nRxNum = 10; }},
+        {"zoom 0xFFFFFFFF", [](LinkConf&, PanelConf& p) { p.nZoom = 0xFFFFFFFF; },
+         [](LinkConf&, PanelConf& p) { p.nZoom = 64; }},
+        {"x pixels 65,536", [](LinkConf&, PanelConf& p) { p.nMaxX = 0x10000; },
+         [](LinkConf&, PanelConf& p) { p.nMaxX = 320; }},
+        {"y pixels 0xFFFFFFFF (shown as -1 if taken)", [](LinkConf&, PanelConf& p) { p.nMaxY = 0xFFFFFFFF; },
+         [](LinkConf&, PanelConf& p) { p.nMaxY = 480; }},
         {"origin 4", [](LinkConf&, PanelConf& p) { p.nOrigin = 4; },
          [](LinkConf&, PanelConf& p) { p.nOrigin = 0; }},
         {"screen mode 2", [](LinkConf&, PanelConf& p) { p.nScreenMode = 2; },
@@ -255,6 +265,10 @@ TEST_F(SystemFileTest, ValuesAtTheEdgesOfTheirRangesAreKept) {
     panel.nMaxPoints = 1;
     panel.nOrigin = 3;
     panel.nTxNum = 1;
+    panel.nRxNum = 80;
+    panel.nZoom = 1;
+    panel.nMaxX = 0xFFFF;
+    panel.nMaxY = 1;
     panel.nUsbVid = 0xFFFF;
     const QByteArray bytes = encoded(link, panel);
     writeFile(path_, bytes);

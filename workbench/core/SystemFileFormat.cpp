@@ -41,6 +41,14 @@ private:
 constexpr std::uint8_t kI2cClocks = 5;
 constexpr std::uint8_t kSpiClocks = 10;
 
+bool validChannels(std::uint32_t n) {
+    return n >= kMinChannels && n <= kMaxChannels;
+}
+
+bool validScale(std::uint32_t n) {
+    return n >= kMinScale && n <= kMaxScale;
+}
+
 bool validPoints(std::uint32_t n) {
     return n >= static_cast<std::uint32_t>(kMinTouchPoints) &&
            n <= static_cast<std::uint32_t>(kMaxTouchPoints);
@@ -153,11 +161,11 @@ std::vector<std::string_view> SanitizePanelConf(PanelConf& panel) {
     std::vector<std::string_view> replaced;
     check(panel.nOrigin < 4, panel.nOrigin, start.nOrigin, "nOrigin", replaced);
     check(panel.nScreenMode < 2, panel.nScreenMode, start.nScreenMode, "nScreenMode", replaced);
-    check(panel.nTxNum != 0, panel.nTxNum, start.nTxNum, "nTxNum", replaced);
-    check(panel.nRxNum != 0, panel.nRxNum, start.nRxNum, "nRxNum", replaced);
-    check(panel.nZoom != 0, panel.nZoom, start.nZoom, "nZoom", replaced);
-    check(panel.nMaxX != 0, panel.nMaxX, start.nMaxX, "nMaxX", replaced);
-    check(panel.nMaxY != 0, panel.nMaxY, start.nMaxY, "nMaxY", replaced);
+    check(validChannels(panel.nTxNum), panel.nTxNum, start.nTxNum, "nTxNum", replaced);
+    check(validChannels(panel.nRxNum), panel.nRxNum, start.nRxNum, "nRxNum", replaced);
+    check(validScale(panel.nZoom), panel.nZoom, start.nZoom, "nZoom", replaced);
+    check(validScale(panel.nMaxX), panel.nMaxX, start.nMaxX, "nMaxX", replaced);
+    check(validScale(panel.nMaxY), panel.nMaxY, start.nMaxY, "nMaxY", replaced);
     check(validPoints(panel.nMaxPoints), panel.nMaxPoints, start.nMaxPoints, "PanelConf.nMaxPoints",
           replaced);
     // USB ids are 16 bits; a larger value would reach the bridge cut short.

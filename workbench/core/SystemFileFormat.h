@@ -36,3 +36,10 @@ std::vector<std::string_view> SanitizePanelConf(PanelConf& panel);
 inline constexpr int kMinTouchPoints = 1;
 inline constexpr int kMaxTouchPoints = 11;
 inline constexpr std::uint8_t kUnsetLinkField = 0xFF;  // interface, mode, clock ... not chosen yet
+// Tx and Rx channel counts: the largest chips drive 80 channels.
+inline constexpr std::uint32_t kMinChannels = 1;
+inline constexpr std::uint32_t kMaxChannels = 80;
+// Maximum pixels and the zoom scale positions the chip reports in 16 bits: beyond that range they
+// would place every touch outside the view.
+inline constexpr std::uint32_t kMinScale = 1;
+inline constexpr std::uint32_t kMaxScale = 0xFFFF;

@@ -99,7 +99,8 @@ QString MainWindowTitle() {
 CMainDlg::CMainDlg(WorkbenchParts parts, QWidget* parent) : QWidget(parent), m_parts(std::move(parts)) {
     setObjectName(QStringLiteral("CMainDlg"));
     setWindowTitle(QLatin1String(kProgramName));
-    setWindowIcon(QIcon(AppResPath(QStringLiteral("tactilab.svg"))));
+    setWindowIcon(QIcon(
+        QPixmap::fromImage(ReadImageFile(AppResPath(QStringLiteral("tactilab.svg")), QSize(128, 128)))));
     resize(1032, 660);
     BuildChrome();
     qApp->installEventFilter(this);

@@ -1,10 +1,20 @@
 #include "shell/FileUtils.h"
 
+#include "platform/RegularFileRead.h"
+#include "shell/ShellLog.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 bool FolderExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -20,27 +30,105 @@ bool CreateFolder(const QString& path) {
 }
 
 bool CopyFileTo(const QString& source, const QString& destination) {
-    QFile in(source);
-    if (QFileInfo(source).isDir() || !in.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = ReadRegularFile(source, kMaxCopyBytes);
+    return bytes && SaveFileAtomically(destination, *bytes) == FileSaveResult::Saved;
+}
+
+namespace {
+
+// Whether a destination may be written: missing (a new file), or a regular file, also at the end
+// of symbolic links. A dangling link is refused: the new file would replace the link.
+bool WritableKind(const QByteArray& path) {
+    struct stat info {};
+    if (::stat(path.constData(), &info) == 0) {
+        return S_ISREG(info.st_mode);
+    }
+    return ::lstat(path.constData(), &info) != 0;
+}
+
+void NoteNotSaved(const QString& path, const QString& why) {
+    qCWarning(lcShell).noquote() << path << "not saved:" << why;
+}
+
+}  // namespace
+
+FileSaveResult SaveFileAtomically(const QString& path, const QByteArray& bytes) {
+    if (!WritableKind(QFile::encodeName(path))) {
+        NoteNotSaved(path, QStringLiteral("not a regular file"));
+        return FileSaveResult::NotRegularFile;
+    }
+    QSaveFile file(path);
+    // Unbuffered, so a short write (a full disk, a file size limit) shows in write()'s count;
+    // through the buffer it would be lost in the flush and a cut-short file committed.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        NoteNotSaved(path, file.errorString());
+        return FileSaveResult::CreateFailed;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        NoteNotSaved(path, file.errorString());
+        file.cancelWriting();  // the temporary file goes, the old file stays
+        return FileSaveResult::WriteFailed;
+    }
+    if (!file.commit()) {
+        NoteNotSaved(path, file.errorString());
+        return FileSaveResult::WriteFailed;
+    }
+    return FileSaveResult::Saved;
+}
+
+bool OpenRegularFileForLines(const QString& path, QFile& file) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!WritableKind(name)) {
+        NoteNotSaved(path, QStringLiteral("not a regular file"));
         return false;
     }
-    QSaveFile out(destination);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // Not emptied yet: what was opened is checked first, in case the name changed in between.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        NoteNotSaved(path, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    constexpr qint64 kChunk = 64 * 1024;
-    while (!in.atEnd()) {
-        const QByteArray bytes = in.read(kChunk);
-        if (bytes.isEmpty() && in.error() != QFileDevice::NoError) {
-            out.cancelWriting();
-            return false;
-        }
-        if (out.write(bytes) != bytes.size()) {
-            out.cancelWriting();
-            return false;
-        }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        NoteNotSaved(path, QStringLiteral("not a regular file"));
+        return false;
     }
-    return out.commit();
+    file.setFileName(path);
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> ReadRegularFile(const QString& path, std::size_t cap) {
+    const platform::RegularFileRead read =
+        platform::readRegularFile(QFile::encodeName(path).toStdString(), cap);
+    if (!read.ok()) {
+        if (read.status != platform::RegularFileRead::Status::Missing) {
+            qCWarning(lcShell).noquote()
+                << path << "not read:" << QString::fromStdString(platform::describe(read, cap));
+        }
+        return std::nullopt;
+    }
+    return QByteArray(reinterpret_cast<const char*>(read.bytes.data()),
+                      static_cast<qsizetype>(read.bytes.size()));
+}
+
+QImage ReadImageFile(const QString& path, QSize scaledSize) {
+    std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxPictureFileBytes);
+    if (!bytes) {
+        return {};
+    }
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (scaledSize.isValid()) {
+        reader.setScaledSize(scaledSize);
+    }
+    return reader.read();
 }
 
 QString GetAppShortDir() {

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <mutex>
@@ -76,15 +75,7 @@ bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath,
     }
 
     const QString target = folder + imageNameFor(hexName);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
+    if (SaveFileAtomically(target, bytes) != FileSaveResult::Saved) {
         return false;
     }
     imagePath = target;

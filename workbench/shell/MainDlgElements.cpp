@@ -1,5 +1,7 @@
 #include "shell/MainDlgElements.h"
 
+#include "shell/FileUtils.h"
+
 #include <QEnterEvent>
 #include <QIcon>
 #include <QImageReader>
@@ -42,15 +44,13 @@ void ScaledPicture::Render() {
     if (m_source.isEmpty() || width() <= 0 || height() <= 0) {
         return;
     }
-    QImageReader reader(m_source);
-    reader.setScaledSize(size());
-    const QImage image = reader.read();
+    const QImage image = ReadImageFile(m_source, size());
     setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
 }
 
 ToolbarCell::ToolbarCell(int id, const QString& picturePath, const QString& caption, const QString& tooltip,
                          QWidget* parent)
-    : QWidget(parent), m_id(id), m_icon(picturePath) {
+    : QWidget(parent), m_id(id), m_icon(QPixmap::fromImage(ReadImageFile(picturePath, QSize(72, 72)))) {
     const QString cellId = QStringLiteral("toolbar_%1").arg(id);
     setObjectName(cellId);
     setToolTip(tooltip);

@@ -1,5 +1,8 @@
 #include "shell/MainDlgStyle.h"
 
+#include "shell/ShellLog.h"
+
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -51,8 +54,15 @@ QString RewriteCssUrls(const QString& text, const QString& resFolder) {
         const QRegularExpressionMatch m = it.next();
         result += text.mid(last, m.capturedStart() - last);
         QString path = resFolder + QLatin1Char('/') + m.captured(1);
-        path.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        result += QStringLiteral("url(\"%1\")").arg(path);
+        // The style's pictures are opened by Qt itself; anything but a regular file in their place
+        // (a FIFO would block the window) is left out.
+        if (!QFileInfo(path).isFile()) {
+            qCWarning(lcShell).noquote() << path << "is not a regular file; the picture is left out";
+            result += QStringLiteral("none");
+        } else {
+            path.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            result += QStringLiteral("url(\"%1\")").arg(path);
+        }
         last = m.capturedEnd();
     }
     result += text.mid(last);

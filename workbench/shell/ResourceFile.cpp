@@ -1,7 +1,8 @@
 #include "shell/ResourceFile.h"
 
+#include "shell/FileUtils.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 bool ExtractResourceToFile(const QString& path, quint16 resourceId, const QString& resourceType) {
     QFile resource(QStringLiteral(":/%1/%2").arg(resourceType).arg(resourceId));
@@ -12,13 +13,5 @@ bool ExtractResourceToFile(const QString& path, quint16 resourceId, const QStrin
     if (path.isEmpty()) {
         return false;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    return SaveFileAtomically(path, bytes) == FileSaveResult::Saved;
 }

@@ -2,46 +2,39 @@
 
 #include "core/SystemFileFormat.h"
 #include "hidbridge.h"
+#include "platform/RegularFileRead.h"
 #include "shell/AppPaths.h"
 #include "shell/CommTable.h"
+#include "shell/FileUtils.h"
 #include "shell/ShellLog.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <span>
 
 bool ReadSystemFile(const QString& path, LinkConf& link, PanelConf& panel) {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isWritable()) {
+    // A file that may not be written is left alone, as is anything that is not a regular file:
+    // that is never opened, so a FIFO or device in its place cannot block the start.
+    if (!QFileInfo(path).isWritable()) {
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const platform::RegularFileRead read = platform::readRegularFile(
+        QFile::encodeName(path).toStdString(), kSystemFileBytes, platform::ReadExtent::Prefix);
+    if (!read.ok()) {
+        qCWarning(lcShell).noquote() << path << "not read:"
+                                     << QString::fromStdString(platform::describe(read, kSystemFileBytes));
         return false;
     }
-    const QByteArray bytes = file.read(static_cast<qint64>(kSystemFileBytes));
-    DecodeSystemFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size())),
-                     link, panel);
+    DecodeSystemFile(read.bytes, link, panel);
     return true;
 }
 
 bool WriteSystemFile(const QString& path, const LinkConf& link, const PanelConf& panel) {
     const SystemFileBytes bytes = EncodeSystemFile(link, panel);
-    QSaveFile file(path);
-    // Unbuffered, so a short write (a full disk, a file size limit) shows in write()'s count;
-    // through the buffer it would be lost in the flush and a cut-short file committed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();  // the temporary file goes, the old file stays
-        return false;
-    }
-    return file.commit();
+    return SaveFileAtomically(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size()))) ==
+           FileSaveResult::Saved;
 }
 
 void LoadSystemFile() {

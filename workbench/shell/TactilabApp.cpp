@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -57,6 +59,7 @@ bool CTactilabApp::InitInstance() {
     });
 
     QCoreApplication::setOrganizationName(QLatin1String(kProfileOrganization));
+    KeepProfileToRegularFiles();
 
     g_pComm = CreateProtocolTable();
     LoadSystemFile();
@@ -71,6 +74,27 @@ bool CTactilabApp::InitInstance() {
         m_pMainWnd = nullptr;
     }
     return false;
+}
+
+void CTactilabApp::KeepProfileToRegularFiles() {
+    // The profile's file is opened by Qt itself, which would block for ever on a FIFO in its place
+    // (and freeze the window when a page reads or writes a profile value). Such a file is left
+    // alone: the profile lives in a private folder for this run and is not kept.
+    // Qt reads the application's file and the organisation's file beside its folder.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QLatin1Char('/') + QLatin1String(kProfileOrganization);
+    for (const QString& file :
+         {folder + QLatin1Char('/') + QCoreApplication::applicationName() + QStringLiteral(".conf"),
+          folder + QStringLiteral(".conf")}) {
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile()) {
+            m_pProfileStandIn = std::make_unique<QTemporaryDir>();
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_pProfileStandIn->path());
+            qCWarning(lcShell).noquote()
+                << file << "is not a regular file; the profile is not kept in this run";
+            return;
+        }
+    }
 }
 
 int CTactilabApp::ExitInstance() {

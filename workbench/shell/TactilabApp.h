@@ -2,6 +2,8 @@
 
 #include "shell/WorkbenchParts.h"
 
+#include <QTemporaryDir>
+
 #include <memory>
 
 class CMainDlg;
@@ -33,10 +35,14 @@ public:
     CMainDlg* MainWindow() const { return m_pMainWnd; }
 
 private:
+    void KeepProfileToRegularFiles();
+
     WorkbenchParts m_parts;
     std::unique_ptr<platform::SingleInstance> m_pInstanceLock;
     std::unique_ptr<TerminationSignals> m_pSignals;
     CMainDlg* m_pMainWnd = nullptr;
     bool m_bLoaded = false;
     bool m_bQuitRequested = false;
+    // Holds the profile for this run when the profile's own file is not a regular file.
+    std::unique_ptr<QTemporaryDir> m_pProfileStandIn;
 };

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -474,8 +476,12 @@ TEST_F(LoadPictureTest, AFailedLoadKeepsThePreviousBitmap) {
     huge[26] = 1;
     huge[28] = 24;
     WriteBytes("huge.bmp", huge);
+    // Named like pictures but no regular files: opening the FIFO would wait for a writer for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf("fifo.jpg")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(PathOf("fifo.jpg"), PathOf("link-to-fifo.png")));
 
-    for (const char* name : {"real.tif", "broken.png", "folder.png", "huge.bmp", "missing.jpg"}) {
+    for (const char* name : {"real.tif", "broken.png", "folder.png", "huge.bmp", "missing.jpg", "fifo.jpg",
+                             "link-to-fifo.png"}) {
         auto dib = MarkedDib(3, 3);
         const PackedDib* before = dib.get();
         EXPECT_FALSE(LoadPictureDib(PathOf(QString::fromLatin1(name)), dib)) << name;

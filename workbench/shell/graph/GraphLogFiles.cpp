@@ -1,25 +1,18 @@
 #include "shell/graph/GraphLogFiles.h"
 
-#include <QSaveFile>
+#include "shell/FileUtils.h"
 
 bool SaveGraphListLog(const QString& path, const std::vector<std::string>& lines) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
+    QByteArray bytes;
     for (const std::string& line : lines) {
-        if (file.write(line.data(), static_cast<qint64>(line.size())) != static_cast<qint64>(line.size())) {
-            file.cancelWriting();
-            return false;
-        }
+        bytes.append(line.data(), static_cast<qsizetype>(line.size()));
     }
-    return file.commit();
+    return SaveFileAtomically(path, bytes) == FileSaveResult::Saved;
 }
 
 bool GraphReportLog::Open(const QString& path) {
     Close();
-    m_file.setFileName(path);
-    return m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    return OpenRegularFileForLines(path, m_file);
 }
 
 void GraphReportLog::Close() {

@@ -1,6 +1,7 @@
 #include "shell/picture/CDemoSetPage.h"
 
 #include "core/Records.h"
+#include "shell/FileUtils.h"
 #include "shell/MessageBox.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/GestureReportList.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTableView>
 
 #include <algorithm>
@@ -289,13 +289,12 @@ void CDemoSetPage::OnSaveLog() {
     if (path.isEmpty()) {
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(GestureReportLogText(m_pReports->Rows())) < 0 ||
-        !file.commit()) {
-        if (showWarning) {
-            showWarning(QStringLiteral("Save Log"),
-                        QStringLiteral("Cannot write the log file %1: %2").arg(path, file.errorString()));
-        }
+    const FileSaveResult saved = SaveFileAtomically(path, GestureReportLogText(m_pReports->Rows()));
+    if (saved != FileSaveResult::Saved && showWarning) {
+        showWarning(QStringLiteral("Save Log"), QStringLiteral("Cannot write the log file %1: %2")
+                                                    .arg(path, saved == FileSaveResult::NotRegularFile
+                                                                   ? QStringLiteral("not a regular file")
+                                                                   : QStringLiteral("write failed")));
     }
 }
 

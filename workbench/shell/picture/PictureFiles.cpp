@@ -2,6 +2,7 @@
 
 #include "shell/FileUtils.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QImageReader>
 
@@ -63,7 +64,14 @@ QImage ReadPicture(const QString& path) {
     if (!HasPictureEnding(path)) {
         return {};
     }
-    QImageReader reader(path);
+    // Read only from a regular file: a FIFO or device named like a picture is never opened.
+    std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxPictureFileBytes);
+    if (!bytes) {
+        return {};
+    }
+    QBuffer buffer(&*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     // The size the file announces is checked before anything is decoded, so a huge picture costs
     // nothing; the decoded size is checked again, since not every format announces one.
     const QSize announced = reader.size();

@@ -1,6 +1,7 @@
 #include "shell/points/CPointSetPage.h"
 
 #include "shell/points/CPointsDlg.h"
+#include "shell/points/GestureDefs.h"
 
 #include <qdrawutil.h>
 #include <QCheckBox>
@@ -29,6 +30,8 @@ CPointSetPage::CPointSetPage(CPointsDlg& page, QWidget* parent) : QWidget(parent
     auto* gestures = new QGroupBox(QStringLiteral("Gesture:"), this);
     auto* gestureGrid = new QGridLayout(gestures);
     m_pName = m_controls.Add(1076, new QLineEdit(gestures));
+    // Every name fits a line of GestureDef.dat that the page can read back.
+    m_pName->setMaxLength(kMaxGestureNameLength);
     m_pCode = m_controls.Add(1077, new QComboBox(gestures));
     for (int code = 0; code < kCodeItems; ++code) {
         m_pCode->addItem(QStringLiteral("0x%1").arg(code, 0, 16));

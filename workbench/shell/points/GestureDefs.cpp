@@ -1,9 +1,10 @@
 #include "shell/points/GestureDefs.h"
 
+#include "platform/RegularFileRead.h"
 #include "shell/FileUtils.h"
+#include "shell/ShellLog.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -81,20 +82,28 @@ void GestureTable::Assign(std::vector<GestureDef> defs) {
     m_defs = std::move(defs);
 }
 
-std::vector<GestureDef> ParseGestureDefs(const QByteArray& bytes) {
-    std::vector<GestureDef> defs;
+GestureParseResult ParseGestureDefs(const QByteArray& bytes) {
+    GestureParseResult result;
     qsizetype start = 0;
-    while (start < bytes.size() && defs.size() < kMaxGestureDefs) {
+    while (start < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0) {
             end = bytes.size();
         }
+        if (static_cast<std::size_t>(end - start) > kMaxGestureLineBytes) {
+            result.complete = false;
+            break;
+        }
         if (auto def = parseLine(bytes.mid(start, end - start))) {
-            defs.push_back(std::move(*def));
+            if (result.defs.size() == kMaxGestureDefs) {
+                result.complete = false;
+                break;
+            }
+            result.defs.push_back(std::move(*def));
         }
         start = end + 1;
     }
-    return defs;
+    return result;
 }
 
 QByteArray SerializeGestureDefs(const std::vector<GestureDef>& defs) {
@@ -124,27 +133,44 @@ void SetGestureDefPath(const QString& path) {
 
 GestureFileResult LoadGestureDefs(const QString& path) {
     GestureFileResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const platform::RegularFileRead read =
+        platform::readRegularFile(QFile::encodeName(path).toStdString(), kMaxGestureFileBytes);
+    using ReadStatus = platform::RegularFileRead::Status;
+    if (read.status == ReadStatus::Missing || read.status == ReadStatus::NotRegularFile ||
+        read.status == ReadStatus::Failed) {
+        if (read.status != ReadStatus::Missing) {
+            qCWarning(lcShell).noquote()
+                << path
+                << "not read:" << QString::fromStdString(platform::describe(read, kMaxGestureFileBytes));
+        }
         result.status = GestureFileResult::Status::NotOpened;
         return result;
     }
-    const QByteArray bytes = file.readAll();
-    result.defs = ParseGestureDefs(bytes);
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes(reinterpret_cast<const char*>(read.bytes.data()),
+                     static_cast<qsizetype>(read.bytes.size()));
+    if (read.status == ReadStatus::TooLarge) {
+        // What was read ends inside a line: only whole lines count.
+        bytes.truncate(bytes.lastIndexOf('\n') + 1);
+    }
+    GestureParseResult parsed = ParseGestureDefs(bytes);
+    result.defs = std::move(parsed.defs);
+    if (read.status == ReadStatus::TooLarge || !parsed.complete) {
+        qCWarning(lcShell).noquote() << path << "holds more than" << kMaxGestureDefs
+                                     << "definitions of at most" << kMaxGestureLineBytes << "bytes";
         result.status = GestureFileResult::Status::Failed;
     }
     return result;
 }
 
 GestureFileResult::Status SaveGestureDefs(const QString& path, const std::vector<GestureDef>& defs) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return GestureFileResult::Status::NotOpened;
+    switch (SaveFileAtomically(path, SerializeGestureDefs(defs))) {
+        case FileSaveResult::Saved:
+            return GestureFileResult::Status::Ok;
+        case FileSaveResult::NotRegularFile:
+        case FileSaveResult::CreateFailed:
+            return GestureFileResult::Status::NotOpened;
+        case FileSaveResult::WriteFailed:
+            break;
     }
-    const QByteArray bytes = SerializeGestureDefs(defs);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        return GestureFileResult::Status::Failed;
-    }
-    return GestureFileResult::Status::Ok;
+    return GestureFileResult::Status::Failed;
 }

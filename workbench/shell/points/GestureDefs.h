@@ -18,6 +18,12 @@ struct GestureDef {
 };
 
 inline constexpr std::size_t kMaxGestureDefs = 256;
+// A line of the file holds at most this many bytes before its LF; the name edit takes at most
+// kMaxGestureNameLength characters, so every line the page writes fits.
+inline constexpr std::size_t kMaxGestureLineBytes = 1024;
+inline constexpr int kMaxGestureNameLength = 255;
+// The most a file of kMaxGestureDefs such lines holds; a larger file is not read beyond it.
+inline constexpr std::size_t kMaxGestureFileBytes = kMaxGestureDefs * (kMaxGestureLineBytes + 1);
 
 // The definitions in table order.
 class GestureTable {
@@ -40,11 +46,17 @@ private:
     std::vector<GestureDef> m_defs;
 };
 
+struct GestureParseResult {
+    std::vector<GestureDef> defs;
+    // False when the bytes held more than the table takes: a definition beyond kMaxGestureDefs or
+    // a line longer than kMaxGestureLineBytes. The definitions before it are kept.
+    bool complete = true;
+};
+
 // Reads definitions from the file's bytes. Lenient: a CR before the LF, white space around the
 // name and upper-case digits are taken. A line whose last two characters (after trailing white
-// space) are not hexadecimal digits is skipped; after kMaxGestureDefs definitions the rest is
-// ignored. Duplicates are kept as they stand.
-std::vector<GestureDef> ParseGestureDefs(const QByteArray& bytes);
+// space) are not hexadecimal digits is skipped. Duplicates are kept as they stand.
+GestureParseResult ParseGestureDefs(const QByteArray& bytes);
 
 // The file's bytes; definitions without a name are left out.
 QByteArray SerializeGestureDefs(const std::vector<GestureDef>& defs);
@@ -59,8 +71,9 @@ struct GestureFileResult {
     std::vector<GestureDef> defs;  // what was read before any failure
 };
 
-// Loads the file: NotOpened when it cannot be opened (missing, unreadable), Failed when reading
-// broke off.
+// Loads the file: NotOpened when it cannot be opened (missing, unreadable, or not a regular file,
+// which is never opened), Failed when reading broke off or the file holds more than the table
+// takes (more than kMaxGestureDefs definitions, a line or the whole file too long).
 GestureFileResult LoadGestureDefs(const QString& path);
 
 // Writes the file atomically, replacing it only once it is complete: NotOpened when it cannot be

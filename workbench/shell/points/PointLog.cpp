@@ -1,6 +1,6 @@
 #include "shell/points/PointLog.h"
 
-#include <QSaveFile>
+#include "shell/FileUtils.h"
 
 QByteArray FormatPointLog(const std::vector<GestureListRow>& rows) {
     QByteArray out = "No    Gesture   PointData\r\n";
@@ -15,10 +15,5 @@ QByteArray FormatPointLog(const std::vector<GestureListRow>& rows) {
 }
 
 bool WritePointLog(const QString& path, const std::vector<GestureListRow>& rows) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    const QByteArray bytes = FormatPointLog(rows);
-    return file.write(bytes) == bytes.size() && file.commit();
+    return SaveFileAtomically(path, FormatPointLog(rows)) == FileSaveResult::Saved;
 }

@@ -9,6 +9,7 @@
 #include "shell/CMainDlg.h"
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
+#include "shell/FileUtils.h"
 #include "shell/MessageBox.h"
 #include "shell/PageMessages.h"
 #include "shell/SystemFile.h"
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <limits>
 #include <optional>
 
 using namespace settingdlg;
@@ -84,10 +84,13 @@ std::optional<int> leadingInt(const QString& text) {
 }
 
 // A whole number of at least 1 filling the whole (trimmed) text.
-std::optional<int> positiveInt(const QString& text) {
+// A typed maximum pixel or zoom value within what the panel record takes.
+std::optional<int> scaleValue(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
-    return ok && value >= 1 ? std::optional<int>(value) : std::nullopt;
+    return ok && value >= static_cast<int>(kMinScale) && value <= static_cast<int>(kMaxScale)
+               ? std::optional<int>(value)
+               : std::nullopt;
 }
 
 // A typed USB id: 0 (not usable) when unreadable or wider than 16 bits.
@@ -248,9 +251,10 @@ void CSettingDlg::BuildControls() {
     for (int n = 3; n <= 13; ++n) {
         Combo(IDC_RXLIST)->addItem(QString::number(n));
     }
-    // Below 1 a maximum pixel or zoom value means nothing to the views that scale by it.
+    // Outside these bounds a maximum pixel or zoom value places no touch inside the views.
     for (int id : {IDC_MAXX, IDC_MAXY, IDC_ZOOM}) {
-        Edit(id)->setValidator(new QIntValidator(1, std::numeric_limits<int>::max(), Edit(id)));
+        Edit(id)->setValidator(
+            new QIntValidator(static_cast<int>(kMinScale), static_cast<int>(kMaxScale), Edit(id)));
     }
 
     auto onActivated = [this](int id, void (CSettingDlg::*handler)()) {
@@ -279,10 +283,9 @@ void CSettingDlg::BuildControls() {
 }
 
 void CSettingDlg::OnInitDialog() {
-    QImageReader picture(AppResPath(QStringLiteral("setting_bg.svg")));
-    picture.setScaledSize(size());
-    m_Picture = QPixmap::fromImage(picture.read());
-    m_hIcon = QIcon(AppResPath(QStringLiteral("setting_apply.svg")));
+    m_Picture = QPixmap::fromImage(ReadImageFile(AppResPath(QStringLiteral("setting_bg.svg")), size()));
+    m_hIcon = QIcon(
+        QPixmap::fromImage(ReadImageFile(AppResPath(QStringLiteral("setting_apply.svg")), QSize(64, 64))));
     if (parentWidget() != nullptr) {
         move(parentWidget()->window()->geometry().center() - rect().center());
     }
@@ -326,8 +329,8 @@ bool CSettingDlg::UpdateData(bool save) {
     }
 
     bool accepted = true;
-    auto takePositive = [&accepted, this](int id, int& member) {
-        if (const auto value = positiveInt(Edit(id)->text())) {
+    auto takeScale = [&accepted, this](int id, int& member) {
+        if (const auto value = scaleValue(Edit(id)->text())) {
             member = *value;
         } else {
             Edit(id)->setText(QString::number(member));
@@ -337,9 +340,9 @@ bool CSettingDlg::UpdateData(bool save) {
     m_bSwapXY = Button(IDC_SWAPXY)->isChecked() ? 1 : 0;
     m_nOrigin = checkedIndex(origin);
     m_nScreenMode = checkedIndex(screen);
-    takePositive(IDC_ZOOM, m_nZoom);
-    takePositive(IDC_MAXX, m_nMaxPixelX);
-    takePositive(IDC_MAXY, m_nMaxPixelY);
+    takeScale(IDC_ZOOM, m_nZoom);
+    takeScale(IDC_MAXX, m_nMaxPixelX);
+    takeScale(IDC_MAXY, m_nMaxPixelY);
     m_bPointId = Button(IDC_POINTID)->isChecked() ? 1 : 0;
     m_bLengthByte = Button(IDC_LENGTHBYTE)->isChecked() ? 1 : 0;
     m_nWin7Mode = checkedIndex(win7);

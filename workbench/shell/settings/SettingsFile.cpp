@@ -2,10 +2,11 @@
 
 #include "core/SystemFileFormat.h"
 #include "platform/BinaryArchive.h"
+#include "platform/RegularFileRead.h"
+#include "shell/FileUtils.h"
 #include "shell/ShellLog.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -103,16 +104,19 @@ bool DecodeSettingsFile(std::span<const std::uint8_t> bytes, LinkConf& link, Pan
 }
 
 SettingsFileResult ReadSettingsFile(const QString& path, LinkConf& link, PanelConf& panel) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only the record is read, and only from a regular file: a FIFO or device picked in the file
+    // dialog is refused before it is opened, so it can never block the dialog.
+    const platform::RegularFileRead read = platform::readRegularFile(
+        QFile::encodeName(path).toStdString(), kSettingsRecordBytes, platform::ReadExtent::Prefix);
+    if (!read.ok()) {
+        qCWarning(lcShell).noquote() << path << "not read:"
+                                     << QString::fromStdString(
+                                            platform::describe(read, kSettingsRecordBytes));
         return SettingsFileResult::OpenFailed;
     }
-    const QByteArray bytes = file.read(static_cast<qint64>(kSettingsRecordBytes));
     LinkConf l = link;
     PanelConf p = panel;
-    if (!DecodeSettingsFile(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                      static_cast<std::size_t>(bytes.size())),
-                            l, p)) {
+    if (!DecodeSettingsFile(read.bytes, l, p)) {
         return SettingsFileResult::TooShort;
     }
     logReplaced(path, SanitizeLinkConf(l));
@@ -124,15 +128,7 @@ SettingsFileResult ReadSettingsFile(const QString& path, LinkConf& link, PanelCo
 
 bool WriteSettingsFile(const QString& path, const LinkConf& link, const PanelConf& panel) {
     const std::vector<std::uint8_t> bytes = EncodeSettingsFile(link, panel);
-    QSaveFile file(path);
-    // Unbuffered, so a short write shows in write()'s count instead of being lost in the flush.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        return false;
-    }
-    if (file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileAtomically(path, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size()))) ==
+           FileSaveResult::Saved;
 }
