@@ -1,5 +1,6 @@
 #include "shell/FileUtils.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/RegularFileRead.h"
 #include "shell/ShellLog.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string_view>
 
 bool FolderExists(const QString& path) {
     return !path.isEmpty() && QFileInfo(path).isDir();
@@ -53,27 +55,25 @@ void NoteNotSaved(const QString& path, const QString& why) {
 }  // namespace
 
 FileSaveResult SaveFileAtomically(const QString& path, const QByteArray& bytes) {
-    if (!WritableKind(QFile::encodeName(path))) {
+    const QByteArray name = QFile::encodeName(path);
+    // A file that may not be written is left alone, as writing it in place would.
+    if (::access(name.constData(), F_OK) == 0 && ::access(name.constData(), W_OK) != 0) {
+        NoteNotSaved(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return FileSaveResult::CreateFailed;
+    }
+    const platform::FileWriteStatus status = platform::writeFileAtomically(
+        std::filesystem::path(name.toStdString()),
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (status.ok()) {
+        return FileSaveResult::Saved;
+    }
+    if (status.error == platform::FileWriteError::NotRegularFile) {
         NoteNotSaved(path, QStringLiteral("not a regular file"));
         return FileSaveResult::NotRegularFile;
     }
-    QSaveFile file(path);
-    // Unbuffered, so a short write (a full disk, a file size limit) shows in write()'s count;
-    // through the buffer it would be lost in the flush and a cut-short file committed.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        NoteNotSaved(path, file.errorString());
-        return FileSaveResult::CreateFailed;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        NoteNotSaved(path, file.errorString());
-        file.cancelWriting();  // the temporary file goes, the old file stays
-        return FileSaveResult::WriteFailed;
-    }
-    if (!file.commit()) {
-        NoteNotSaved(path, file.errorString());
-        return FileSaveResult::WriteFailed;
-    }
-    return FileSaveResult::Saved;
+    NoteNotSaved(path, QString::fromLocal8Bit(std::strerror(status.systemError)));
+    return status.error == platform::FileWriteError::CreateFailed ? FileSaveResult::CreateFailed
+                                                                  : FileSaveResult::WriteFailed;
 }
 
 bool OpenRegularFileForLines(const QString& path, QFile& file) {
