@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "core/ReadEnable.h"
 #include "sim/SimWorld.h"
 
 #include <QDeadlineTimer>
@@ -33,7 +34,7 @@ void ShellTest::SetUp() {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, profileDir_.path());
     g_LinkConf = LinkConf{};
     g_PanelConf = PanelConf{};
-    g_bReadEnable = 1;
+    SetReadEnable(1);
     g_pComm = CreateProtocolTable();
     sim::world().reset();
 
@@ -58,7 +59,7 @@ void ShellTest::TearDown() {
     }
     g_LinkConf = LinkConf{};
     g_PanelConf = PanelConf{};
-    g_bReadEnable = 1;
+    SetReadEnable(1);
 }
 
 }  // namespace shelltest

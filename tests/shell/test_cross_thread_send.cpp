@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 
+#include "core/ReadEnable.h"
 #include "shell/CrossThreadSend.h"
 #include "shell/TouchPacketSend.h"
 
@@ -90,7 +91,7 @@ TEST_F(TouchPacketSendTest, APacketIsNotDeliveredWhileReadingIsPausedOrAfterTheP
         const char* when;
         std::function<void()> meanwhile;  // between the start of the read and the send
     } cases[] = {
-        {"reading paused", [] { g_bReadEnable = 0; }},
+        {"reading paused", [] { SetReadEnable(0); }},
         {"another page came into view", [this] { window_->OnToolbarCommand(1001); }},
     };
     for (const auto& c : cases) {
@@ -105,7 +106,7 @@ TEST_F(TouchPacketSendTest, APacketIsNotDeliveredWhileReadingIsPausedOrAfterTheP
         });
         ASSERT_TRUE(waitUntil([&] { return done.load(); }));
         EXPECT_EQ(log_, Log{});
-        g_bReadEnable = 1;
+        SetReadEnable(1);
     }
 }
 

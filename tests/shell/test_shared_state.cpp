@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -17,30 +16,10 @@ namespace {
 
 class SharedState : public shelltest::ShellTest {};
 
-TEST_F(SharedState, AResetThroughOneHandleOfTheResetEventIsSeenThroughTheOther) {
+TEST_F(SharedState, TheTouchEventIsCreatedResetAndTheBridgeSetsItByName) {
     CreateSharedEvents();
-    ASSERT_TRUE(g_hResetEvent && g_hCommLock && g_hTouchEvent);
-    EXPECT_TRUE(g_hResetEvent->isSet()) << "created set";
-    EXPECT_TRUE(g_hCommLock->isSet());
+    ASSERT_TRUE(g_hTouchEvent);
     EXPECT_FALSE(g_hTouchEvent->isSet()) << "reset at once";
-    EXPECT_NE(g_hTouchEvent.get(), g_hResetEvent.get());
-
-    // The bridge firmware update resets g_hResetEvent: the bus gate closes with it.
-    g_hResetEvent->reset();
-    EXPECT_FALSE(g_hCommLock->wait(0ms));
-
-    // A board arrival sets g_hResetEvent: a gate user waiting on g_hCommLock goes on. The set comes
-    // only once the waiter is blocked, so it must wake it.
-    std::thread waiter([] { EXPECT_TRUE(g_hCommLock->wait(10s)); });
-    EXPECT_TRUE(testsupport::waitFor([] { return g_hResetEvent->waiting() == 1; }, 5s));
-    g_hResetEvent->set();
-    waiter.join();
-
-    // And the other way round: the bus gate's reset is seen by the firmware update's wait.
-    g_hCommLock->reset();
-    EXPECT_FALSE(g_hResetEvent->wait(0ms));
-    g_hCommLock->set();
-    EXPECT_TRUE(g_hResetEvent->wait(0ms));
 
     // The bridge library opens "TouchEvent" by name and sees the workbench's event.
     auto touch = platform::openNamedEvent(kTouchEventName, true, false);
@@ -48,7 +27,7 @@ TEST_F(SharedState, AResetThroughOneHandleOfTheResetEventIsSeenThroughTheOther) 
     EXPECT_TRUE(g_hTouchEvent->isSet());
 
     CloseSharedEvents();
-    EXPECT_FALSE(g_hResetEvent || g_hCommLock || g_hTouchEvent);
+    EXPECT_FALSE(g_hTouchEvent);
 }
 
 TEST_F(SharedState, EveryStatusCodeHasAText) {

@@ -7,7 +7,9 @@
 #include "WaitFor.h"
 
 #include "app/WorkbenchPages.h"
+#include "core/LinkGate.h"
 #include "core/ProtocolIndex.h"
+#include "core/ReadEnable.h"
 #include "protocol/CComm_Win7.h"
 #include "shell/SharedEvents.h"
 #include "shell/ShowStatus.h"
@@ -169,7 +171,7 @@ TEST_F(TouchRoadTest, ArrivalOpensTheBoardAndGivesItTheLinkSettings) {
         g_LinkConf.nSlaveAddr = c.address;
         g_LinkConf.nSpiMode = c.spiMode;
         g_LinkConf.nReadMode = c.readMode;
-        g_hResetEvent->reset();
+        const std::uint64_t arrivals = TheLinkGate().ArrivalCount();
 
         auto board = sim::world().addBoard({.firmwareMajor = 4, .firmwareMinor = 7});
         ASSERT_TRUE(waitUntil([&] {
@@ -177,7 +179,7 @@ TEST_F(TouchRoadTest, ArrivalOpensTheBoardAndGivesItTheLinkSettings) {
         })) << "the LEDs are set last";
         EXPECT_EQ(statusText(), QStringLiteral("Device connect"));
         EXPECT_FALSE(statusIsError());
-        EXPECT_TRUE(g_hResetEvent->isSet()) << "a firmware update waiting for the board is released";
+        EXPECT_EQ(TheLinkGate().ArrivalCount(), arrivals + 1) << "a flow waiting for the board is released";
 
         const sim::BoardSettings got = board->settings();
         EXPECT_EQ(got.interface, c.board.interface);
@@ -230,11 +232,16 @@ TEST_F(TouchRoadTest, RemovalClosesWhenNoBoardIsLeftAndReopensWhileOneRemains) {
         board_ = sim::world().board(0);
         openWindow();
         ASSERT_TRUE(waitUntil([] { return g_LinkConf.bOpened == 1; }));
+        const std::uint64_t arrivalsAtStart = TheLinkGate().ArrivalCount();
         c.before();
-        ASSERT_TRUE(waitUntil([&] { return statusText() == "Device connect"; }));
+        // A device added before the removal arrives first.
+        ASSERT_TRUE(waitUntil([&] {
+            return statusText() == "Device connect" &&
+                   TheLinkGate().ArrivalCount() == arrivalsAtStart + (second || panel ? 1 : 0);
+        }));
         QCoreApplication::processEvents();
         g_LinkConf.nSlaveAddr = 0x5C;
-        g_hResetEvent->reset();
+        const std::uint64_t arrivals = TheLinkGate().ArrivalCount();
         ShowStatus(0, "before");
         if (second) {
             second->clearLog();
@@ -245,11 +252,11 @@ TEST_F(TouchRoadTest, RemovalClosesWhenNoBoardIsLeftAndReopensWhileOneRemains) {
         EXPECT_EQ(statusIsError(), !c.opened);
         EXPECT_EQ(g_LinkConf.bOpened, c.opened ? 1 : 0);
         EXPECT_EQ(g_LinkConf.nFwMajor, c.fwMajor);
+        // A removal is no arrival, even when a board is left and opened again.
+        EXPECT_EQ(TheLinkGate().ArrivalCount(), arrivals);
         if (c.opened) {
-            EXPECT_TRUE(g_hResetEvent->isSet());
             EXPECT_NE(g_LinkConf.hDevice, 0xFFFFFFFFu);
         } else {
-            EXPECT_FALSE(g_hResetEvent->isSet());
             EXPECT_EQ(g_LinkConf.hDevice, 0xFFFFFFFFu);
             EXPECT_EQ(g_LinkConf.nFwMinor, 0);
             for (const auto& comm : g_pComm) {
@@ -344,6 +351,36 @@ TEST_F(TouchRoadTest, TheUsbPanelPathDeliversOnlySuccessfulReads) {
     EXPECT_EQ(touches(), 2);
     EXPECT_EQ(page(0)->lastStatus, 0);
     EXPECT_EQ(page(0)->lastPacket.frame.position[0].x, 22u);
+}
+
+TEST_F(TouchRoadTest, TheReaderWaitsOnEventsAndWakesWhenReadingResumesOrThePanelIsChosen) {
+    ScriptedComm* board = scriptProtocol(0);
+    ScriptedComm* panel = scriptProtocol(4);
+    openWindow();
+    TouchReadThread* thread = window_->ReadThread();
+    ASSERT_TRUE(
+        waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::WaitingForTouch; }));
+
+    // A touch while reading is paused is kept, and read as soon as reading resumes.
+    SetReadEnable(0);
+    board->Script({{0, 31}});
+    touchReady();
+    ASSERT_TRUE(waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::Paused; }));
+    EXPECT_EQ(board->StepsLeft(), 1u) << "not read while paused";
+    SetReadEnable(1);
+    ASSERT_TRUE(waitUntil([&] { return touches() == 1; }));
+    EXPECT_EQ(page(0)->lastPacket.frame.position[0].x, 31u);
+
+    // A switch to the USB panel protocol wakes the reader from its wait for a board report.
+    ASSERT_TRUE(
+        waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::WaitingForTouch; }));
+    panel->Script({{0, 41}});
+    {
+        const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::ProtocolChanged);
+        g_LinkConf.nProtocol = 4;
+    }
+    ASSERT_TRUE(waitUntil([&] { return touches() == 2; }));
+    EXPECT_EQ(page(0)->lastPacket.frame.position[0].x, 41u);
 }
 
 TEST_F(TouchRoadTest, ClosingNeverWaitsForAThreadBlockedOnTheTouchEventOrOnADelivery) {

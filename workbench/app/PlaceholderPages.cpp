@@ -1,5 +1,6 @@
 #include "app/PlaceholderPages.h"
 
+#include "core/LinkGate.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -35,8 +36,11 @@ PlaceholderRegEditPage::PlaceholderRegEditPage() : PlaceholderPage(QStringLitera
 
 void PlaceholderRegEditPage::OnPageActivate() {
     KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
-    if (CComm* comm = CurrentComm()) {
-        ShowCommStatus(comm->EnterWorkMode());
+    // Skipped while a flow holds the link: it would take the chip out of the flow's mode.
+    if (const GateLease lease = TheLinkGate().Take()) {
+        if (CComm* comm = CurrentComm()) {
+            ShowCommStatus(comm->EnterWorkMode());
+        }
     }
 }
 

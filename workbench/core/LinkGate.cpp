@@ -1,5 +1,7 @@
 #include "core/LinkGate.h"
 
+#include "platform/Clock.h"
+
 #include <atomic>
 #include <optional>
 
@@ -242,7 +244,7 @@ bool LinkGate::HeldElsewhere() const {
 bool LinkGate::WaitUntilNotHeld(std::stop_token stop) {
     const auto self = std::this_thread::get_id();
     Lock lock(mutex_);
-    return changed_.wait(lock, stop, [&] { return !HeldElsewhereLocked(self); });
+    return changed_.wait(lock, stop, [&] { return !HeldElsewhereLocked(self); }) && !stop.stop_requested();
 }
 
 std::uint64_t LinkGate::ArrivalCount() const {
@@ -269,7 +271,6 @@ std::uint64_t LinkGate::ExpectArrival(const std::shared_ptr<LinkHold::Record>& r
 LinkHold::ArrivalResult LinkGate::WaitForArrival(const std::shared_ptr<LinkHold::Record>& record,
                                                  std::uint64_t since, std::chrono::milliseconds timeout) {
     const auto self = std::this_thread::get_id();
-    const Deadline deadline = std::chrono::steady_clock::now() + timeout;
     Lock lock(mutex_);
     if (hold_ != record) {
         return LinkHold::ArrivalResult::Stopped;
@@ -278,15 +279,24 @@ LinkHold::ArrivalResult LinkGate::WaitForArrival(const std::shared_ptr<LinkHold:
     lock.unlock();
     changed_.notify_all();
     lock.lock();
-    const bool arrived =
-        changed_.wait_until(lock, record->stop.get_token(), deadline, [&] { return arrivals_ > since; });
+    // On the process clock: a virtual one in tests, so a 10 s wait for the board takes no time.
+    const platform::WaitResult waited = platform::clock().waitFor(
+        lock, changed_, timeout.count(), record->stop.get_token(), [&] { return arrivals_ > since; });
     // A reopen still at work finishes before the hold is strict again.
     changed_.wait(lock, [&] { return BusFreeFor(self); });
     record->expectingArrival = false;
-    if (record->lost.load() != LinkLostReason::None || (!arrived && record->stop.stop_requested())) {
+    if (record->lost.load() != LinkLostReason::None) {
         return LinkHold::ArrivalResult::Stopped;
     }
-    return arrived ? LinkHold::ArrivalResult::Arrived : LinkHold::ArrivalResult::TimedOut;
+    switch (waited) {
+        case platform::WaitResult::Signalled:
+            return LinkHold::ArrivalResult::Arrived;
+        case platform::WaitResult::TimedOut:
+            return LinkHold::ArrivalResult::TimedOut;
+        case platform::WaitResult::Stopped:
+            break;
+    }
+    return LinkHold::ArrivalResult::Stopped;
 }
 
 int LinkGate::AddChangeListener(std::function<void()> listener) {

@@ -136,7 +136,8 @@ public:
     // lands in the middle of one. Returns the arrival count to wait past.
     std::uint64_t ExpectBoardArrival();
     // Waits until the board has been opened again after an arrival counted past `since`, at most
-    // `timeout`; then a reopen ends the hold again. Call it with no lease of this thread open.
+    // `timeout` of the process clock (platform::clock(), virtual in tests); then a reopen ends the
+    // hold again. Call it with no lease of this thread open.
     ArrivalResult WaitForBoardArrival(std::uint64_t since, std::chrono::milliseconds timeout);
 
     void Release();

@@ -6,6 +6,10 @@
 // The link and panel records and the few globals that every part of the workbench reads, the
 // protocol objects included. Both records are kept in memory exactly as they lie in System.sys
 // (link record first, then panel record), so loading and saving is a plain copy.
+//
+// Once the workbench's threads run, the GUI thread changes the records only inside a link or
+// records change of the link gate, and every other thread reads them only inside a lease of it
+// (core/LinkGate.h); the GUI thread itself reads them freely.
 
 struct LinkConf {
     std::uint8_t bOpened = 0;        // 1 while a bridge device is open
@@ -46,7 +50,8 @@ static_assert(sizeof(PanelConf) == 48, "PanelConf is the last 48 bytes of System
 extern LinkConf g_LinkConf;
 extern PanelConf g_PanelConf;
 // 0 mutual capacitance, 1 self capacitance, 2 and 3 mutual capacitance with paged registers.
-extern std::uint32_t g_ChipClass;
-// Touch reading allowed (cleared around a page switch). Written on the GUI thread and read by the
-// touch read thread, hence atomic.
+// Written on the GUI thread and read by the chip accesses of other threads, hence atomic.
+extern std::atomic<std::uint32_t> g_ChipClass;
+// Touch reading allowed (cleared around a page switch). Written on the GUI thread, through
+// SetReadEnable (core/ReadEnable.h), and read by the touch read thread, hence atomic.
 extern std::atomic<std::uint8_t> g_bReadEnable;

@@ -1,8 +1,8 @@
 #include "shell/AppMainWindow.h"
 
 #include "shell/CMainDlg.h"
+#include "shell/CrossThreadSend.h"
 
-#include <QMetaObject>
 #include <QThread>
 
 #include <mutex>
@@ -38,6 +38,5 @@ void CallOnMainWindow(std::function<void(CMainDlg&)> call) {
     }
     // Posted while the lock keeps the window registered; a window destroyed before the call runs
     // takes the call with it.
-    QMetaObject::invokeMethod(
-        window, [window, call = std::move(call)] { call(*window); }, Qt::QueuedConnection);
+    PostAcrossThreads(window, [window, call = std::move(call)] { call(*window); });
 }

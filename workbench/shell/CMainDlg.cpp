@@ -1,5 +1,7 @@
 #include "shell/CMainDlg.h"
 
+#include "core/LinkGate.h"
+#include "core/ReadEnable.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/AppMainWindow.h"
@@ -234,7 +236,7 @@ void CMainDlg::OnInitDialog() {
     SyncCommParams();
     m_nCurToolbarId = kFirstPageId;
     m_nGrayToolbarId = 0;
-    g_bReadEnable = 1;
+    SetReadEnable(1);
     setWindowTitle(MainWindowTitle());
     showMaximized();
 }
@@ -477,14 +479,14 @@ void CMainDlg::SwitchToolbarPage(int id) {
     }
     // Reading pauses around the switch so no touch report reaches a page that is on its way in
     // or out.
-    g_bReadEnable = 0;
+    SetReadEnable(0);
     DelayMs(100);
     SendToCurrentPage(WM_PAGE_DEACTIVATE);
     m_pContainer->SelectPage(id - kFirstPageId);
     DelayMs(100);
     SendToCurrentPage(WM_PAGE_ACTIVATE);
     m_nCurToolbarId = id;
-    g_bReadEnable = 1;
+    SetReadEnable(1);
 }
 
 void CMainDlg::SendToCurrentPage(unsigned message) {
@@ -555,9 +557,11 @@ void CMainDlg::OnClose() {
     if (m_pHexPlatformDlg) {
         SendPageMessage(m_pHexPlatformDlg.get(), WM_PAGE_DEACTIVATE);
     }
-    if (CComm* comm = CurrentComm(); comm != nullptr && comm->m_hDevice != 0) {
-        KV_CloseDevice();
-        comm->m_hDevice = 0;
+    if (GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::DeviceClosed)) {
+        if (CComm* comm = CurrentComm(); comm != nullptr && comm->m_hDevice != 0) {
+            KV_CloseDevice();
+            comm->m_hDevice = 0;
+        }
     }
     UnregisterNotification();
     if (m_pContainer) {

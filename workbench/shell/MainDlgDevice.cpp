@@ -1,12 +1,16 @@
 #include "shell/CMainDlg.h"
 
+#include "core/LinkGate.h"
 #include "hidbridge.h"
+#include "platform/Clock.h"
 #include "shell/CommTable.h"
+#include "shell/CrossThreadSend.h"
 #include "shell/SharedEvents.h"
+#include "shell/ShellLog.h"
 #include "shell/touch/BridgeDevice.h"
 #include "shell/touch/TouchReadThread.h"
 
-#include <QMetaObject>
+#include <memory>
 
 // The main window's side of the link to the board: device notifications, the touch read thread
 // and opening the board once the window is up.
@@ -14,17 +18,13 @@
 namespace {
 
 // Runs on the bridge library's monitor thread; the window handles the change on its own thread.
+// Until it has, the notice is pending work: a flow that waits on the virtual clock for the board
+// to come back sees the arrival counted before its time runs out.
 void deviceChanged(void* context, int arrived) {
     auto* window = static_cast<CMainDlg*>(context);
-    QMetaObject::invokeMethod(
-        window, [window, arrived] { window->OnDeviceChange(arrived != 0); }, Qt::QueuedConnection);
-}
-
-void signalBoardBack() {
-    // Releases a bridge firmware update that waits for the board to come back.
-    if (g_hResetEvent) {
-        g_hResetEvent->set();
-    }
+    PostAcrossThreads(window, [window, arrived, notice = std::make_shared<platform::PendingWork>()] {
+        window->OnDeviceChange(arrived != 0);
+    });
 }
 
 }  // namespace
@@ -37,7 +37,7 @@ void CMainDlg::StartTouchReadThread() {
     if (m_pReadThread) {
         return;
     }
-    m_pReadThread = std::make_unique<TouchReadThread>(*this, g_hTouchEvent, g_hCommLock);
+    m_pReadThread = std::make_unique<TouchReadThread>(*this, g_hTouchEvent);
     m_pReadThread->Start();
 }
 
@@ -56,18 +56,26 @@ void CMainDlg::OnDeviceChange(bool arrived) {
     if (m_bClosed || !m_bOpened) {
         return;
     }
+    LinkGate& gate = TheLinkGate();
+    const bool boardLeft = !arrived && !BridgeBoardPresent();
+    GateLease change =
+        gate.BeginLinkChange(boardLeft ? LinkLostReason::BoardRemoved : LinkLostReason::BoardReopened);
+    if (!change) {
+        qCWarning(lcShell) << "device change left alone: the link stays busy";
+        return;
+    }
     if (arrived) {
         OpenBridgeDevice();
-        signalBoardBack();
         if (CComm* comm = CurrentComm()) {
             KV_Brodix_LED_Ctrl(comm->m_hDevice, 0xFF, 0, 0);
         }
-        return;
-    }
-    if (BridgeBoardPresent()) {
-        OpenBridgeDevice();
-        signalBoardBack();
-    } else {
+        // Releases a flow that waits for the board to come back (the bridge firmware update).
+        // Counted on arrivals only: a board that re-enumerates is first seen leaving, and a reopen
+        // then (when it is already back) must not end that wait before its arrival is handled.
+        gate.NoteBoardArrival();
+    } else if (boardLeft) {
         CloseRemovedBridgeDevice();
+    } else {
+        OpenBridgeDevice();
     }
 }

@@ -1,5 +1,9 @@
 #include "shell/MessageBox.h"
 
+#include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
+
 #include <utility>
 
 namespace {
@@ -10,16 +14,38 @@ MessageBoxHandler& handler() {
 }
 
 QMessageBox::StandardButton showReal(const MessageBoxRequest& r) {
-    QMessageBox box(r.icon, r.caption, r.text, r.buttons, r.parent);
-    box.setTextFormat(Qt::PlainText);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    if (r.cancel.stop_requested()) {
+        return QMessageBox::NoButton;
+    }
+    // On the heap and watched: the parent may go while the box is open.
+    QPointer<QMessageBox> box = new QMessageBox(r.icon, r.caption, r.text, r.buttons, r.parent);
+    box->setTextFormat(Qt::PlainText);
+    int answer = QMessageBox::NoButton;
+    {
+        std::stop_callback closeOnCancel(r.cancel, [box] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [box] {
+                    if (box) {
+                        box->done(QMessageBox::NoButton);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        answer = box->exec();
+    }
+    delete box.data();
+    return static_cast<QMessageBox::StandardButton>(answer);
 }
 
 }  // namespace
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const QString& text, const QString& caption,
                                            QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
-    const MessageBoxRequest request{parent, text, caption, icon, buttons};
+    return ShowMessageBox(MessageBoxRequest{parent, text, caption, icon, buttons, {}});
+}
+
+QMessageBox::StandardButton ShowMessageBox(const MessageBoxRequest& request) {
     return handler() ? handler()(request) : showReal(request);
 }
 

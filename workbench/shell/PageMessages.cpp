@@ -1,6 +1,7 @@
 #include "shell/PageMessages.h"
 
-#include <QMetaObject>
+#include "shell/CrossThreadSend.h"
+
 #include <QThread>
 #include <QWidget>
 
@@ -20,12 +21,9 @@ void PostPageMessage(QWidget* target, unsigned message, std::uintptr_t wParam, s
     if (target == nullptr) {
         return;
     }
-    QMetaObject::invokeMethod(
-        target,
-        [target, message, wParam, lParam] {
-            if (auto* receiver = dynamic_cast<PageMessageTarget*>(target)) {
-                receiver->HandlePageMessage(message, wParam, lParam);
-            }
-        },
-        Qt::QueuedConnection);
+    PostAcrossThreads(target, [target, message, wParam, lParam] {
+        if (auto* receiver = dynamic_cast<PageMessageTarget*>(target)) {
+            receiver->HandlePageMessage(message, wParam, lParam);
+        }
+    });
 }

@@ -1,14 +1,14 @@
 #include "shell/debug/CDebugDlg.h"
 
+#include "core/LinkGate.h"
 #include "shell/CommTable.h"
+#include "shell/CrossThreadSend.h"
 #include "shell/MessageBox.h"
-#include "shell/SharedEvents.h"
 #include "shell/ShellLog.h"
 #include "shell/debug/DebugLogText.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
-#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -46,7 +46,6 @@ void CDebugDlg::OnInitDialog() {
     m_bStop = 0;
     m_bPause = 0;
     m_wake->reset();
-    m_gate = g_hCommLock;
     try {
         m_hThread = std::thread(&CDebugDlg::DebugLogThread, this);
     } catch (const std::system_error& e) {
@@ -102,25 +101,20 @@ void CDebugDlg::DebugLogThread() {
         // The pause between passes; ends at once when the window stops the worker.
         m_wake->wait(std::chrono::milliseconds(kPollMs));
         if (!m_bPause && !m_bStop) {
-            // The gate only keeps this read and a touch read from overlapping as a rule: after the
-            // wait the read goes ahead either way.
-            if (m_gate) {
-                m_gate->wait(std::chrono::milliseconds(kGateWaitMs));
-                m_gate->reset();
-            }
             std::uint32_t length = 0;
-            CComm* comm = CurrentComm();
-            const CommStatus got = comm != nullptr ? comm->ReadDebugLog(buffer.data(), &length) : 0;
-            if (m_gate) {
-                m_gate->set();
+            CommStatus got = 0;
+            // A log read is several transfers (length, then data): no other thread's transfer may
+            // come between them, and none is made while a flow holds the link.
+            if (const GateLease lease = TheLinkGate().Take()) {
+                CComm* comm = CurrentComm();
+                got = comm != nullptr ? comm->ReadDebugLog(buffer.data(), &length) : 0;
             }
             if (got != 0) {
                 // The length comes from the chip: never past the buffer.
                 const auto n = std::min<std::size_t>(length, buffer.size());
                 const QByteArray bytes(reinterpret_cast<const char*>(buffer.data()),
                                        static_cast<qsizetype>(n));
-                QMetaObject::invokeMethod(
-                    this, [this, bytes] { AppendLog(bytes); }, Qt::QueuedConnection);
+                PostAcrossThreads(this, [this, bytes] { AppendLog(bytes); });
             }
         }
         ++m_nPasses;

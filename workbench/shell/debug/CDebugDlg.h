@@ -13,11 +13,11 @@
 class QPlainTextEdit;
 
 // The debug log window: a window of its own ("Debug") that shows the chip's debug log as running
-// text. Its worker polls the current protocol object's log every 50 ms, sharing the bus with the
-// touch read thread through the bus gate, and hands what it reads to the window, which appends it
-// on the GUI thread. Closing the window hides it, clears the text and pauses the polling;
-// ResumeLogging (the next "Debug" command) lets it go on. WM_PAGE_DEACTIVATE ends the worker for
-// good and returns once it has ended.
+// text. Its worker polls the current protocol object's log every 50 ms, each read inside a lease of
+// the link gate (a pass that cannot have the gate in time, or finds a flow holding the link, reads
+// nothing), and hands what it reads to the window, which appends it on the GUI thread. Closing the window
+// hides it, clears the text and pauses the polling; ResumeLogging (the next "Debug" command) lets it go on.
+// WM_PAGE_DEACTIVATE ends the worker for good and returns once it has ended.
 class CDebugDlg : public CPageDlg {
     Q_OBJECT
 public:
@@ -38,8 +38,6 @@ public:
 
     // The polling period of the worker.
     static constexpr int kPollMs = 50;
-    // The longest the worker waits for the bus gate before it goes on regardless.
-    static constexpr int kGateWaitMs = 80;
     static constexpr std::size_t kReadBufferBytes = 512;
 
 protected:
@@ -61,7 +59,5 @@ private:
     std::atomic<unsigned> m_nPasses{0};
     // Set to end the worker's wait between passes at once when it must stop.
     platform::EventHandle m_wake;
-    // The bus gate shared with the touch read thread (none before the application made it).
-    platform::EventHandle m_gate;
     QString m_text;
 };

@@ -1,12 +1,14 @@
 #include "shell/graph/CGraphDlg.h"
 
 #include "core/ChipConfProfile.h"
+#include "core/LinkGate.h"
 #include "core/MapTouchPoint.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "shell/CommTable.h"
+#include "shell/CrossThreadSend.h"
 #include "shell/MessageBox.h"
 #include "shell/ShowStatus.h"
 #include "shell/graph/GraphLayout.h"
@@ -342,8 +344,11 @@ void CGraphDlg::OnDestroy() {
 }
 
 void CGraphDlg::OnPageActivate() {
-    if (CComm* comm = CurrentComm()) {
-        ShowCommStatus(comm->EnterWorkMode());
+    // Skipped while a flow holds the link: it would take the chip out of the flow's mode.
+    if (const GateLease lease = TheLinkGate().Take()) {
+        if (CComm* comm = CurrentComm()) {
+            ShowCommStatus(comm->EnterWorkMode());
+        }
     }
     KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     if (m_pRepaintTimer != nullptr) {
@@ -372,13 +377,11 @@ void CGraphDlg::StartStatistics() {
     hooks.wait = [](std::int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     // Posted: the GUI thread may be waiting for this thread's end and must not be waited for.
     hooks.setLamp = [this](GraphLamp lamp, std::uint8_t state) {
-        QMetaObject::invokeMethod(
-            this, [this, lamp, state] { SetLampState(lamp, state); }, Qt::QueuedConnection);
+        PostAcrossThreads(this, [this, lamp, state] { SetLampState(lamp, state); });
     };
     hooks.setText = [this](const std::string& text) {
-        QMetaObject::invokeMethod(
-            this, [this, shown = QString::fromStdString(text)] { m_pStatisticsText->setText(shown); },
-            Qt::QueuedConnection);
+        PostAcrossThreads(
+            this, [this, shown = QString::fromStdString(text)] { m_pStatisticsText->setText(shown); });
     };
     m_pStatistics = std::make_unique<GraphStatistics>(m_state, m_limits, std::move(hooks));
     m_statisticsThread = std::thread([this] {

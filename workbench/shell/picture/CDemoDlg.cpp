@@ -1,5 +1,6 @@
 #include "shell/picture/CDemoDlg.h"
 
+#include "core/LinkGate.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -66,8 +67,11 @@ void CDemoDlg::OnDestroy() {
 }
 
 void CDemoDlg::OnPageActivate() {
-    if (CComm* comm = CurrentComm()) {
-        ShowCommStatus(comm->EnterWorkMode());
+    // Skipped while a flow holds the link: it would take the chip out of the flow's mode.
+    if (const GateLease lease = TheLinkGate().Take()) {
+        if (CComm* comm = CurrentComm()) {
+            ShowCommStatus(comm->EnterWorkMode());
+        }
     }
     KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     m_nGestureState = 0;

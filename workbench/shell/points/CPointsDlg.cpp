@@ -1,5 +1,6 @@
 #include "shell/points/CPointsDlg.h"
 
+#include "core/LinkGate.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -144,8 +145,11 @@ void CPointsDlg::OnDestroy() {
 }
 
 void CPointsDlg::OnPageActivate() {
-    if (CComm* comm = CurrentComm()) {
-        ShowCommStatus(comm->EnterWorkMode());
+    // Skipped while a flow holds the link: it would take the chip out of the flow's mode.
+    if (const GateLease lease = TheLinkGate().Take()) {
+        if (CComm* comm = CurrentComm()) {
+            ShowCommStatus(comm->EnterWorkMode());
+        }
     }
     KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     m_repaintTimer.start();

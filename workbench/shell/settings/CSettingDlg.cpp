@@ -1,5 +1,6 @@
 #include "shell/settings/CSettingDlg.h"
 
+#include "core/LinkGate.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "core/SystemFileFormat.h"
@@ -9,6 +10,7 @@
 #include "shell/CMainDlg.h"
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
+#include "shell/FileDialog.h"
 #include "shell/FileUtils.h"
 #include "shell/MessageBox.h"
 #include "shell/PageMessages.h"
@@ -21,7 +23,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QImageReader>
@@ -47,6 +48,7 @@ constexpr std::uint8_t kFirstSlaveAddress = 0x70;
 constexpr std::uint16_t kBoardPid = 0x81B9;
 constexpr std::uint16_t kBoardVid = 0x10C4;
 constexpr int kNoDevice = 10;
+constexpr const char* kSettingsFileFilter = "dat files (*.dat)|*.dat||";
 
 QRect dialogRect(int x, int y, int w, int h) {
     return QRect(qRound(x * kUnitX), qRound(y * kUnitY), qRound(w * kUnitX), qRound(h * kUnitY));
@@ -467,6 +469,10 @@ void CSettingDlg::ShowProtocolOptions() {
 }
 
 void CSettingDlg::OnSelchangeInterface() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     const int s = Combo(IDC_INTERFACE)->currentIndex();
     CComm* comm = CurrentComm();
     if (s == kInterfaceUsb) {
@@ -484,6 +490,10 @@ void CSettingDlg::OnSelchangeInterface() {
 }
 
 void CSettingDlg::OnSelchangeClock() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     if (g_LinkConf.nInterface == kInterfaceI2c) {
         const int clock = Combo(IDC_CLOCK)->currentIndex();
         if (clock < 0) {
@@ -517,6 +527,10 @@ void CSettingDlg::OnSelchangeReadMode() {
     if (mode < 0) {
         return;
     }
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     if (const std::uint32_t handle = deviceHandle(); handle != 0) {
         KV_SetReadTouchMode(handle, static_cast<std::uint8_t>(mode));
     }
@@ -532,6 +546,10 @@ void CSettingDlg::SetSlaveAddress(std::uint8_t address) {
 }
 
 void CSettingDlg::OnSelchangeSlaveAddr() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     if (g_LinkConf.nInterface == kInterfaceI2c) {
         const int index = Combo(IDC_SLAVE)->currentIndex();
         if (index < 0) {
@@ -545,6 +563,10 @@ void CSettingDlg::OnSelchangeSlaveAddr() {
 }
 
 void CSettingDlg::OnSlaveOrSpiEdit() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     if (g_LinkConf.nInterface == kInterfaceSpi) {
         ApplySpiSelection();
     } else if (g_LinkConf.nInterface == kInterfaceI2c) {
@@ -564,15 +586,23 @@ void CSettingDlg::OnSelchangeProtocol() {
     if (protocol < 0) {
         return;
     }
-    g_LinkConf.nProtocol = static_cast<std::uint8_t>(protocol);
-    SyncCommParams();
+    {
+        const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::ProtocolChanged);
+        if (!change) {
+            Combo(IDC_PROTOCOL)->setCurrentIndex(g_LinkConf.nProtocol);
+            return;
+        }
+        g_LinkConf.nProtocol = static_cast<std::uint8_t>(protocol);
+        SyncCommParams();
+    }
     ShowProtocolOptions();
     RestartCurrentPage(false);
 }
 
 void CSettingDlg::OnSelchangeMaxPoints() {
     const int n = Combo(IDC_MAXPOINTS)->currentIndex() + 1;
-    if (n >= kMinTouchPoints && n <= kMaxTouchPoints) {
+    const GateLease change = TheLinkGate().BeginRecordsChange();
+    if (change && n >= kMinTouchPoints && n <= kMaxTouchPoints) {
         g_PanelConf.nMaxPoints = static_cast<std::uint32_t>(n);
         g_LinkConf.nMaxPoints = static_cast<std::uint8_t>(n);
     }
@@ -580,14 +610,16 @@ void CSettingDlg::OnSelchangeMaxPoints() {
 
 void CSettingDlg::OnEditMaxPoints() {
     const auto n = leadingInt(Combo(IDC_MAXPOINTS)->currentText());
-    if (n && *n >= kMinTouchPoints && *n <= kMaxTouchPoints) {
+    const GateLease change = TheLinkGate().BeginRecordsChange();
+    if (change && n && *n >= kMinTouchPoints && *n <= kMaxTouchPoints) {
         g_PanelConf.nMaxPoints = static_cast<std::uint32_t>(*n);
     }
 }
 
 void CSettingDlg::OnWin7ModeClick() {
     UpdateData(true);
-    if (m_nWin7Mode >= 0) {
+    const GateLease change = TheLinkGate().BeginRecordsChange();
+    if (change && m_nWin7Mode >= 0) {
         g_PanelConf.nWin7Mode = static_cast<std::uint32_t>(m_nWin7Mode);
     }
 }
@@ -620,6 +652,14 @@ void CSettingDlg::OnSet() {
     UpdateData(true);
 
     PanelConf& panel = g_PanelConf;
+    // The length byte is part of every plain register frame: a flow holding the link must not go
+    // on with frames it did not start with.
+    const bool framesChange = (m_bLengthByte != 0) != (panel.bLengthByte != 0);
+    GateLease change = framesChange ? TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged)
+                                    : TheLinkGate().BeginRecordsChange();
+    if (!change) {
+        return;
+    }
     if (m_nOrigin >= 0) {
         panel.nOrigin = static_cast<std::uint32_t>(m_nOrigin);
     }
@@ -641,6 +681,7 @@ void CSettingDlg::OnSet() {
     if (pid != 0 && vid != 0 && (pid != panel.nUsbPid || vid != panel.nUsbVid)) {
         ReopenDevice(pid, vid);
     }
+    change.Release();
 
     if (m_bSwapXY != swapBefore || panel.nScreenMode != screenModeBefore || m_nZoom != zoomBefore ||
         m_nMaxPixelX != maxXBefore || m_nMaxPixelY != maxYBefore) {
@@ -649,6 +690,10 @@ void CSettingDlg::OnSet() {
 }
 
 void CSettingDlg::ReopenDevice(std::uint16_t pid, std::uint16_t vid) {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::BoardReopened);
+    if (!change) {
+        return;
+    }
     KV_SetUsbPidVid(pid, vid);
     if (CComm* comm = CurrentComm(); comm != nullptr && comm->m_hDevice != 0) {
         KV_CloseDevice();
@@ -693,6 +738,10 @@ void CSettingDlg::OnLoadConf() {
     if (path.isEmpty()) {
         return;
     }
+    GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     switch (ReadSettingsFile(path, g_LinkConf, g_PanelConf)) {
         case SettingsFileResult::Loaded:
             break;
@@ -733,30 +782,28 @@ void CSettingDlg::OnLoadConf() {
     // The board may carry other ids now.
     ReopenDevice(static_cast<std::uint16_t>(g_PanelConf.nUsbPid),
                  static_cast<std::uint16_t>(g_PanelConf.nUsbVid));
+    change.Release();
 
     PostPageMessage(GetMainWindow(), WM_PAGE_REFRESH);
     RestartCurrentPage(true);
 }
 
 QString CSettingDlg::AskSaveFileName() {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("dat"));
-    dialog.setNameFilter(QStringLiteral("dat files (*.dat)"));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return ShowFileDialog({.kind = FileDialogRequest::Kind::Save,
+                           .parent = this,
+                           .filter = QString::fromLatin1(kSettingsFileFilter),
+                           .defaultExtension = QStringLiteral("dat"),
+                           .overwritePrompt = true})
+        .value_or(QString());
 }
 
 QString CSettingDlg::AskOpenFileName() {
-    QFileDialog dialog(this);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(QStringLiteral("dat"));
-    dialog.setNameFilter(QStringLiteral("dat files (*.dat)"));
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().first()
-               : QString();
+    return ShowFileDialog({.kind = FileDialogRequest::Kind::Open,
+                           .parent = this,
+                           .filter = QString::fromLatin1(kSettingsFileFilter),
+                           .defaultExtension = QStringLiteral("dat"),
+                           .fileMustExist = true})
+        .value_or(QString());
 }
 
 void CSettingDlg::StoreSystemFile() {

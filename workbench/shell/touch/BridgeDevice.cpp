@@ -1,5 +1,6 @@
 #include "shell/touch/BridgeDevice.h"
 
+#include "core/LinkGate.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CommTable.h"
@@ -26,6 +27,10 @@ void readFirmwareVersion(const CComm& comm) {
 }  // namespace
 
 void ReadBackLinkSettings() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     CComm* found = CurrentComm();
     if (found == nullptr || found->m_hDevice == 0) {
         return;
@@ -67,6 +72,10 @@ bool BridgeBoardPresent() {
 }
 
 void OpenBridgeDevice() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::BoardReopened);
+    if (!change) {
+        return;
+    }
     CComm* comm = CurrentComm();
     if (comm == nullptr) {
         markClosed();
@@ -99,6 +108,10 @@ void OpenBridgeDevice() {
 }
 
 void ApplyLinkSettings() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    if (!change) {
+        return;
+    }
     CComm* comm = CurrentComm();
     // The board has no USB panel interface: with the panel selected it talks I2C.
     const std::uint8_t iface = g_LinkConf.nInterface == kInterfaceUsb ? kInterfaceI2c : g_LinkConf.nInterface;
@@ -117,6 +130,10 @@ void ApplyLinkSettings() {
 }
 
 void CloseRemovedBridgeDevice() {
+    const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::BoardRemoved);
+    if (!change) {
+        return;
+    }
     if (CComm* comm = CurrentComm(); comm != nullptr && comm->m_hDevice != 0) {
         KV_CloseDevice();
         comm->m_hDevice = 0;

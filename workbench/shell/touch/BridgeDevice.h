@@ -3,7 +3,8 @@
 // The workbench's side of opening the Brodix board: the board is opened into the current protocol
 // object, the link settings of g_LinkConf are pushed to it and what the board then reports is read
 // back into g_LinkConf, so the settings dialog and System.sys show the board's real state. GUI
-// thread only.
+// thread only. Each routine is a link change (core/LinkGate.h): it ends a flow's hold on the link,
+// and does nothing when the gate cannot be had.
 
 // Opens the board with the configured ids into the current protocol object, applies the link
 // settings (ApplyLinkSettings) and reads them back (ReadBackLinkSettings) with the board's firmware

@@ -1,6 +1,7 @@
 #include "shell/touch/TouchReadThread.h"
 
 #include "core/ProtocolIndex.h"
+#include "core/ReadEnable.h"
 #include "core/Records.h"
 #include "protocol/CComm.h"
 #include "shell/CMainDlg.h"
@@ -15,12 +16,6 @@
 
 namespace {
 
-constexpr auto kGateWait = std::chrono::milliseconds(80);
-// How long one wait for "TouchEvent" lasts before the thread looks for a stop request. A set event
-// wakes it at once; this only bounds how late a stop is noticed.
-constexpr auto kTouchWaitSlice = std::chrono::milliseconds(25);
-// While reading is paused (a page switch takes about 200 ms) the flag is looked at this often.
-constexpr auto kPausePoll = std::chrono::milliseconds(1);
 // A panel read that fails at once (no panel open) is tried again after this pause rather than in
 // a loop that would keep a core busy.
 constexpr auto kFailedPanelReadPause = std::chrono::milliseconds(2);
@@ -35,9 +30,10 @@ CommStatus ReadTouchPacket(CComm& comm, TouchPacket& packet) {
     }
 }
 
-TouchReadThread::TouchReadThread(CMainDlg& window, platform::EventHandle touchEvent,
-                                 platform::EventHandle commLock)
-    : m_window(window), m_touchEvent(std::move(touchEvent)), m_commLock(std::move(commLock)) {}
+TouchReadThread::TouchReadThread(CMainDlg& window, platform::EventHandle touchEvent, LinkGate& gate)
+    : m_window(window),
+      m_touchEvent(touchEvent ? std::move(touchEvent) : platform::createEvent(true, false)),
+      m_gate(gate) {}
 
 TouchReadThread::~TouchReadThread() {
     Stop();
@@ -48,6 +44,8 @@ void TouchReadThread::Start() {
         return;
     }
     m_phase = Phase::Paused;
+    m_bPanelSeen = g_LinkConf.nProtocol == kWin7Protocol;
+    m_nListener = m_gate.AddChangeListener([this] { OnLinkChanged(); });
     m_thread = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
 
@@ -55,9 +53,24 @@ void TouchReadThread::Stop() {
     if (!m_thread.joinable()) {
         return;
     }
+    m_gate.RemoveChangeListener(m_nListener);
     m_thread.request_stop();
+    // The thread may be waiting for a board report: the wake-up it needs to see the stop.
+    const bool wasSet = m_touchEvent->isSet();
+    m_touchEvent->set();
     m_thread.join();
+    if (!wasSet) {
+        m_touchEvent->reset();
+    }
     m_phase = Phase::Stopped;
+}
+
+void TouchReadThread::OnLinkChanged() {
+    const bool panel = g_LinkConf.nProtocol == kWin7Protocol;
+    if (m_bPanelSeen.exchange(panel) != panel && panel) {
+        // The thread may wait for a board report that will not come: the panel is read instead.
+        m_touchEvent->set();
+    }
 }
 
 std::chrono::nanoseconds TouchReadThread::CpuTime() const {
@@ -73,88 +86,64 @@ std::chrono::nanoseconds TouchReadThread::CpuTime() const {
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
-bool TouchReadThread::WaitForReadEnable(const std::stop_token& stop) {
-    if (g_bReadEnable != 0) {
-        return !stop.stop_requested();
-    }
-    m_phase = Phase::Paused;
-    while (g_bReadEnable == 0) {
-        if (stop.stop_requested()) {
-            return false;
-        }
-        std::this_thread::sleep_for(kPausePoll);
-    }
-    return !stop.stop_requested();
-}
-
 bool TouchReadThread::WaitForTouch(const std::stop_token& stop) {
     m_phase = Phase::WaitingForTouch;
-    while (!stop.stop_requested()) {
-        if (m_touchEvent) {
-            if (m_touchEvent->wait(kTouchWaitSlice)) {
-                return !stop.stop_requested();
-            }
-        } else {
-            std::this_thread::sleep_for(kTouchWaitSlice);
-        }
-    }
-    return false;
-}
-
-CommStatus TouchReadThread::ReadBoardReport(TouchPacket& packet, bool* read) {
-    *read = false;
-    // The gate is advisory: after its wait the thread goes on whoever holds it.
-    if (m_commLock) {
-        m_commLock->wait(kGateWait);
-        m_commLock->reset();
-    }
-    CommStatus result = comm_status::kCommError;
-    CComm* const comm = CurrentComm();
-    // A report that comes while reading is paused stays signalled and is read once reading
-    // resumes: a chip keeps its report (and its interrupt line) until it is read, and the board
-    // signals only a new one.
-    if (g_bReadEnable != 0) {
-        m_touchEvent->reset();
-        std::memset(static_cast<void*>(&packet), 0xFF, sizeof packet);
-        if (comm != nullptr) {
-            m_phase = Phase::Reading;
-            result = ReadTouchPacket(*comm, packet);
-            *read = true;
-        }
-    }
-    if (m_commLock) {
-        m_commLock->set();
-    }
-    return result;
+    m_touchEvent->wait();
+    return !stop.stop_requested();
 }
 
 void TouchReadThread::Run(std::stop_token stop) {
     // One buffer for the thread's whole life; the page gets a copy of it with every report.
     auto packet = std::make_unique<TouchPacket>();
-    while (WaitForReadEnable(stop)) {
+    bool panel = m_bPanelSeen.load();
+    for (;;) {
+        if (g_bReadEnable == 0) {
+            m_phase = Phase::Paused;
+        }
+        if (!WaitForReadEnable(stop) || (!panel && !WaitForTouch(stop))) {
+            break;
+        }
         // The page on show when the read begins is the one the packet is for.
-        unsigned pageSerial = 0;
-        CommStatus result = comm_status::kOk;
-        if (g_LinkConf.nProtocol == kWin7Protocol) {
-            pageSerial = m_window.PageSerial();
-            CComm* panel = g_pComm[kWin7Protocol].get();
-            m_phase = Phase::Reading;
-            result = panel != nullptr ? ReadTouchPacket(*panel, *packet) : comm_status::kCommError;
+        const unsigned pageSerial = m_window.PageSerial();
+        GateLease lease = m_gate.Take(LinkGate::kAccessWait, stop);
+        if (!lease) {
+            // Skipped: a touch stays signalled and is read on the next pass.
+            m_phase = Phase::WaitingForLink;
+            if (!m_gate.WaitUntilNotHeld(stop)) {
+                break;
+            }
+            continue;
+        }
+        panel = g_LinkConf.nProtocol == kWin7Protocol;
+        // A report that comes while reading is paused stays signalled and is read once reading
+        // resumes: a chip keeps its report (and its interrupt line) until it is read, and the board
+        // signals only a new one.
+        if (g_bReadEnable == 0 || stop.stop_requested()) {
+            continue;
+        }
+        CommStatus result = comm_status::kCommError;
+        m_phase = Phase::Reading;
+        if (panel) {
+            // The panel is read without board reports; one that is left from before would only
+            // cost a needless board read after a switch back.
+            m_touchEvent->reset();
+            CComm* comm = g_pComm[kWin7Protocol].get();
+            result = comm != nullptr ? ReadTouchPacket(*comm, *packet) : comm_status::kCommError;
+            lease.Release();
             if (result != comm_status::kOk) {
                 std::memset(static_cast<void*>(packet.get()), 0, sizeof *packet);
                 std::this_thread::sleep_for(kFailedPanelReadPause);
                 continue;
             }
         } else {
-            if (!WaitForTouch(stop)) {
-                break;
-            }
-            pageSerial = m_window.PageSerial();
-            bool read = false;
-            result = ReadBoardReport(*packet, &read);
-            if (!read) {
+            m_touchEvent->reset();
+            std::memset(static_cast<void*>(packet.get()), 0xFF, sizeof *packet);
+            CComm* comm = CurrentComm();
+            if (comm == nullptr) {
                 continue;
             }
+            result = ReadTouchPacket(*comm, *packet);
+            lease.Release();
         }
         if (stop.stop_requested()) {
             break;

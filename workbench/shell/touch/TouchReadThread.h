@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LinkGate.h"
 #include "platform/Event.h"
 #include "protocol/CommStatus.h"
 #include "protocol/TouchRecords.h"
@@ -14,32 +15,38 @@ class CMainDlg;
 
 // The thread that turns every touch report of the chip into a WM_TOUCH_PACKET for the page on
 // show. With a bridge board it waits for "TouchEvent" (set by the bridge library when the board
-// reports a touch), takes the bus gate (shared with the debug log) for at most 80 ms, reads one
-// report through the current protocol object and hands the packet with the read's status to the
-// page, failed reads included. With the USB panel protocol it reads back to back, without event or
-// gate, and hands over only the reads that succeed.
+// reports a touch), takes the link gate for at most 80 ms, reads one report through the current
+// protocol object and hands the packet with the read's status to the page, failed reads included.
+// With the USB panel protocol it reads back to back and hands over only the reads that succeed;
+// those reads take the gate too, since they read the records and the protocol object that the GUI
+// thread changes under it. A read that cannot have the gate in time is skipped (the touch stays
+// signalled and is read on the next pass); while a flow holds the link the thread waits for the
+// hold to end.
 //
-// It stops cooperatively: every wait (for reading to be enabled, for "TouchEvent", for the page
-// to take a packet) gives up when a stop is requested, so Stop returns within the time of one
-// protocol read even when the GUI thread is the one that stops it.
+// Every wait is for an event (a touch, reading enabled again, the hold's end, a switch to the USB
+// panel protocol, a stop), so an idle thread uses no processor time. It stops cooperatively: every
+// wait gives up when a stop is requested, so Stop returns within the time of one protocol read
+// even when the GUI thread is the one that stops it.
 class TouchReadThread {
 public:
     enum class Phase {
         NotStarted,
-        Paused,           // reading disabled; looking at the flag again shortly
+        Paused,           // reading disabled; waiting for it to be enabled again
         WaitingForTouch,  // waiting for "TouchEvent"
+        WaitingForLink,   // a flow holds the link; waiting for the hold to end
         Reading,          // inside the protocol object's read
         Delivering,       // waiting for the page to take the packet
         Stopped,
     };
 
-    // touchEvent and commLock: the shared events "TouchEvent" and the bus gate; a null touch event
-    // means no board report can wake the thread (it then reads only in the USB panel mode).
-    TouchReadThread(CMainDlg& window, platform::EventHandle touchEvent, platform::EventHandle commLock);
+    // touchEvent: the shared event "TouchEvent"; a null one means no board report can wake the
+    // thread (it then reads only in the USB panel mode).
+    TouchReadThread(CMainDlg& window, platform::EventHandle touchEvent, LinkGate& gate = TheLinkGate());
     ~TouchReadThread();
     TouchReadThread(const TouchReadThread&) = delete;
     TouchReadThread& operator=(const TouchReadThread&) = delete;
 
+    // Start and Stop run on the thread that changes the link (the GUI thread).
     void Start();
     // Asks the thread to end and joins it. Safe to call more than once, and from the GUI thread
     // while the thread waits for it.
@@ -51,14 +58,16 @@ public:
 
 private:
     void Run(std::stop_token stop);
-    bool WaitForReadEnable(const std::stop_token& stop);
     bool WaitForTouch(const std::stop_token& stop);
-    // One report from the chip through a bridge board: gate, event reset, read, gate set again.
-    CommStatus ReadBoardReport(TouchPacket& packet, bool* read);
+    // Runs at the end of every link change: a switch to the USB panel protocol wakes the thread
+    // from its wait for a board report.
+    void OnLinkChanged();
 
     CMainDlg& m_window;
     platform::EventHandle m_touchEvent;
-    platform::EventHandle m_commLock;
+    LinkGate& m_gate;
+    int m_nListener = 0;
+    std::atomic<bool> m_bPanelSeen{false};
     std::atomic<Phase> m_phase{Phase::NotStarted};
     std::jthread m_thread;
 };
