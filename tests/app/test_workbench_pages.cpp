@@ -4,12 +4,15 @@
 
 #include "app/PlaceholderPages.h"
 #include "app/WorkbenchPages.h"
+#include "fwbuild/CHexPlatformDlg.h"
+#include "shell/AppPaths.h"
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
 #include "sim/SimWorld.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace shelltest {
@@ -37,7 +40,7 @@ TEST_F(WorkbenchPagesTest, EveryPageClassIsRegisteredUnderItsNameWithAPageOfItsO
         const char* name;
         std::function<bool(CPageDlg*)> isExpected;
     } cases[] = {
-        {"CHexPlatformDlg", [](CPageDlg* p) { return qobject_cast<PlaceholderBuildWindow*>(p) != nullptr; }},
+        {"CHexPlatformDlg", [](CPageDlg* p) { return qobject_cast<CHexPlatformDlg*>(p) != nullptr; }},
         {"CConfigDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CConfigDlg")); }},
         {"CPointsDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CPointsDlg"); }},
         {"CGraphDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CGraphDlg"); }},
@@ -68,6 +71,9 @@ TEST_F(WorkbenchPagesTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResul
 }
 
 TEST_F(WorkbenchPagesTest, TheDebugAndFirmwareBuildWindowsAreTheProgramsOwn) {
+    QTemporaryDir startDir;
+    ASSERT_TRUE(startDir.isValid());
+    g_strCurDir = startDir.path();  // the build window's Conf_Hex.ini goes under it, when res/ is there
     openProgramWindow();
     window_->OnToolbarCommand(1007);
     auto* debug = qobject_cast<CDebugDlg*>(window_->DebugDlg());
@@ -75,20 +81,23 @@ TEST_F(WorkbenchPagesTest, TheDebugAndFirmwareBuildWindowsAreTheProgramsOwn) {
     EXPECT_EQ(debug->windowTitle(), QStringLiteral("Debug"));
 
     window_->OnToolbarCommand(1006);
-    auto* build = qobject_cast<PlaceholderBuildWindow*>(window_->HexPlatformDlg());
+    auto* build = qobject_cast<CHexPlatformDlg*>(window_->HexPlatformDlg());
     ASSERT_NE(build, nullptr);
     EXPECT_TRUE(build->isVisible());
     EXPECT_EQ(build->windowTitle(), QStringLiteral("Build Hex File"));
-    SendPageMessage(build, WM_PAGE_DEACTIVATE);
-    EXPECT_TRUE(build->CurrentTabPage()->isHidden());
-    SendPageMessage(build, WM_PAGE_ACTIVATE);
-    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
-    build->showMinimized();
-    SendPageMessage(build, WM_PAGE_DEACTIVATE);
+    QWidget* parameterPage = build->TabCtrl()->Page(0);
+    build->TabCtrl()->setCurrentIndex(1);
+    build->close();
+    EXPECT_FALSE(build->isVisible());
     window_->OnToolbarCommand(1006);
-    EXPECT_EQ(window_->HexPlatformDlg(), build);
+    EXPECT_EQ(window_->HexPlatformDlg(), build) << "the same window, shown again";
+    EXPECT_TRUE(build->isVisible());
     EXPECT_FALSE(build->isMinimized());
-    EXPECT_FALSE(build->CurrentTabPage()->isHidden());
+    EXPECT_TRUE(parameterPage->isVisible());
+
+    window_->close();
+    EXPECT_TRUE(parameterPage->isHidden()) << "the main window's close deactivates it";
+    g_strCurDir.clear();
 }
 
 }  // namespace

@@ -49,36 +49,3 @@ PlaceholderToolsPage::PlaceholderToolsPage() : PlaceholderPage(QStringLiteral("C
 void PlaceholderToolsPage::OnPageActivate() {
     KV_Win7_Setting(0);
 }
-
-PlaceholderBuildWindow::PlaceholderBuildWindow() = default;
-
-void PlaceholderBuildWindow::OnInitDialog() {
-    setWindowTitle(QStringLiteral("Build Hex File"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    resize(640, 420);
-    auto* layout = new QVBoxLayout(this);
-    m_pTabPage = new QWidget(this);
-    fill(m_pTabPage, QStringLiteral("CHexPlatformDlg"));
-    layout->addWidget(m_pTabPage);
-}
-
-void PlaceholderBuildWindow::ShowAgain() {
-    show();
-    if (m_pTabPage) {
-        m_pTabPage->show();
-    }
-    showNormal();
-}
-
-void PlaceholderBuildWindow::OnPageActivate() {
-    if (m_pTabPage) {
-        m_pTabPage->show();
-    }
-}
-
-void PlaceholderBuildWindow::OnPageDeactivate() {
-    if (m_pTabPage) {
-        m_pTabPage->hide();
-    }
-}

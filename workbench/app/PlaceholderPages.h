@@ -42,22 +42,3 @@ public:
 protected:
     void OnPageActivate() override;
 };
-
-// For the firmware build window ("CHexPlatformDlg", command 1006): a window of its own, "Build Hex
-// File", whose tab page is shown on activation and hidden on deactivation.
-class PlaceholderBuildWindow : public CPageDlg {
-    Q_OBJECT
-public:
-    PlaceholderBuildWindow();
-    // Shows the window again with the page of its first tab, restored from minimised.
-    void ShowAgain() override;
-    QWidget* CurrentTabPage() const { return m_pTabPage; }
-
-protected:
-    void OnInitDialog() override;
-    void OnPageActivate() override;
-    void OnPageDeactivate() override;
-
-private:
-    QWidget* m_pTabPage = nullptr;
-};

@@ -1,6 +1,7 @@
 #include "app/WorkbenchPages.h"
 
 #include "app/PlaceholderPages.h"
+#include "fwbuild/CHexPlatformDlg.h"
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
 #include "shell/graph/CGraphDlg.h"
@@ -8,7 +9,7 @@
 #include "shell/points/CPointsDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
-    return std::make_unique<PlaceholderBuildWindow>();
+    return std::make_unique<CHexPlatformDlg>();
 }
 std::unique_ptr<CPageDlg> CreateConfigDlg() {
     return std::make_unique<PlaceholderPage>(QStringLiteral("CConfigDlg"));

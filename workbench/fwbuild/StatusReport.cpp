@@ -1,0 +1,7 @@
+#include "fwbuild/StatusReport.h"
+
+#include "shell/ShowStatus.h"
+
+StatusReport StatusLine() {
+    return [](int level, const std::string& text) { ShowStatus(level, std::string_view(text)); };
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+// Where the build window's models report to the operator: a text for the status line, level 1 as
+// an error and 0 as normal. The window passes the shell's ShowStatus; tests keep the reports.
+using StatusReport = std::function<void(int level, const std::string& text)>;
+
+// The shell's status line.
+StatusReport StatusLine();
