@@ -15,6 +15,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -160,26 +161,49 @@ TEST(IniFile, WritesAtomicallyOnlyIntoAnExistingFolderAndReportsWhatFailed) {
     EXPECT_EQ(refused.error, IniFileError::BadText);
     EXPECT_EQ(refused.Describe(), "a line break in Param/KEY");
     EXPECT_EQ(fwtest::readFile(base / "new.ini"), "[Param]\r\nKEY=1\r\n");
-
-    fs::create_directory(base / "folder.ini");
-    const IniFileStatus notFile = WriteIniString(base / "folder.ini", "Param", "KEY", "1");
-    EXPECT_EQ(notFile.error, IniFileError::Unreadable) << "a folder is never replaced by a file";
-    EXPECT_TRUE(fs::is_directory(base / "folder.ini"));
 }
 
-TEST(IniFile, AFileThatCannotBeReadIsNeitherReadNorOverwritten) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
+TEST(IniFile, WhatCannotBeReadIsNeitherReadNorOverwritten) {
     QTemporaryDir dir;
-    const fs::path path = fs::path(dir.path().toStdString()) / "locked.ini";
-    std::ofstream(path, std::ios::binary) << "[Param]\r\nKEY=operator's\r\n";
-    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    const fs::path base(dir.path().toStdString());
+    const std::string large = "[Param]\r\nKEY=big\r\n" + std::string(IniFileEdit::kMaxFileBytes, ';');
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        bool needsNonRoot;
+    } rows[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a FIFO (never opened, so nothing blocks)", [](const fs::path& p) { mkfifo(p.c_str(), 0600); },
+         false},
+        {"larger than a build configuration can be",
+         [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << large; }, false},
+        {"no read permission",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << "[Param]\r\nKEY=operator's\r\n";
+             chmod(p.c_str(), 0200);
+         },
+         true},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsNonRoot && geteuid() == 0) {
+            continue;  // root reads every file
+        }
+        const fs::path path = base / ("case" + std::to_string(++n) + ".ini");
+        row.make(path);
+        const auto typeBefore = fs::status(path).type();
+        const auto sizeBefore = fs::is_regular_file(path) ? fs::file_size(path) : 0;
 
-    EXPECT_EQ(ReadIniString(path, "Param", "KEY", "d"), "d");
-    EXPECT_EQ(WriteIniString(path, "Param", "KEY", "1").error, IniFileError::Unreadable);
-    chmod(path.c_str(), 0600);
-    EXPECT_EQ(fwtest::readFile(path), "[Param]\r\nKEY=operator's\r\n");
+        EXPECT_EQ(ReadIniString(path, "Param", "KEY", "d"), "d");
+        const IniFileStatus status = WriteIniString(path, "Param", "KEY", "1");
+        EXPECT_EQ(status.error, IniFileError::Unreadable);
+        EXPECT_EQ(status.Describe(), "the file could not be read, so it was left as it is");
+        EXPECT_EQ(fs::status(path).type(), typeBefore);
+        if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), sizeBefore);
+        }
+    }
 }
 
 TEST(IniFile, ABatchReadsItsOwnWritesAndWritesTheFileOnce) {

@@ -1,8 +1,8 @@
 #include "fwbuild/IniFile.h"
 
+#include "platform/RegularFileRead.h"
+
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace {
@@ -37,7 +37,7 @@ std::string IniFileStatus::Describe() const {
         case IniFileError::FolderMissing:
             return "its folder does not exist";
         case IniFileError::Unreadable:
-            return "the file could not be read";
+            return "the file could not be read, so it was left as it is";
         case IniFileError::WriteFailed: {
             std::string text = WriteErrorText(write.error);
             if (write.systemError != 0) {
@@ -50,21 +50,16 @@ std::string IniFileStatus::Describe() const {
 }
 
 IniFileEdit::IniFileEdit(std::filesystem::path path) : m_path(std::move(path)) {
-    std::error_code ec;
-    if (!std::filesystem::exists(m_path, ec)) {
+    const platform::RegularFileRead read = platform::readRegularFile(m_path.string(), kMaxFileBytes);
+    if (read.status == platform::RegularFileRead::Status::Missing) {
         return;
     }
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in || !std::filesystem::is_regular_file(m_path, ec)) {
+    if (!read.ok()) {
         m_bUnreadable = true;
         return;
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        m_bUnreadable = true;
-        return;
-    }
-    m_doc = IniDocument(text);
+    m_doc =
+        IniDocument(std::string_view(reinterpret_cast<const char*>(read.bytes.data()), read.bytes.size()));
 }
 
 std::string IniFileEdit::Get(std::string_view section, std::string_view key, std::string_view def) const {

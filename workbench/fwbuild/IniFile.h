@@ -11,8 +11,9 @@
 // An INI file on disk, read and changed through an IniDocument. Nothing keeps the file open: an
 // IniFileEdit reads it when it is made and writes it back, whole and atomically, on Commit.
 //
-// A missing file reads as an empty one. A file that exists but cannot be read gives every read
-// its default and is never written over, so an operator's file is not lost to a passing fault.
+// A missing file reads as an empty one. A file that exists but cannot be read (no regular file,
+// larger than kMaxFileBytes, a read error) gives every read its default and is never written over,
+// so an operator's file is not lost to a passing fault.
 // The file is created only when its folder exists; no folder is made for it.
 
 // Why a write did not happen.
@@ -39,6 +40,8 @@ public:
     // Reads of a value give at most this many characters, as the profile functions' 260-byte
     // buffers did.
     static constexpr std::size_t kMaxValueChars = 259;
+    // Far more than a build configuration holds.
+    static constexpr std::size_t kMaxFileBytes = 1024 * 1024;
 
     explicit IniFileEdit(std::filesystem::path path);
 
