@@ -30,6 +30,10 @@ TEST_F(BuildChipSettingsTest, StartsFromTheProfileWhichAlsoReplacesThePanelCount
         {"a stored version of 5 gets the wide limits", [] { setChipConf(5, 1, 3, 20, 14); }, 5, 1, 3, 31, 7,
          20, 14},
         {"version 3", [] { setChipConf(3, 2, 0x47, 28, 16); }, 3, 2, 0x47, 15, 3, 28, 16},
+        {"the largest counts", [] { setChipConf(0, 0, 7, 80, 80); }, 0, 0, 7, 15, 3, 80, 80},
+        {"counts outside 1 to 80 count as missing", [] { setChipConf(0, 0, 7, 0, 81); }, 0, 0, 7, 15, 3, 15,
+         10},
+        {"a negative count too", [] { setChipConf(0, 0, 7, -1, 2); }, 0, 0, 7, 15, 3, 15, 2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -3,12 +3,24 @@
 #include "core/ChipConfProfile.h"
 #include "core/CommStatusText.h"
 #include "core/Records.h"
+#include "core/SystemFileFormat.h"
 #include "fwbuild/BuildChipLink.h"
 
 namespace {
 
 constexpr int kLastSmallChip = 3;
 constexpr int kFirstLargeChip = 4;
+constexpr int kDefaultTx = 15;
+constexpr int kDefaultRx = 10;
+
+// The panel record's counts stay in the range every page relies on: a stored count outside it
+// counts as missing.
+std::uint32_t ChannelCount(int stored, int missing) {
+    if (stored < static_cast<int>(kMinChannels) || stored > static_cast<int>(kMaxChannels)) {
+        return static_cast<std::uint32_t>(missing);
+    }
+    return static_cast<std::uint32_t>(stored);
+}
 
 }  // namespace
 
@@ -18,8 +30,8 @@ void BuildChipSettings::LoadFromProfile() {
     Load(static_cast<std::uint8_t>(ReadChipConfInt(chipconf::kChipVer, 0)),
          static_cast<std::uint8_t>(ReadChipConfInt(chipconf::kChipVol, 0)),
          static_cast<std::uint8_t>(ReadChipConfInt(chipconf::kGain, 7)));
-    SetPanelTxNum(static_cast<std::uint32_t>(ReadChipConfInt(chipconf::kTxNum, 15)));
-    SetPanelRxNum(static_cast<std::uint32_t>(ReadChipConfInt(chipconf::kRxNum, 10)));
+    SetPanelTxNum(ChannelCount(ReadChipConfInt(chipconf::kTxNum, kDefaultTx), kDefaultTx));
+    SetPanelRxNum(ChannelCount(ReadChipConfInt(chipconf::kRxNum, kDefaultRx), kDefaultRx));
 }
 
 void BuildChipSettings::Load(std::uint8_t version, std::uint8_t voltage, std::uint8_t gain) {

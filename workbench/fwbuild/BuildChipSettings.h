@@ -20,7 +20,7 @@ public:
 
     // The values the window starts from: the profile section "ChipConf" ("ChipVer" default 0,
     // "ChipVol" 0, "Gain" 7, "TxNum" 15, "RxNum" 10). The two counts replace those of the panel
-    // record.
+    // record; a stored count outside 1 to 80 counts as missing.
     void LoadFromProfile();
     // The start values given directly; version 0 to 3 gives the limits 15 and 3, any other 31 and 7.
     void Load(std::uint8_t version, std::uint8_t voltage, std::uint8_t gain);
