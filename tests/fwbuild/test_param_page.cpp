@@ -3,7 +3,9 @@
 
 #include "FwBuildTestSupport.h"
 
+#include "core/LinkGate.h"
 #include "core/Records.h"
+#include "fwbuild/BuildChipLink.h"
 #include "fwbuild/BuildChipSettings.h"
 #include "fwbuild/ParamControls.h"
 #include "fwbuild/ParamPageModel.h"
@@ -14,9 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <future>
+#include <latch>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fwtest {
@@ -293,7 +299,16 @@ TEST_F(ParamPageTest, ATrimEditReachesTheChipAndBadTextWritesNothing) {
     EXPECT_EQ(readIni(), fileAtStart) << "the file's trim lists are written at page start only";
 }
 
-// A protocol object that answers the trim reads from tables, failing those the test names.
+// Whether a thread other than this one could make a chip access right now.
+bool OtherThreadCanTakeTheLink() {
+    return std::async(std::launch::async,
+                      [] { return static_cast<bool>(TheLinkGate().Take(std::chrono::milliseconds(0))); })
+        .get();
+}
+
+// A protocol object that answers the trim reads from tables, failing those the test names, and
+// takes every write. With `probe` on, each call notes whether another thread could have made a
+// chip access meanwhile.
 class TrimChip : public CComm {
 public:
     int factoryMode = 0;
@@ -301,15 +316,32 @@ public:
     int highestTx = -1;
     int highestRx = -1;
     std::uint8_t base = 10;
+    bool probe = false;
+    std::vector<std::string> calls;
+    std::vector<bool> otherCouldAccess;
 
-    CommStatus EnterFactoryMode() override { return static_cast<CommStatus>(factoryMode); }
+    CommStatus EnterFactoryMode() override { return note("factory", static_cast<CommStatus>(factoryMode)); }
     CommStatus GetTxCap(std::uint8_t c, std::uint8_t* v) override { return get(0, c, v); }
     CommStatus GetRxCap(std::uint8_t c, std::uint8_t* v) override { return get(1, c, v); }
     CommStatus GetTxOffset(std::uint8_t c, std::uint8_t* v) override { return get(2, c, v); }
     CommStatus GetRxOffset(std::uint8_t c, std::uint8_t* v) override { return get(3, c, v); }
+    CommStatus SetChipVol(std::uint8_t) override { return note("vol", 0); }
+    CommStatus SetGain(std::uint8_t) override { return note("gain", 0); }
+    CommStatus SetTxNum(std::uint8_t) override { return note("tx", 0); }
+    CommStatus SetRxNum(std::uint8_t) override { return note("rx", 0); }
+    CommStatus SetTxCap(std::uint8_t, std::uint8_t) override { return note("txcap", 0); }
+    CommStatus SetRxOffset(std::uint8_t, std::uint8_t) override { return note("rxoffset", 0); }
 
 private:
+    CommStatus note(const char* call, CommStatus status) {
+        calls.emplace_back(call);
+        if (probe) {
+            otherCouldAccess.push_back(OtherThreadCanTakeTheLink());
+        }
+        return status;
+    }
     CommStatus get(int kind, std::uint8_t channel, std::uint8_t* value) {
+        note("get", 0);
         (kind == 0 || kind == 2 ? highestTx : highestRx) =
             std::max(kind == 0 || kind == 2 ? highestTx : highestRx, int(channel));
         if (failing.count({kind, channel}) != 0) {
@@ -385,6 +417,56 @@ TEST_F(ParamPageFailureTest, CountsBeyondTheTrimArraysAreClampedAndTheGridsAreNo
     status_.entries.clear();
     page.OnSetTxCellText(30, 1, "5");
     EXPECT_EQ(status_.entries, (std::vector<StatusEntry>{{0, "Comm OK."}}));
+}
+
+TEST_F(ParamPageFailureTest, EveryChipJobHoldsTheLinkSoNoOtherThreadTalksToTheChipMeanwhile) {
+    setChipConf(0, 0, 7, 2, 2);
+    chip_->probe = true;
+    ParamPageModel& page = startPage();
+    page.OnSelchangeGain(3);
+    page.OnSelchangeVol(1);
+    page.OnSelchangeTxNum(1);
+    page.OnSelchangeRxNum(1);
+    page.OnSetTxCellText(0, 1, "5");
+    page.OnSetRxCellText(1, 1, "5");
+    for (const char* call : {"factory", "get", "gain", "vol", "tx", "rx", "txcap", "rxoffset"}) {
+        EXPECT_NE(std::find(chip_->calls.begin(), chip_->calls.end(), call), chip_->calls.end()) << call;
+    }
+    ASSERT_EQ(chip_->otherCouldAccess.size(), chip_->calls.size());
+    EXPECT_EQ(std::count(chip_->otherCouldAccess.begin(), chip_->otherCouldAccess.end(), true), 0);
+    EXPECT_TRUE(OtherThreadCanTakeTheLink()) << "and lets it go when the job ends";
+}
+
+TEST_F(ParamPageFailureTest, WhileAnotherFlowHoldsTheLinkNothingIsSentAndTheStatusLineSaysSo) {
+    setChipConf(0, 0, 7, 2, 2);
+    ParamPageModel& page = startPage();
+    ASSERT_EQ(page.TxCellText(0, 1), "10");
+
+    std::latch held(1);
+    std::latch done(1);
+    std::thread flow([&] {
+        LinkHold hold = TheLinkGate().Hold(LinkGate::kAccessWait);
+        held.count_down();
+        done.wait();
+    });
+    held.wait();
+    chip_->calls.clear();
+    status_.entries.clear();
+
+    page.OnSelchangeGain(3);
+    page.OnSetTxCellText(0, 1, "99");
+    page.OnSelchangeTxNum(0);
+    done.count_down();
+    flow.join();
+
+    EXPECT_TRUE(chip_->calls.empty());
+    EXPECT_EQ(page.TxCellText(0, 1), "10") << "the edit was not taken";
+    EXPECT_FALSE(page.TxCellFromChip(0, 1)) << "after the count change the trims were not read";
+    EXPECT_EQ(status_.entries,
+              (std::vector<StatusEntry>{{1, kLinkBusyText},
+                                        {1, kLinkBusyText},
+                                        {1, kLinkBusyText},
+                                        {1, std::string("Trims not read from the chip: ") + kLinkBusyText}}));
 }
 
 }  // namespace

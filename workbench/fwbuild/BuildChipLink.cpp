@@ -1,31 +1,50 @@
 #include "fwbuild/BuildChipLink.h"
 
+#include "core/CommStatusText.h"
+#include "core/LinkGate.h"
 #include "core/Records.h"
 #include "platform/Clock.h"
+#include "protocol/CommStatus.h"
 #include "shell/CommTable.h"
 
 bool ChipSession::Wait(std::int64_t ms) const {
-    return platform::delayMs(ms, m_stop) && !Ended();
+    return platform::delayMs(ms, m_hold.StopToken()) && !Ended();
+}
+
+bool ChipSession::Ended() const {
+    return m_hold.Lost();
 }
 
 std::string ChipSession::EndedText() const {
-    return Ended() ? "The link to the chip was taken over; the chip work ended." : std::string();
+    return Ended() ? LinkLostText(m_hold.LostReason()) : std::string();
 }
 
 std::string RunChipJob(const ChipJob& job) {
+    const LinkHold hold = TheLinkGate().Hold(LinkGate::kAccessWait);
+    if (!hold) {
+        return kLinkBusyText;
+    }
     CComm* comm = CurrentComm();
     if (comm == nullptr) {
-        return "No Device!";
+        return CommStatusText(comm_status::kNoDevice);
     }
-    ChipSession session(*comm, std::stop_token{});
+    ChipSession session(*comm, hold);
     job(session);
     return session.EndedText();
 }
 
-void SetPanelTxNum(std::uint32_t count) {
-    g_PanelConf.nTxNum = count;
+bool SetPanelTxNum(std::uint32_t count) {
+    const GateLease change = TheLinkGate().BeginRecordsChange();
+    if (change) {
+        g_PanelConf.nTxNum = count;
+    }
+    return static_cast<bool>(change);
 }
 
-void SetPanelRxNum(std::uint32_t count) {
-    g_PanelConf.nRxNum = count;
+bool SetPanelRxNum(std::uint32_t count) {
+    const GateLease change = TheLinkGate().BeginRecordsChange();
+    if (change) {
+        g_PanelConf.nRxNum = count;
+    }
+    return static_cast<bool>(change);
 }

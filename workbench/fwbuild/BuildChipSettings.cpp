@@ -30,8 +30,11 @@ void BuildChipSettings::LoadFromProfile() {
     Load(static_cast<std::uint8_t>(ReadChipConfInt(chipconf::kChipVer, 0)),
          static_cast<std::uint8_t>(ReadChipConfInt(chipconf::kChipVol, 0)),
          static_cast<std::uint8_t>(ReadChipConfInt(chipconf::kGain, 7)));
-    SetPanelTxNum(ChannelCount(ReadChipConfInt(chipconf::kTxNum, kDefaultTx), kDefaultTx));
-    SetPanelRxNum(ChannelCount(ReadChipConfInt(chipconf::kRxNum, kDefaultRx), kDefaultRx));
+    const bool tx = SetPanelTxNum(ChannelCount(ReadChipConfInt(chipconf::kTxNum, kDefaultTx), kDefaultTx));
+    const bool rx = SetPanelRxNum(ChannelCount(ReadChipConfInt(chipconf::kRxNum, kDefaultRx), kDefaultRx));
+    if (!(tx && rx) && m_report) {
+        m_report(1, kCountNotChangedText);
+    }
 }
 
 void BuildChipSettings::Load(std::uint8_t version, std::uint8_t voltage, std::uint8_t gain) {

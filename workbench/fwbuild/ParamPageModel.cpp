@@ -100,17 +100,14 @@ void ParamPageModel::ReadTrimsFromChip() {
             m_trims.MarkNotFromChip(TrimKind::RxOffset, c);
         }
     }
-    if (!m_report) {
-        return;
-    }
     if (!problem.empty()) {
-        m_report(1, "Trims not read from the chip: " + problem);
+        ReportText(1, "Trims not read from the chip: " + problem);
     } else if (!result.factoryMode) {
-        m_report(1, "Trims not read from the chip: " + CommStatusText(result.status));
+        ReportText(1, "Trims not read from the chip: " + CommStatusText(result.status));
     } else if (result.notRead > 0) {
         const int all = 2 * (TxCount() + RxCount());
-        m_report(1, std::to_string(result.notRead) + " of " + std::to_string(all) +
-                        " trims not read from the chip: " + CommStatusText(result.status));
+        ReportText(1, std::to_string(result.notRead) + " of " + std::to_string(all) +
+                          " trims not read from the chip: " + CommStatusText(result.status));
     }
 }
 
@@ -237,8 +234,14 @@ void ParamPageModel::Write(std::string_view section, std::string_view key, std::
 }
 
 void ParamPageModel::Report(const IniFileStatus& status) {
-    if (!status.ok() && m_report) {
-        m_report(1, "Write " + m_file.Path().string() + " failed: " + status.Describe());
+    if (!status.ok()) {
+        ReportText(1, "Write " + m_file.Path().string() + " failed: " + status.Describe());
+    }
+}
+
+void ParamPageModel::ReportText(int level, const std::string& text) const {
+    if (m_report) {
+        m_report(level, text);
     }
 }
 
@@ -286,9 +289,7 @@ bool ParamPageModel::RxCellFromChip(int row, int column) const {
 
 void ParamPageModel::OnSetTxCellText(int row, int column, std::string_view text) {
     if (row < 0 || row >= TxCount() || (column != 1 && column != 2)) {
-        if (m_report) {
-            m_report(0, CommStatusText(0));
-        }
+        ReportText(0, CommStatusText(0));
         return;
     }
     EditCell(column == 1 ? TrimKind::TxCap : TrimKind::TxOffset, row, text);
@@ -296,9 +297,7 @@ void ParamPageModel::OnSetTxCellText(int row, int column, std::string_view text)
 
 void ParamPageModel::OnSetRxCellText(int row, int column, std::string_view text) {
     if (column < 1 || column > RxCount() || (row != 0 && row != 1)) {
-        if (m_report) {
-            m_report(0, CommStatusText(0));
-        }
+        ReportText(0, CommStatusText(0));
         return;
     }
     EditCell(row == 0 ? TrimKind::RxCap : TrimKind::RxOffset, column - 1, text);
@@ -307,28 +306,23 @@ void ParamPageModel::OnSetRxCellText(int row, int column, std::string_view text)
 void ParamPageModel::EditCell(TrimKind kind, int channel, std::string_view text) {
     const std::optional<std::uint8_t> value = ParseTrimText(kind, text);
     if (!value) {
-        if (m_report) {
-            const bool cap = kind == TrimKind::TxCap || kind == TrimKind::RxCap;
-            m_report(1, std::string(cap ? "Cap" : "Offset") + " must be a whole number from 0 to " +
-                            Decimal(ParamTrims::MaxValue(kind)) + "; nothing was written.");
-        }
+        const bool cap = kind == TrimKind::TxCap || kind == TrimKind::RxCap;
+        ReportText(1, std::string(cap ? "Cap" : "Offset") + " must be a whole number from 0 to " +
+                          Decimal(ParamTrims::MaxValue(kind)) + "; nothing was written.");
         return;
     }
-    m_trims.Store(kind, channel, *value, false);
     int status = -1;
-    const std::string problem =
-        RunChipJob([&](ChipSession& chip) { status = WriteTrimToChip(chip, kind, channel, *value); });
+    const std::string problem = RunChipJob([&](ChipSession& chip) {
+        m_trims.Store(kind, channel, *value, false);
+        status = WriteTrimToChip(chip, kind, channel, *value);
+    });
     if (!problem.empty()) {
-        if (m_report) {
-            m_report(1, problem);
-        }
+        ReportText(1, problem);
         return;
     }
     const bool fine = status == 0 || status == 14;
     m_trims.Store(kind, channel, *value, fine);
-    if (m_report) {
-        m_report(fine ? 0 : 1, CommStatusText(status));
-    }
+    ReportText(fine ? 0 : 1, CommStatusText(status));
 }
 
 // ---- Lists ------------------------------------------------------------------------------------
@@ -343,11 +337,16 @@ void ParamPageModel::OnSelchangeChipVer(int position) {
 }
 
 void ParamPageModel::OnSelchangeTxNum(int position) {
+    const int before = List(IDC_TX_NUM).selected;
     if (!Choose(IDC_TX_NUM, position)) {
         return;
     }
     const int count = position + 1;
-    SetPanelTxNum(static_cast<std::uint32_t>(count));
+    if (!SetPanelTxNum(static_cast<std::uint32_t>(count))) {
+        Mutable(IDC_TX_NUM).selected = before;
+        ReportText(1, kCountNotChangedText);
+        return;
+    }
     m_txGrid.rows = count;
     m_txGrid.rowHeight = kTxRowHeight;
     m_txGrid.fixedColumns = 1;
@@ -359,11 +358,16 @@ void ParamPageModel::OnSelchangeTxNum(int position) {
 }
 
 void ParamPageModel::OnSelchangeRxNum(int position) {
+    const int before = List(IDC_RX_NUM).selected;
     if (!Choose(IDC_RX_NUM, position)) {
         return;
     }
     const int count = position + 1;
-    SetPanelRxNum(static_cast<std::uint32_t>(count));
+    if (!SetPanelRxNum(static_cast<std::uint32_t>(count))) {
+        Mutable(IDC_RX_NUM).selected = before;
+        ReportText(1, kCountNotChangedText);
+        return;
+    }
     if (count <= ParamTrims::kMaxRx) {
         SetupRxGrid(count);
     }

@@ -105,6 +105,7 @@ private:
     // The file's writes: one value, or a batch; a failure is reported in the status line.
     void Write(std::string_view section, std::string_view key, std::string_view value);
     void Report(const IniFileStatus& status);
+    void ReportText(int level, const std::string& text) const;
 
     BuildChipSettings& m_window;
     ConfHexFile m_file;
