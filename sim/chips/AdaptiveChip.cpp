@@ -172,6 +172,12 @@ bool AdaptiveChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
     return current().spiFirmwareStream(data);
 }
 
+void AdaptiveChip::setIgnoresSleep(bool ignores) {
+    for (auto p : {Personality::Corvana, Personality::Velmar, Personality::Kzt, Personality::Plain}) {
+        romOf(p).setIgnoresSleep(ignores);
+    }
+}
+
 void AdaptiveChip::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     forEach([&](BusDevice& d) { d.onPins(a, b, c); });
 }

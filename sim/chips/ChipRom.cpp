@@ -166,6 +166,7 @@ ChipRom::Answer ChipRom::i2c(std::span<const std::uint8_t> write, std::size_t re
             return {};
         case Owner::Unpowered:
         case Owner::HeldInReset:
+        case Owner::Asleep:
             return {true, std::nullopt};
         case Owner::Starting:
             return starting(write, readLength, now);
@@ -183,6 +184,7 @@ ChipRom::Answer ChipRom::spi(std::span<const std::uint8_t> write, std::size_t re
             return {};
         case Owner::Unpowered:
         case Owner::HeldInReset:
+        case Owner::Asleep:
             return {true, std::nullopt};
         case Owner::Starting:
             return starting(write, readLength, now);
@@ -202,6 +204,13 @@ std::optional<bool> ChipRom::stream(std::span<const std::uint8_t> data) {
 
 void ChipRom::onWorkRegisterWrite(std::uint8_t reg, std::uint8_t value) {
     std::lock_guard lock(mutex_);
+    if (reg == chip::kSleepRegister && value == chip::kSleepValue) {
+        settle(nowMs());
+        if (!ignoresSleep_ && owner_ == Owner::Application) {
+            owner_ = Owner::Asleep;
+        }
+        return;
+    }
     if (reg != config_.resetRegister) {
         return;
     }
@@ -277,6 +286,11 @@ bool ChipRom::applicationRuns() {
 
 // ---- Scripting --------------------------------------------------------------------------------
 
+void ChipRom::setIgnoresSleep(bool ignores) {
+    std::lock_guard lock(mutex_);
+    ignoresSleep_ = ignores;
+}
+
 ChipRom::Owner ChipRom::owner() {
     std::lock_guard lock(mutex_);
     settle(nowMs());
@@ -306,6 +320,10 @@ void ChipRom::enter(Owner owner, bool otp) {
         case Owner::RomLoader:
         case Owner::DebugMonitor:
             takeOver(owner, otp);
+            break;
+        case Owner::Asleep:
+            owner_ = Owner::Asleep;
+            pendingSecond_.reset();
             break;
         default:
             resetAt(nowMs(), Cause::Pins);

@@ -221,6 +221,9 @@ void PlainChip::writeByte(std::uint8_t r, std::uint8_t value) {
             return;
         default:
             pages_[pageIndex()][r] = value;
+            if (r == chip::kSleepRegister && workMode()) {
+                rom_.onWorkRegisterWrite(r, value);
+            }
     }
 }
 

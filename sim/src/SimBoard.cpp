@@ -178,6 +178,23 @@ bool SimBoard::power() const {
     return power_;
 }
 
+std::vector<PinChange> SimBoard::pinLog() const {
+    std::lock_guard lock(mutex());
+    return pinLog_;
+}
+
+void SimBoard::clearPinLog() {
+    std::lock_guard lock(mutex());
+    pinLog_.clear();
+}
+
+void SimBoard::logPins() {
+    if (pinLog_.size() >= kPinLogCap) {
+        pinLog_.erase(pinLog_.begin(), pinLog_.begin() + static_cast<std::ptrdiff_t>(kPinLogCap / 2));
+    }
+    pinLog_.push_back({platform::clock().nowMs(), pins_, power_});
+}
+
 std::uint8_t SimBoard::vpp() const {
     std::lock_guard lock(mutex());
     return vpp_;
@@ -360,12 +377,14 @@ std::vector<Report> SimBoard::handleNormal(const Report& r) {
             return echo(cmd, {s.csMode});
         case kSetPins:
             pins_ = {r[5], r[6], r[7]};
+            logPins();
             for (auto* d : busDevices()) {
                 d->onPins(r[5], r[6], r[7]);
             }
             return ack();
         case kSetPower:
             power_ = r[5] != 0;
+            logPins();
             for (auto* d : busDevices()) {
                 d->onPower(power_);
             }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -78,6 +79,64 @@ TEST(AdaptiveChip, APersonalityWhoseRomHoldsTheChipKeepsEveryFrame) {
     ASSERT_TRUE(chip->i2cTransfer(Bytes{0x07}, 0));
     ASSERT_TRUE(chip->i2cTransfer(Bytes{0x00, 0x01}, 1));
     EXPECT_EQ(chip->personality(), P::Plain);
+}
+
+// Sleep: the sleep value in the sleep register silences the chip until its reset pin is pulsed or
+// its supply cycled, in whichever protocol it was told; a chip set to ignore sleep stays awake.
+TEST(AdaptiveChip, SleepSilencesTheChipUntilAResetPulseOrAPowerCycle) {
+    platform::VirtualClock clock;
+    platform::ScopedClock use(clock);
+    constexpr std::uint8_t kProbe = chip::kWakeProbeRegister;
+    const auto framedSleep = [](std::uint8_t value) {
+        return Bytes{chip::kWorkCommand, chip::kSleepRegister, value,
+                     static_cast<std::uint8_t>(chip::kWorkCommand ^ chip::kSleepRegister ^ value)};
+    };
+    const Bytes framedProbe{chip::kWorkCommand, static_cast<std::uint8_t>(kProbe + chip::kWorkReadOffset)};
+    const Bytes plainProbe{kProbe};
+    const auto pulsePins = [](AdaptiveChip& c) {
+        c.onPins(0, 1, 1);
+        c.onPins(1, 1, 1);
+    };
+    const auto cyclePower = [](AdaptiveChip& c) {
+        c.onPower(false);
+        c.onPower(true);
+    };
+    const auto nothing = [](AdaptiveChip&) {};
+    const struct {
+        const char* name;
+        Bytes sleep;
+        Bytes probe;
+        std::size_t probeLength;
+        bool ignores;
+        std::function<void(AdaptiveChip&)> wake;
+        bool silentAfterSleep;
+    } rows[] = {
+        {"framed sleep, reset pulse", framedSleep(chip::kSleepValue), framedProbe, 2, false, pulsePins, true},
+        {"framed sleep, power cycle", framedSleep(chip::kSleepValue), framedProbe, 2, false, cyclePower,
+         true},
+        {"plain sleep, reset pulse",
+         {chip::kSleepRegister, 1, chip::kSleepValue},
+         plainProbe,
+         1,
+         false,
+         pulsePins,
+         true},
+        {"another value is no sleep", framedSleep(2), framedProbe, 2, false, nothing, false},
+        {"a chip that ignores sleep", framedSleep(chip::kSleepValue), framedProbe, 2, true, nothing, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto chip = std::make_shared<AdaptiveChip>(nullptr);
+        chip->setIgnoresSleep(row.ignores);
+        ASSERT_TRUE(chip->i2cTransfer(row.probe, row.probeLength)) << "awake at first";
+        ASSERT_TRUE(chip->i2cTransfer(row.sleep, 0)) << "the sleep command itself is taken";
+        EXPECT_EQ(!chip->i2cTransfer(row.probe, row.probeLength), row.silentAfterSleep);
+        clock.advanceMs(1000);
+        EXPECT_EQ(!chip->i2cTransfer(row.probe, row.probeLength), row.silentAfterSleep) << "sleep lasts";
+        row.wake(*chip);
+        clock.advanceMs(40);  // past the ROM's start-up window
+        EXPECT_TRUE(chip->i2cTransfer(row.probe, row.probeLength)) << "awake again";
+    }
 }
 
 TEST(DefaultWorld, CarriesTheAdaptiveChipAndTwoPanels) {

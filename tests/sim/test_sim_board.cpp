@@ -1,5 +1,6 @@
 // The simulated board's own checks of what the host sends, and the fault plan's counting.
 
+#include "platform/Clock.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/FramedChip.h"
 #include "sim/chips/RegisterFileChip.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <future>
 #include <string>
@@ -239,6 +241,44 @@ TEST_F(SimBoardHost, AReportScriptedWhileTheHostWaitsWakesTheReadAtOnce) {
     EXPECT_EQ(read.get().status, sim::SimDevice::ReadOutcome::Status::Ok);
     EXPECT_EQ(got[4], sim::kKindTouchReady);
     EXPECT_LT(std::chrono::steady_clock::now() - scripted, 5s) << "woken, not timed out";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimBoardHost, LogsEveryPinAndSupplyCommandWithTheClockTime) {
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    const std::int64_t start = clock.nowMs();
+    exchange(request(0x14, {0, 1, 1}));
+    clock.advanceMs(7);
+    exchange(request(0x15, {1}));
+    clock.advanceMs(120);
+    exchange(request(0x14, {1, 0, 1}));
+    exchange(request(0x14, {1, 0, 1}));  // the same levels again: still one entry per command
+    exchange(request(0x02, {1}));        // not a pin command
+
+    const struct {
+        std::int64_t atMs;
+        std::array<std::uint8_t, 3> pins;
+        bool power;
+    } expected[] = {
+        {0, {0, 1, 1}, false},
+        {7, {0, 1, 1}, true},
+        {127, {1, 0, 1}, true},
+        {127, {1, 0, 1}, true},
+    };
+    const std::vector<sim::PinChange> log = board->pinLog();
+    ASSERT_EQ(log.size(), std::size(expected));
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log[i].atMs - start, expected[i].atMs);
+        EXPECT_EQ(log[i].pins, expected[i].pins);
+        EXPECT_EQ(log[i].power, expected[i].power);
+    }
+    board->clearPinLog();
+    EXPECT_TRUE(board->pinLog().empty());
 }
 
 }  // namespace

@@ -17,9 +17,6 @@ namespace dbg = chip::debug;
 
 namespace {
 
-constexpr std::uint8_t kDebugEntryDelay = 18;  // the board's timing of its debug-mode entry
-constexpr std::uint8_t kDebugEntryC = 2;
-constexpr std::uint8_t kDebugEntryD = 2;
 constexpr int kSequenceAWaitMs = 100;
 
 using Command = std::array<std::uint8_t, 2>;
@@ -156,9 +153,9 @@ CommStatus CComm::EnterDebugMode(bool viaPins) {
         return resetPulseThenPattern(*this);
     }
     chipframe::i2c(*this, chip::kEntryPattern);
-    return static_cast<CommStatus>(KV_ENTER_DEBUG_MODE(m_hDevice, chip::kEntryPattern.data(),
-                                                       static_cast<std::uint8_t>(chip::kEntryPattern.size()),
-                                                       kDebugEntryDelay, kDebugEntryC, kDebugEntryD));
+    return static_cast<CommStatus>(KV_ENTER_DEBUG_MODE(
+        m_hDevice, chip::kEntryPattern.data(), static_cast<std::uint8_t>(chip::kEntryPattern.size()),
+        dbg::kEntryBoardDelay, dbg::kEntryBoardC, dbg::kEntryBoardD));
 }
 
 CommStatus CComm::EnterDebugModeByPins() {

@@ -28,6 +28,12 @@ inline constexpr std::uint8_t kScanRegister = 0x08;
 inline constexpr std::uint8_t kStoreCalibrationRegister = 0x00;
 inline constexpr std::uint8_t kBankRegister = 0xEF;
 inline constexpr std::uint8_t kKztResetRegister = 0x27;
+// A work-mode register read that a chip answers while awake (the wake-up test polls it), and the
+// register and value that put the chip to sleep: it then answers nothing until a reset pulse on its
+// reset pin or a power cycle.
+inline constexpr std::uint8_t kWakeProbeRegister = 0x88;
+inline constexpr std::uint8_t kSleepRegister = 0xA5;
+inline constexpr std::uint8_t kSleepValue = 3;
 
 // Values of the mode registers.
 inline constexpr std::uint8_t kModeWork = 1;
@@ -98,6 +104,11 @@ inline constexpr std::uint8_t kReadSfr = 0x08;
 inline constexpr std::uint8_t kWriteSfr = 0x09;  // also the external RAM word access
 inline constexpr std::uint8_t kReset0A = 0x0A;
 inline constexpr std::uint8_t kReset0B = 0x0B;
+inline constexpr std::uint8_t kExternal0C = 0x0C;
+// The board's timing bytes of its debug-mode entry (after the pattern).
+inline constexpr std::uint8_t kEntryBoardDelay = 18;
+inline constexpr std::uint8_t kEntryBoardC = 2;
+inline constexpr std::uint8_t kEntryBoardD = 2;
 inline constexpr std::uint8_t kWriteInfoF0 = 0xF0;  // information-area write of some chips
 inline constexpr std::uint8_t kInfoAreaBit = 0x80;
 inline constexpr std::uint16_t kMainLast = 0x7FFF;

@@ -56,6 +56,14 @@ struct DebugEntry {
     std::uint8_t d = 0;
 };
 
+// One command that set the chip-control pins or the panel supply, with the board's state after it
+// and the moment of platform::clock() it came.
+struct PinChange {
+    std::int64_t atMs = 0;
+    std::array<std::uint8_t, 3> pins{};
+    bool power = false;
+};
+
 inline constexpr int kOtpAreas = 3;
 inline constexpr std::size_t kOtpRowSize = 32;
 inline constexpr std::size_t kOtpAreaSize = 1024;
@@ -89,6 +97,11 @@ public:
     std::uint8_t vpp() const;
     std::array<std::uint8_t, 3> leds() const;
     std::vector<DebugEntry> debugEntries() const;
+    // The pin and supply commands since the board was made or the log cleared, in order; the
+    // newest kPinLogCap at most.
+    static constexpr std::size_t kPinLogCap = 65536;
+    std::vector<PinChange> pinLog() const;
+    void clearPinLog();
 
     // Erased OTP reads 0xFF. address is a byte address inside the area, a multiple of 32.
     OtpRow otpRow(int area, std::uint16_t address) const;
@@ -126,6 +139,7 @@ private:
     std::vector<Report> handleOtp(const Report& report);
     std::vector<Report> handleDebugEntry(const Report& report);
     std::vector<Report> handleBusTransfer(const Report& report);
+    void logPins();
     std::vector<Report> runTransfer();
     // True while any chip on the bus asserts its interrupt line.
     bool interruptLine();
@@ -139,6 +153,7 @@ private:
     std::uint8_t vpp_ = 0;
     std::array<std::uint8_t, 3> leds_{0, 0, 0};
     std::vector<DebugEntry> debugEntries_;
+    std::vector<PinChange> pinLog_;
     std::array<std::vector<std::uint8_t>, kOtpAreas> otp_;
 
     enum class Mode { Normal, Update };

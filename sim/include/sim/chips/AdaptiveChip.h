@@ -37,6 +37,9 @@ public:
     std::shared_ptr<FramedChip> framed(FramedVariant variant) const;
     std::shared_ptr<PlainChip> plain() const;
 
+    // A chip that takes the sleep command and stays awake, whatever protocol speaks to it.
+    void setIgnoresSleep(bool ignores);
+
     // This chip, answering always as `personality` (to attach at another slave address).
     std::shared_ptr<BusDevice> pinnedTo(Personality personality);
 

@@ -47,8 +47,10 @@ struct RomConfig {
 // what the ROM does not take goes to the application.
 //
 // A reset happens when the reset key arrives in the reset register (onWorkRegisterWrite), when the
-// reset pin is released, and when the supply comes on. While unpowered or held in reset the chip
-// answers nothing. After a reset the ROM takes only the entry patterns, inside their windows (see
+// reset pin is released, and when the supply comes on. The sleep value written to the sleep register
+// (onWorkRegisterWrite) puts the chip to sleep: it answers nothing until the next reset (a pulse on
+// the reset pin, a power cycle); a chip set to ignore sleep stays awake. While unpowered or held in reset the
+// chip answers nothing. After a reset the ROM takes only the entry patterns, inside their windows (see
 // RomConfig): the two single bytes of the entry pattern start the boot loader (or the ROM loader),
 // those of the OTP entry pattern the boot loader on its OTP area, the entry pattern as one write
 // the debug monitor. Once the windows have passed, the application runs; the boot loader's reset
@@ -56,7 +58,16 @@ struct RomConfig {
 // Time is platform::clock(). Thread-safe: tests script it while the board calls it.
 class ChipRom {
 public:
-    enum class Owner { Application, Unpowered, HeldInReset, Starting, BootLoader, RomLoader, DebugMonitor };
+    enum class Owner {
+        Application,
+        Unpowered,
+        HeldInReset,
+        Starting,
+        Asleep,
+        BootLoader,
+        RomLoader,
+        DebugMonitor
+    };
 
     // What the ROM made of a transfer: taken false leaves it to the application; otherwise bytes is
     // the answer, nullopt when nobody answers (a NACK on I2C, a floating line on SPI).
@@ -88,6 +99,8 @@ public:
     RomConfig config() const;
     // Keeps the memory's contents where the new sizes allow.
     void configure(const RomConfig& config);
+    // A chip that takes the sleep command and stays awake.
+    void setIgnoresSleep(bool ignores);
     // Hands the chip to a personality (or the application) at once, as a test's starting point.
     void enter(Owner owner, bool otp = false);
 
@@ -140,6 +153,7 @@ private:
     bool pendingIsOtp_ = false;
     bool restarted_ = false;
     bool damageNext_ = false;
+    bool ignoresSleep_ = false;
 };
 
 }  // namespace sim
