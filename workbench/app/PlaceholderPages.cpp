@@ -1,11 +1,6 @@
 #include "app/PlaceholderPages.h"
 
-#include "core/LinkGate.h"
-#include "core/ProtocolIndex.h"
-#include "core/Records.h"
 #include "hidbridge.h"
-#include "shell/CommTable.h"
-#include "shell/ShowStatus.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,18 +25,6 @@ void fill(QWidget* widget, const QString& className) {
 PlaceholderPage::PlaceholderPage(const QString& className, QWidget* parent)
     : CPageDlg(parent), m_className(className) {
     fill(this, className);
-}
-
-PlaceholderRegEditPage::PlaceholderRegEditPage() : PlaceholderPage(QStringLiteral("CRegEditDlg")) {}
-
-void PlaceholderRegEditPage::OnPageActivate() {
-    KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
-    // Skipped while a flow holds the link: it would take the chip out of the flow's mode.
-    if (const GateLease lease = TheLinkGate().Take()) {
-        if (CComm* comm = CurrentComm()) {
-            ShowCommStatus(comm->EnterWorkMode());
-        }
-    }
 }
 
 PlaceholderToolsPage::PlaceholderToolsPage() : PlaceholderPage(QStringLiteral("CToolsDlg")) {}

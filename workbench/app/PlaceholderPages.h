@@ -21,17 +21,6 @@ private:
     QString m_className;
 };
 
-// For the registers page ("CRegEditDlg"): on activation tells the bridge whether the USB panel
-// protocol is in use, puts the chip into work mode and shows the result.
-class PlaceholderRegEditPage : public PlaceholderPage {
-    Q_OBJECT
-public:
-    PlaceholderRegEditPage();
-
-protected:
-    void OnPageActivate() override;
-};
-
 // For the tools page ("CToolsDlg"): on activation resumes the bridge's own reading (no USB panel
 // access here).
 class PlaceholderToolsPage : public PlaceholderPage {

@@ -7,6 +7,7 @@
 #include "shell/graph/CGraphDlg.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/points/CPointsDlg.h"
+#include "tools/regedit/CRegEditDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
     return std::make_unique<CHexPlatformDlg>();
@@ -24,7 +25,7 @@ std::unique_ptr<CPageDlg> CreateDemoDlg() {
     return std::make_unique<CDemoDlg>();
 }
 std::unique_ptr<CPageDlg> CreateRegEditDlg() {
-    return std::make_unique<PlaceholderRegEditPage>();
+    return std::make_unique<CRegEditDlg>();
 }
 std::unique_ptr<CPageDlg> CreateToolsDlg() {
     return std::make_unique<PlaceholderToolsPage>();
