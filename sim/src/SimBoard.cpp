@@ -188,11 +188,11 @@ void SimBoard::clearPinLog() {
     pinLog_.clear();
 }
 
-void SimBoard::logPins() {
+void SimBoard::logPins(PinChange::Command command) {
     if (pinLog_.size() >= kPinLogCap) {
         pinLog_.erase(pinLog_.begin(), pinLog_.begin() + static_cast<std::ptrdiff_t>(kPinLogCap / 2));
     }
-    pinLog_.push_back({platform::clock().nowMs(), pins_, power_});
+    pinLog_.push_back({platform::clock().nowMs(), command, pins_, power_});
 }
 
 std::uint8_t SimBoard::vpp() const {
@@ -377,14 +377,14 @@ std::vector<Report> SimBoard::handleNormal(const Report& r) {
             return echo(cmd, {s.csMode});
         case kSetPins:
             pins_ = {r[5], r[6], r[7]};
-            logPins();
+            logPins(PinChange::Command::Pins);
             for (auto* d : busDevices()) {
                 d->onPins(r[5], r[6], r[7]);
             }
             return ack();
         case kSetPower:
             power_ = r[5] != 0;
-            logPins();
+            logPins(PinChange::Command::Power);
             for (auto* d : busDevices()) {
                 d->onPower(power_);
             }

@@ -9,6 +9,7 @@
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
 #include "sim/SimWorld.h"
+#include "tools/regedit/CRegEditDlg.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>
@@ -45,7 +46,7 @@ TEST_F(WorkbenchPagesTest, EveryPageClassIsRegisteredUnderItsNameWithAPageOfItsO
         {"CPointsDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CPointsDlg"); }},
         {"CGraphDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CGraphDlg"); }},
         {"CDemoDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CDemoDlg"); }},
-        {"CRegEditDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CRegEditDlg")); }},
+        {"CRegEditDlg", [](CPageDlg* p) { return qobject_cast<CRegEditDlg*>(p) != nullptr; }},
         {"CToolsDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CToolsDlg")); }},
         {"CDebugDlg", [](CPageDlg* p) { return qobject_cast<CDebugDlg*>(p) != nullptr; }},
     };
@@ -67,7 +68,7 @@ TEST_F(WorkbenchPagesTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResul
     window_->OnToolbarCommand(1004);
     EXPECT_EQ(text->text(), QString(7, QChar(0x00A0)) + QStringLiteral("No Device!")) << "no board is open";
     EXPECT_TRUE(text->font().bold());
-    EXPECT_TRUE(noticeOf(window_->CurrentPage()).startsWith(QStringLiteral("CRegEditDlg")));
+    EXPECT_NE(qobject_cast<CRegEditDlg*>(window_->CurrentPage()), nullptr);
 }
 
 TEST_F(WorkbenchPagesTest, TheDebugAndFirmwareBuildWindowsAreTheProgramsOwn) {

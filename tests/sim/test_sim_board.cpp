@@ -259,21 +259,24 @@ TEST_F(SimBoardHost, LogsEveryPinAndSupplyCommandWithTheClockTime) {
     exchange(request(0x14, {1, 0, 1}));  // the same levels again: still one entry per command
     exchange(request(0x02, {1}));        // not a pin command
 
+    using Command = sim::PinChange::Command;
     const struct {
         std::int64_t atMs;
+        Command command;
         std::array<std::uint8_t, 3> pins;
         bool power;
     } expected[] = {
-        {0, {0, 1, 1}, false},
-        {7, {0, 1, 1}, true},
-        {127, {1, 0, 1}, true},
-        {127, {1, 0, 1}, true},
+        {0, Command::Pins, {0, 1, 1}, false},
+        {7, Command::Power, {0, 1, 1}, true},
+        {127, Command::Pins, {1, 0, 1}, true},
+        {127, Command::Pins, {1, 0, 1}, true},
     };
     const std::vector<sim::PinChange> log = board->pinLog();
     ASSERT_EQ(log.size(), std::size(expected));
     for (std::size_t i = 0; i < log.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(log[i].atMs - start, expected[i].atMs);
+        EXPECT_EQ(log[i].command, expected[i].command);
         EXPECT_EQ(log[i].pins, expected[i].pins);
         EXPECT_EQ(log[i].power, expected[i].power);
     }

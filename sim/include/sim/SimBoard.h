@@ -59,7 +59,9 @@ struct DebugEntry {
 // One command that set the chip-control pins or the panel supply, with the board's state after it
 // and the moment of platform::clock() it came.
 struct PinChange {
+    enum class Command { Pins, Power };
     std::int64_t atMs = 0;
+    Command command = Command::Pins;
     std::array<std::uint8_t, 3> pins{};
     bool power = false;
 };
@@ -139,7 +141,7 @@ private:
     std::vector<Report> handleOtp(const Report& report);
     std::vector<Report> handleDebugEntry(const Report& report);
     std::vector<Report> handleBusTransfer(const Report& report);
-    void logPins();
+    void logPins(PinChange::Command command);
     std::vector<Report> runTransfer();
     // True while any chip on the bus asserts its interrupt line.
     bool interruptLine();

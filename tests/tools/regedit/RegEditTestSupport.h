@@ -13,7 +13,10 @@
 #include "tools/regedit/RegEditTemplate.h"
 #include "tools/regedit/RegisterOps.h"
 
+#include <QList>
+#include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <mutex>
@@ -38,6 +41,15 @@ protected:
 private:
     mutable std::mutex m_mutex;
     std::vector<StatusLine> m_statuses;
+};
+
+// Takes the URLs the desktop would open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
 };
 
 struct ShownBox {

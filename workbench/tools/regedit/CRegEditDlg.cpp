@@ -7,6 +7,7 @@
 #include "shell/ShowStatus.h"
 #include "tools/regedit/ChipLease.h"
 #include "tools/regedit/RegEditTemplate.h"
+#include "tools/regedit/RegEditTexts.h"
 #include "tools/regedit/WakeUpChipLink.h"
 
 #include <QCheckBox>
@@ -26,13 +27,6 @@
 using namespace regedit;
 
 namespace {
-
-constexpr const char* kCommandInvalid = "The command input is invalid!";
-constexpr const char* kWakeFileNotCreated = "Open file WakeUpTestResult.txt failure!";
-constexpr const char* kWakeFileNotWritten = "Write file WakeUpTestResult.txt failure!";
-constexpr const char* kWakeTestFinished = "Test Finish!";
-constexpr const char* kWakeResultMissing = "Test not finish, can't open result file!";
-constexpr const char* kWakeTestStillEnding = "The last wake-up test is still ending; try again in a moment.";
 
 QRect dialogRect(int x, int y, int w, int h) {
     return QRect(qRound(x * kUnitX), qRound(y * kUnitY), qRound(w * kUnitX), qRound(h * kUnitY));
