@@ -45,7 +45,7 @@ private:
 class CHexPlatformDlg : public CPageDlg {
     Q_OBJECT
 public:
-    explicit CHexPlatformDlg(StatusReport report = StatusLine(),
+    explicit CHexPlatformDlg(StatusReport report = ShellStatusReport(),
                              std::vector<BuildWindowTab> tabs = BuildWindowTabs());
     ~CHexPlatformDlg() override;
 

@@ -2,6 +2,6 @@
 
 #include "shell/ShowStatus.h"
 
-StatusReport StatusLine() {
+StatusReport ShellStatusReport() {
     return [](int level, const std::string& text) { ShowStatus(level, std::string_view(text)); };
 }

@@ -8,4 +8,4 @@
 using StatusReport = std::function<void(int level, const std::string& text)>;
 
 // The shell's status line.
-StatusReport StatusLine();
+StatusReport ShellStatusReport();
