@@ -1,0 +1,76 @@
+#include "tools/runtime/FlowContext.h"
+
+#include "platform/Clock.h"
+#include "tools/runtime/RunLog.h"
+
+FlowContext::FlowContext(const Setup& setup) : m_setup(setup) {}
+
+bool FlowContext::Delay(std::int64_t ms) {
+    if (Stopped()) {
+        return false;
+    }
+    return platform::delayMs(ms, m_setup.stop);
+}
+
+bool FlowContext::LogsBoxes() const {
+    return m_setup.repeating && m_setup.repeat == RepeatRule::BoxesLogged;
+}
+
+QMessageBox::StandardButton FlowContext::Message(const FlowBox& box) {
+    return Message(box, box.text);
+}
+
+QMessageBox::StandardButton FlowContext::Message(const FlowBox& box, const QString& logText) {
+    if (Stopped()) {
+        return QMessageBox::NoButton;
+    }
+    if (LogsBoxes()) {
+        LogLine(logText);
+        return QMessageBox::Ok;
+    }
+    return m_setup.reporter->Box(box, m_setup.stop);
+}
+
+QMessageBox::StandardButton FlowContext::Ask(const FlowBox& box) {
+    if (Stopped()) {
+        return QMessageBox::NoButton;
+    }
+    return m_setup.reporter->Box(box, m_setup.stop);
+}
+
+void FlowContext::LogLine(const QString& text) {
+    if (m_setup.repeating && m_setup.log != nullptr) {
+        m_setup.log->Write(text + QStringLiteral("\r\n"));
+    }
+}
+
+void FlowContext::Status(const QString& text) {
+    m_setup.reporter->SetStatusText(text);
+}
+
+void FlowContext::ShowStatus(bool shown) {
+    m_setup.reporter->ShowStatusText(shown);
+}
+
+void FlowContext::ProgressRange(int lower, int upper) {
+    m_setup.reporter->SetProgressRange(lower, upper);
+}
+
+void FlowContext::Progress(int position) {
+    m_setup.reporter->SetProgressPos(position);
+}
+
+void FlowContext::ShowProgress(bool shown) {
+    m_setup.reporter->ShowProgress(shown);
+}
+
+std::optional<QString> FlowContext::AskFile(const FileDialogRequest& request) {
+    if (Stopped()) {
+        return std::nullopt;
+    }
+    return m_setup.reporter->AskFile(request, m_setup.stop);
+}
+
+OptionSnapshot FlowContext::Options() {
+    return m_setup.reporter->Options(m_setup.stop);
+}

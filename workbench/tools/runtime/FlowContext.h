@@ -1,0 +1,82 @@
+#pragma once
+
+#include "tools/ImageBuffer.h"
+#include "tools/runtime/FlowReporter.h"
+#include "tools/runtime/FlowSpec.h"
+
+#include <cstdint>
+#include <stop_token>
+
+class LinkHold;
+class LinkSession;
+class RunLog;
+
+// What a running flow has: the run's own copy of the image, its link (the pinned protocol object
+// and the switch of the bridge), the page's boxes, status text and progress bar, the run's log
+// while it repeats, the page's options when it asks for them, and the clock for its waits. Every
+// wait and every question ends when the flow is told to stop: the page is closing, or the link
+// was taken from the flow (a board reopen or a protocol change; the runtime then tells the
+// operator). A flow checks Stopped() after each step and returns; the runtime restores the link.
+class FlowContext {
+public:
+    struct Setup {
+        FlowReporter* reporter = nullptr;
+        ImageBuffer* image = nullptr;
+        RunLog* log = nullptr;  // the run's log; null outside a repeated run
+        bool repeating = false;
+        RepeatRule repeat = RepeatRule::BoxesShown;
+        std::stop_token stop;
+        LinkSession* link = nullptr;  // null for a flow that does not use the link
+        LinkHold* hold = nullptr;
+    };
+    explicit FlowContext(const Setup& setup);
+
+    // ---- What the flow works on ------------------------------------------------------------
+    // The run's image: read it, and change it where the flow's steps say so; the changes stay for
+    // the run's later repetitions and go back to the page when the run ends.
+    ImageBuffer& Image() { return *m_setup.image; }
+    // The flow's link (a flow registered with usesLink only).
+    LinkSession& Link() { return *m_setup.link; }
+    // The flow's hold on the link (a flow that makes the board re-enumerate waits through it).
+    LinkHold* Hold() { return m_setup.hold; }
+
+    // ---- Time -------------------------------------------------------------------------------
+    // Waits ms milliseconds on the process clock (virtual in tests); a wait of zero or less is
+    // skipped. False when the flow was told to stop first (or before).
+    bool Delay(std::int64_t ms);
+    bool Stopped() const { return m_setup.stop.stop_requested(); }
+    std::stop_token StopToken() const { return m_setup.stop; }
+
+    // ---- What the flow tells the operator ----------------------------------------------------
+    // A message of the flow: a box, or, while the run repeats a flow whose boxes are logged, the
+    // line text + CR LF in the run's log (no box; the answer is then Ok). The second form logs
+    // another text than the box shows. Nothing once the flow was told to stop (NoButton).
+    QMessageBox::StandardButton Message(const FlowBox& box);
+    QMessageBox::StandardButton Message(const FlowBox& box, const QString& logText);
+    // A box shown whether the run repeats or not (the flows whose boxes are always shown).
+    QMessageBox::StandardButton Ask(const FlowBox& box);
+    // True while this flow's boxes go to the run's log (a repetition of a flow with BoxesLogged).
+    bool LogsBoxes() const;
+    // True while the flow runs as one of several repetitions.
+    bool Repeating() const { return m_setup.repeating; }
+    // text + CR LF into the run's log (nothing outside a repeated run).
+    void LogLine(const QString& text);
+
+    void Status(const QString& text);
+    void ShowStatus(bool shown);
+    void ProgressRange(int lower, int upper);
+    void Progress(int position);
+    void ShowProgress(bool shown);
+
+    // A file dialog owned by the page: the chosen path, nullopt when cancelled or stopped.
+    std::optional<QString> AskFile(const FileDialogRequest& request);
+
+    // ---- What the flow reads of the page ------------------------------------------------------
+    // The page's options now (the flow Parts say where each is read).
+    OptionSnapshot Options();
+
+    FlowReporter& Reporter() { return *m_setup.reporter; }
+
+private:
+    Setup m_setup;
+};
