@@ -9,6 +9,8 @@
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
 #include "sim/SimWorld.h"
+#include "tools/CToolsDlg.h"
+#include "tools/ToolsDlgTemplate.h"
 #include "tools/regedit/CRegEditDlg.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ TEST_F(WorkbenchPagesTest, EveryPageClassIsRegisteredUnderItsNameWithAPageOfItsO
         {"CGraphDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CGraphDlg"); }},
         {"CDemoDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CDemoDlg"); }},
         {"CRegEditDlg", [](CPageDlg* p) { return qobject_cast<CRegEditDlg*>(p) != nullptr; }},
-        {"CToolsDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CToolsDlg")); }},
+        {"CToolsDlg", [](CPageDlg* p) { return qobject_cast<CToolsDlg*>(p) != nullptr; }},
         {"CDebugDlg", [](CPageDlg* p) { return qobject_cast<CDebugDlg*>(p) != nullptr; }},
     };
     for (const auto& c : cases) {
@@ -69,6 +71,20 @@ TEST_F(WorkbenchPagesTest, TheRegistersPagePutsTheChipInWorkModeAndShowsTheResul
     EXPECT_EQ(text->text(), QString(7, QChar(0x00A0)) + QStringLiteral("No Device!")) << "no board is open";
     EXPECT_TRUE(text->font().bold());
     EXPECT_NE(qobject_cast<CRegEditDlg*>(window_->CurrentPage()), nullptr);
+}
+
+TEST_F(WorkbenchPagesTest, TheToolsPageIsTheProgramsOwnAndFillsItsArea) {
+    openProgramWindow();
+    window_->OnToolbarCommand(1005);
+    auto* tools = qobject_cast<CToolsDlg*>(window_->CurrentPage());
+    ASSERT_NE(tools, nullptr);
+    EXPECT_TRUE(tools->isVisible());
+    // The tab control fills the bottom right quarter of whatever area the page was given.
+    const QRect tab = tools->Control(toolsdlg::IDC_TAB)->geometry();
+    EXPECT_GE(tab.left(), tools->width() / 2);
+    EXPECT_GE(tab.top(), tools->height() / 2);
+    EXPECT_LE(tab.right(), tools->width());
+    EXPECT_LE(tab.bottom(), tools->height());
 }
 
 TEST_F(WorkbenchPagesTest, TheDebugAndFirmwareBuildWindowsAreTheProgramsOwn) {

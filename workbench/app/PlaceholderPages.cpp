@@ -1,7 +1,5 @@
 #include "app/PlaceholderPages.h"
 
-#include "hidbridge.h"
-
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -25,10 +23,4 @@ void fill(QWidget* widget, const QString& className) {
 PlaceholderPage::PlaceholderPage(const QString& className, QWidget* parent)
     : CPageDlg(parent), m_className(className) {
     fill(this, className);
-}
-
-PlaceholderToolsPage::PlaceholderToolsPage() : PlaceholderPage(QStringLiteral("CToolsDlg")) {}
-
-void PlaceholderToolsPage::OnPageActivate() {
-    KV_Win7_Setting(0);
 }

@@ -20,14 +20,3 @@ public:
 private:
     QString m_className;
 };
-
-// For the tools page ("CToolsDlg"): on activation resumes the bridge's own reading (no USB panel
-// access here).
-class PlaceholderToolsPage : public PlaceholderPage {
-    Q_OBJECT
-public:
-    PlaceholderToolsPage();
-
-protected:
-    void OnPageActivate() override;
-};

@@ -8,6 +8,7 @@
 #include "shell/picture/CDemoDlg.h"
 #include "shell/points/CPointsDlg.h"
 #include "tools/regedit/CRegEditDlg.h"
+#include "tools/CToolsDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
     return std::make_unique<CHexPlatformDlg>();
@@ -28,7 +29,7 @@ std::unique_ptr<CPageDlg> CreateRegEditDlg() {
     return std::make_unique<CRegEditDlg>();
 }
 std::unique_ptr<CPageDlg> CreateToolsDlg() {
-    return std::make_unique<PlaceholderToolsPage>();
+    return std::make_unique<CToolsDlg>();
 }
 std::unique_ptr<CPageDlg> CreateDebugDlg() {
     return std::make_unique<CDebugDlg>();
