@@ -463,6 +463,16 @@ TEST_F(ToolRuntimeTest, ALogThatCannotBeCreatedRunsNothing) {
     EXPECT_TRUE(chip_->transfers().empty());
 }
 
+TEST_F(ToolRuntimeTest, AFlowPostedWithoutACodeRunsOnceUnderTheHold) {
+    OpenBoard();
+    repeat(3);
+    ASSERT_TRUE(worker().PostFlow(DemoFlows()[0], imageOf(countingBytes(16)), resultDir_.path()));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(reporter_.Events("box:"), (std::vector<std::string>{"Demo write successful!|information"}));
+    EXPECT_TRUE(reporter_.Events("count:").empty());
+    EXPECT_FALSE(QFileInfo::exists(resultPath()));
+}
+
 TEST_F(ToolRuntimeTest, ALogLandsInTheRunsFolderHoweverLongItsPath) {
     repeat(2);
     QString folder = resultDir_.path();

@@ -71,11 +71,13 @@ FlowEnd RunFlow(const FlowSpec& flow, ImageBuffer& image, RunLog* log, bool repe
 }
 
 void RunToolOperation(const RunRequest& request, RunReporter& reporter, std::stop_token stop) {
-    const OptionSnapshot options = reporter.Options(stop);
-    if (stop.stop_requested() || !request.image) {
+    if (!request.image) {
         return;
     }
-    const int total = options.Repetitions();
+    const int total = request.repeatable ? reporter.Options(stop).Repetitions() : 1;
+    if (stop.stop_requested()) {
+        return;
+    }
     const bool repeated = total > 1;
     RunLog log;
     if (repeated) {

@@ -17,6 +17,7 @@ struct RunRequest {
     const FlowSpec* flow = nullptr;      // its flow; null: nothing runs for the code
     std::shared_ptr<ImageBuffer> image;  // the run's own copy of the page's image
     QString resultFolder;                // where a repeated run keeps TestResult.txt
+    bool repeatable = true;              // repeats as "Multi operations" says (posted flows run once)
 };
 
 // How a flow's turn ended.

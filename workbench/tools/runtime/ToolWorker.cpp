@@ -30,7 +30,7 @@ bool ToolWorker::Post(unsigned code, const ImageBuffer& image, const QString& re
 }
 
 bool ToolWorker::PostFlow(const FlowSpec& flow, const ImageBuffer& image, const QString& resultFolder) {
-    return Enqueue(RunRequest{flow.code, &flow, std::make_shared<ImageBuffer>(image), resultFolder});
+    return Enqueue(RunRequest{flow.code, &flow, std::make_shared<ImageBuffer>(image), resultFolder, false});
 }
 
 bool ToolWorker::Enqueue(RunRequest request) {

@@ -33,7 +33,9 @@ public:
     // false when the worker does not run. A code without a flow still goes through its
     // repetitions.
     bool Post(unsigned code, const ImageBuffer& image, const QString& resultFolder);
-    // Queues a flow that has no operation code of its own.
+    // Queues a flow that has no operation code of its own (a page action run on the worker under the
+    // link hold, such as the chip-version check): it runs once, whatever "Multi operations" says.
+    // The flow must outlive the worker.
     bool PostFlow(const FlowSpec& flow, const ImageBuffer& image, const QString& resultFolder);
 
     void Stop();
