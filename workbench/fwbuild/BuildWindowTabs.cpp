@@ -1,28 +1,9 @@
 #include "fwbuild/BuildWindowTabs.h"
 
+#include "fwbuild/CDlgBuildHex.h"
 #include "fwbuild/CDlgParam.h"
 #include "fwbuild/CHexPlatformDlg.h"
 #include "fwbuild/WorkbenchConfHex.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
-
-namespace {
-
-// Stands in for the build launcher until it is part of the build.
-class BuildHexPlaceholder : public CPageDlg {
-    Q_OBJECT
-protected:
-    void OnInitDialog() override {
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(QStringLiteral("The firmware build is not available in this build."), this);
-        label->setObjectName(QStringLiteral("placeholderNotice"));
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-    }
-};
-
-}  // namespace
 
 std::vector<BuildWindowTab> BuildWindowTabs() {
     return {
@@ -30,8 +11,7 @@ std::vector<BuildWindowTab> BuildWindowTabs() {
          [](CHexPlatformDlg& window) {
              return std::make_unique<CDlgParam>(window.Settings(), WorkbenchConfHex(), window.Report());
          }},
-        {"Build Hex File ", 156, [](CHexPlatformDlg&) { return std::make_unique<BuildHexPlaceholder>(); }},
+        {"Build Hex File ", CDlgBuildHex::kTemplateId,
+         [](CHexPlatformDlg&) { return std::make_unique<CDlgBuildHex>(); }},
     };
 }
-
-#include "BuildWindowTabs.moc"

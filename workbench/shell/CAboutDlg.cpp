@@ -9,6 +9,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+QString ProgramName() {
+    return QLatin1String(kProgramName);
+}
+
 QString ProgramNameAndVersion() {
     return QStringLiteral("%1 V%2").arg(QLatin1String(kProgramName), QLatin1String(kProgramVersion));
 }

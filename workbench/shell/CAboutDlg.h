@@ -9,5 +9,7 @@ public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
 
+// "Tactilab": the application's title, the caption of its message boxes.
+QString ProgramName();
 // "Tactilab V<version>".
 QString ProgramNameAndVersion();
