@@ -199,11 +199,17 @@ TEST(LinkGate, ArrivalWaitsEndOnlyOnAnArrivalCountedAfterTheirStart) {
         int arrivalsAfter;
         LinkLostReason change;  // a link change while waiting
         LinkHold::ArrivalResult result;
+        LinkLostReason nested = LinkLostReason::None;  // a change inside it
     } cases[] = {
         {"arrives", 0, 1, LinkLostReason::None, LinkHold::ArrivalResult::Arrived},
         {"an earlier arrival does not count", 2, 0, LinkLostReason::None, LinkHold::ArrivalResult::TimedOut},
         {"the reopen goes ahead and the wait ends on its arrival", 0, 1, LinkLostReason::BoardReopened,
          LinkHold::ArrivalResult::Arrived},
+        {"the reopen applies the link settings inside it and the wait ends on its arrival", 0, 1,
+         LinkLostReason::BoardReopened, LinkHold::ArrivalResult::Arrived,
+         LinkLostReason::LinkSettingsChanged},
+        {"a link settings change of its own ends the wait", 0, 0, LinkLostReason::LinkSettingsChanged,
+         LinkHold::ArrivalResult::Stopped},
         {"a protocol change ends the wait", 0, 0, LinkLostReason::ProtocolChanged,
          LinkHold::ArrivalResult::Stopped},
     };
@@ -226,6 +232,9 @@ TEST(LinkGate, ArrivalWaitsEndOnlyOnAnArrivalCountedAfterTheirStart) {
         if (c.change != LinkLostReason::None) {
             GateLease change = gate.BeginLinkChange(c.change);
             EXPECT_TRUE(change);
+            if (c.nested != LinkLostReason::None) {
+                EXPECT_TRUE(gate.BeginLinkChange(c.nested));
+            }
             for (int i = 0; i < c.arrivalsAfter; ++i) {
                 gate.NoteBoardArrival();
             }

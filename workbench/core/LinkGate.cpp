@@ -174,10 +174,12 @@ GateLease LinkGate::BeginChange(bool endsHolds, LinkLostReason reason) {
     const Deadline deadline = std::chrono::steady_clock::now() + kChangeWait;
     Lock lock(mutex_);
     // A hold stands in the way of a link change unless it is this thread's own, or it waits for
-    // the board to come back and this is the reopen or removal it waits through.
+    // the board to come back and this is the reopen or removal it waits through, or a change made
+    // inside that reopen.
+    const bool insideArrivalChange = owner_ == self && depth_ > 0 && ownerInArrivalChange_;
     const auto holdInTheWay = [&] {
         return endsHolds && HeldElsewhereLocked(self) &&
-               !(hold_->expectingArrival && reopenOrRemoval(reason));
+               !(hold_->expectingArrival && (reopenOrRemoval(reason) || insideArrivalChange));
     };
     ++waitingChanges_;
     for (;;) {
@@ -202,6 +204,10 @@ GateLease LinkGate::BeginChange(bool endsHolds, LinkLostReason reason) {
         }
     }
     --waitingChanges_;
+    if (depth_ == 0) {
+        ownerInArrivalChange_ = endsHolds && reopenOrRemoval(reason) && hold_ != nullptr &&
+                                hold_->expectingArrival && hold_->holder != self;
+    }
     return Grant(lock, true);
 }
 
@@ -221,6 +227,7 @@ void LinkGate::ReleaseLease() {
     }
     if (--depth_ == 0) {
         owner_ = {};
+        ownerInArrivalChange_ = false;
     }
     lock.unlock();
     changed_.notify_all();

@@ -212,7 +212,10 @@ private:
     std::thread::id owner_;
     int depth_ = 0;
     bool ownerChanged_ = false;  // the owner began a change: tell the listeners when it ends
-    int waitingChanges_ = 0;     // changes waiting: no new lease or hold goes before them
+    // The owner's outermost change is the reopen or removal a holder waits through: what the
+    // reopen does inside it (apply and read back the link settings) belongs to it.
+    bool ownerInArrivalChange_ = false;
+    int waitingChanges_ = 0;  // changes waiting: no new lease or hold goes before them
     std::shared_ptr<LinkHold::Record> hold_;
     std::uint64_t arrivals_ = 0;
     // Held while the listeners run, so a listener removed on another thread is never called after
