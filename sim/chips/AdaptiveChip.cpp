@@ -1,6 +1,7 @@
 #include "sim/chips/AdaptiveChip.h"
 
 #include "chip/ChipConstants.h"
+#include "sim/chips/FlashModePort.h"
 
 #include <algorithm>
 
@@ -40,11 +41,56 @@ private:
     const Personality personality_;
 };
 
+constexpr std::array kPersonalities{AdaptiveChip::Personality::Corvana, AdaptiveChip::Personality::Velmar,
+                                    AdaptiveChip::Personality::Kzt, AdaptiveChip::Personality::Plain};
+
 AdaptiveChip::AdaptiveChip(std::shared_ptr<const Scenario> scenario)
     : corvana_(std::make_shared<FramedChip>(FramedVariant::Corvana, scenario)),
       velmar_(std::make_shared<FramedChip>(FramedVariant::Velmar, scenario)),
       kzt_(std::make_shared<FramedChip>(FramedVariant::Kzt, scenario)),
-      plain_(std::make_shared<PlainChip>(scenario)) {}
+      plain_(std::make_shared<PlainChip>(scenario)) {
+    for (auto p : kPersonalities) {
+        baseResetRegister_[static_cast<std::size_t>(p)] = romOf(p).config().resetRegister;
+    }
+}
+
+void AdaptiveChip::setFamily(const RomConfig& family) {
+    for (auto p : kPersonalities) {
+        RomConfig c = family;
+        if (c.resetRegister == chip::kResetRegister) {
+            c.resetRegister = baseResetRegister_[static_cast<std::size_t>(p)];
+        }
+        romOf(p).configure(c);
+    }
+}
+
+void AdaptiveChip::forEachRom(const std::function<void(ChipRom&)>& f) const {
+    for (auto p : kPersonalities) {
+        f(romOf(p));
+    }
+}
+
+std::shared_ptr<BusDevice> AdaptiveChip::flashModePort() {
+    return std::make_shared<FlashModePort>(
+        [chip = weak_from_this()](std::span<const std::uint8_t> w,
+                                  std::size_t n) -> std::optional<std::vector<std::uint8_t>> {
+            auto c = chip.lock();
+            if (!c) {
+                return std::nullopt;
+            }
+            switch (c->personality()) {
+                case Personality::Velmar:
+                    return c->velmar_->flashModeTransfer(w, n);
+                case Personality::Kzt:
+                    return c->kzt_->flashModeTransfer(w, n);
+                case Personality::Plain:
+                    return c->plain_->flashModeTransfer(w, n);
+                case Personality::Corvana:
+                    break;
+            }
+            return c->corvana_->flashModeTransfer(w, n);
+        });
+}
 
 AdaptiveChip::Personality AdaptiveChip::classify(std::span<const std::uint8_t> w, std::size_t n,
                                                  Personality current) {

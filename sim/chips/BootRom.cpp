@@ -22,6 +22,7 @@ BootRom::BootRom(ChipMemory& memory, std::uint16_t id) : memory_(memory), id_(id
 
 void BootRom::start(bool otp) {
     otp_ = otp;
+    lock_.reset();
     writeEnabled_ = false;
     checksum_ = 0;
     streamAddress_ = 0;
@@ -44,8 +45,12 @@ std::uint32_t BootRom::packetAddress(std::span<const std::uint8_t> three) const 
     return static_cast<std::uint32_t>(three[0] << 16 | three[1] << 8 | three[2]);
 }
 
+std::vector<std::uint8_t>& BootRom::area() {
+    return otp_ && !otpIsProgram_ ? memory_.otp : memory_.flash;
+}
+
 bool BootRom::program(std::uint32_t address, std::span<const std::uint8_t> bytes) {
-    if (!ChipMemory::write(otp_ ? memory_.otp : memory_.flash, address, bytes)) {
+    if (!ChipMemory::write(area(), address, bytes)) {
         return false;
     }
     for (std::uint8_t b : bytes) {
@@ -62,6 +67,10 @@ std::optional<Bytes> BootRom::command(std::span<const std::uint8_t> w, std::size
         return std::nullopt;
     }
     if (w.size() == 4 && w[0] == boot::kReadId && w[1] == 0 && w[2] == 0 && w[3] == 0 && n == 2) {
+        if (idReadsToFail_ > 0) {
+            --idReadsToFail_;
+            return std::nullopt;
+        }
         return Bytes{static_cast<std::uint8_t>(id_ >> 8), static_cast<std::uint8_t>(id_)};
     }
     if (is(w, n, boot::kWriteEnable, 0) || is(w, n, boot::kWriteDisable, 0)) {
@@ -71,10 +80,25 @@ std::optional<Bytes> BootRom::command(std::span<const std::uint8_t> w, std::size
     if (is(w, n, boot::kErase60, 0) || is(w, n, boot::kErase61, 0)) {
         // Like any flash, it ignores an erase while writes are not enabled.
         if (writeEnabled_) {
-            auto& area = otp_ ? memory_.otp : memory_.flash;
-            std::fill(area.begin(), area.end(), 0xFF);
+            std::fill(area().begin(), area().end(), 0xFF);
             checksum_ = 0;
         }
+        return Bytes{};
+    }
+    if (is(w, n, boot::kEraseConfig, 0)) {
+        auto& flash = memory_.flash;
+        if (writeEnabled_ && boot::kConfigBlockAddress + boot::kConfigBlockSize <= flash.size()) {
+            std::fill_n(flash.begin() + boot::kConfigBlockAddress, boot::kConfigBlockSize, 0xFF);
+            checksum_ = 0;
+        }
+        return Bytes{};
+    }
+    // The special function register write of the debug monitor's command set: families that
+    // unlock their flash this way open the write-enable latch with it.
+    if (lock_.kind() != FlashUnlock::None && w.size() == 4 && w[0] == chip::debug::kWriteSfr &&
+        w[1] == static_cast<std::uint8_t>(~chip::debug::kWriteSfr) && n == 0) {
+        lock_.sfrWrite(w[2], w[3]);
+        writeEnabled_ = writeEnabled_ || lock_.open();
         return Bytes{};
     }
     if (is(w, n, boot::kChecksum, 1)) {
@@ -101,8 +125,7 @@ std::optional<Bytes> BootRom::command(std::span<const std::uint8_t> w, std::size
     }
     if (w[0] == boot::kRead && w.size() == 4 && w[1] == 0 && n > 0) {
         Bytes out;
-        if (!ChipMemory::read(otp_ ? memory_.otp : memory_.flash, static_cast<std::size_t>(w[2] << 8 | w[3]),
-                              n, &out)) {
+        if (!ChipMemory::read(area(), static_cast<std::size_t>(w[2] << 8 | w[3]), n, &out)) {
             return std::nullopt;
         }
         return out;

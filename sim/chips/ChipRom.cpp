@@ -44,6 +44,8 @@ ChipRom::ChipRom(const RomConfig& config)
     : config_(config), boot_(memory_, config.bootId), loader_(memory_), monitor_(memory_) {
     memory_.flash.assign(config.flashSize, 0xFF);
     memory_.info.assign(config.infoSize, 0xFF);
+    boot_.setUnlock(config.bootUnlock);
+    boot_.setOtpIsProgramMemory(config.otpIsProgramMemory);
 }
 
 // ---- State ------------------------------------------------------------------------------------
@@ -80,7 +82,7 @@ void ChipRom::takeOver(Owner owner, bool otp) {
             loader_.start();
             break;
         case Owner::DebugMonitor:
-            monitor_.start(config_.debugWordAddressed);
+            monitor_.start(config_.debugWordAddressed, config_.debugUnlock);
             break;
         default:
             break;
@@ -128,12 +130,17 @@ ChipRom::Answer ChipRom::starting(std::span<const std::uint8_t> w, std::size_t n
     return {true, std::nullopt};
 }
 
-ChipRom::Answer ChipRom::personality(std::span<const std::uint8_t> w, std::size_t n, bool spi) {
+Bytes ChipRom::received(std::span<const std::uint8_t> w) {
     Bytes frame(w.begin(), w.end());
     if (damageNext_ && !frame.empty()) {
         frame[frame.size() / 2] = static_cast<std::uint8_t>(~frame[frame.size() / 2]);
         damageNext_ = false;
     }
+    return frame;
+}
+
+ChipRom::Answer ChipRom::personality(std::span<const std::uint8_t> w, std::size_t n, bool spi) {
+    const Bytes frame = received(w);
     bool leave = false;
     std::optional<Bytes> reply;
     switch (owner_) {
@@ -151,10 +158,22 @@ ChipRom::Answer ChipRom::personality(std::span<const std::uint8_t> w, std::size_
         default:
             break;
     }
+    memory_.holdStuckCells();
     if (leave) {
         handBack();
     }
     return {true, reply};
+}
+
+std::optional<Bytes> ChipRom::flashPort(std::span<const std::uint8_t> write, std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    settle(nowMs());
+    if (owner_ != Owner::FlashMode) {
+        return std::nullopt;
+    }
+    auto reply = loader_.flashCommand(received(write), readLength);
+    memory_.holdStuckCells();
+    return reply;
 }
 
 ChipRom::Answer ChipRom::i2c(std::span<const std::uint8_t> write, std::size_t readLength) {
@@ -167,6 +186,7 @@ ChipRom::Answer ChipRom::i2c(std::span<const std::uint8_t> write, std::size_t re
         case Owner::Unpowered:
         case Owner::HeldInReset:
         case Owner::Asleep:
+        case Owner::FlashMode:
             return {true, std::nullopt};
         case Owner::Starting:
             return starting(write, readLength, now);
@@ -185,6 +205,7 @@ ChipRom::Answer ChipRom::spi(std::span<const std::uint8_t> write, std::size_t re
         case Owner::Unpowered:
         case Owner::HeldInReset:
         case Owner::Asleep:
+        case Owner::FlashMode:
             return {true, std::nullopt};
         case Owner::Starting:
             return starting(write, readLength, now);
@@ -211,7 +232,7 @@ void ChipRom::onWorkRegisterWrite(std::uint8_t reg, std::uint8_t value) {
         }
         return;
     }
-    if (reg != config_.resetRegister) {
+    if (reg != config_.resetRegister || ignoresResetKey_) {
         return;
     }
     if (keyArmed_ && value == chip::kResetKey[1]) {
@@ -221,23 +242,43 @@ void ChipRom::onWorkRegisterWrite(std::uint8_t reg, std::uint8_t value) {
     keyArmed_ = value == chip::kResetKey[0];
 }
 
-void ChipRom::onPins(std::uint8_t a, std::uint8_t, std::uint8_t) {
+void ChipRom::onPins(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
     std::lock_guard lock(mutex_);
     const std::int64_t now = nowMs();
     settle(now);
+    const std::array<std::uint8_t, 3> pins{a, b, c};
     const bool released = a != 0;
-    if (released == resetLine_) {
+    if (released != resetLine_) {
+        resetLine_ = released;
+        if (powered_ && released) {
+            resetAt(now, Cause::Pins);
+        } else if (powered_) {
+            owner_ = Owner::HeldInReset;
+            pendingSecond_.reset();
+        }
+    } else if (owner_ == Owner::BootLoader && pins == std::array<std::uint8_t, 3>{1, 1, 1}) {
+        handBack();
+    }
+    trackFlashModePins(pins);
+    pins_ = pins;
+}
+
+void ChipRom::trackFlashModePins(const std::array<std::uint8_t, 3>& pins) {
+    using Pins = std::array<std::uint8_t, 3>;
+    constexpr Pins kHeld{0, 1, 1};
+    constexpr Pins kPulsed{0, 0, 1};
+    if (!powered_ || resetLine_ || !config_.flashMode) {
+        flashModeArmed_ = false;
         return;
     }
-    resetLine_ = released;
-    if (!powered_) {
-        return;
-    }
-    if (released) {
-        resetAt(now, Cause::Pins);
-    } else {
-        owner_ = Owner::HeldInReset;
+    if (pins == kPulsed && pins_ == kHeld) {
+        flashModeArmed_ = true;
+    } else if (pins == kHeld && pins_ == kPulsed && flashModeArmed_) {
+        flashModeArmed_ = false;
+        owner_ = Owner::FlashMode;
         pendingSecond_.reset();
+    } else if (pins != pins_) {
+        flashModeArmed_ = false;
     }
 }
 
@@ -249,6 +290,7 @@ void ChipRom::onPower(bool on) {
         return;
     }
     powered_ = on;
+    flashModeArmed_ = false;
     if (!on) {
         owner_ = Owner::Unpowered;
         pendingSecond_.reset();
@@ -308,6 +350,9 @@ void ChipRom::configure(const RomConfig& config) {
     memory_.flash.resize(config.flashSize, 0xFF);
     memory_.info.resize(config.infoSize, 0xFF);
     boot_.setId(config.bootId);
+    boot_.setUnlock(config.bootUnlock);
+    boot_.setOtpIsProgramMemory(config.otpIsProgramMemory);
+    memory_.holdStuckCells();
 }
 
 void ChipRom::enter(Owner owner, bool otp) {
@@ -325,6 +370,10 @@ void ChipRom::enter(Owner owner, bool otp) {
             owner_ = Owner::Asleep;
             pendingSecond_.reset();
             break;
+        case Owner::FlashMode:
+            owner_ = Owner::FlashMode;
+            pendingSecond_.reset();
+            break;
         default:
             resetAt(nowMs(), Cause::Pins);
             break;
@@ -339,6 +388,7 @@ std::vector<std::uint8_t> ChipRom::flash() const {
 void ChipRom::setFlash(std::size_t address, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     ChipMemory::write(memory_.flash, address, bytes);
+    memory_.holdStuckCells();
 }
 
 std::vector<std::uint8_t> ChipRom::info() const {
@@ -349,11 +399,12 @@ std::vector<std::uint8_t> ChipRom::info() const {
 void ChipRom::setInfo(std::size_t address, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     ChipMemory::write(memory_.info, address, bytes);
+    memory_.holdStuckCells();
 }
 
 std::vector<std::uint8_t> ChipRom::otp() const {
     std::lock_guard lock(mutex_);
-    return memory_.otp;
+    return config_.otpIsProgramMemory ? memory_.flash : memory_.otp;
 }
 
 std::vector<std::uint8_t> ChipRom::pram() const {
@@ -364,6 +415,7 @@ std::vector<std::uint8_t> ChipRom::pram() const {
 void ChipRom::setPram(std::size_t address, std::span<const std::uint8_t> bytes) {
     std::lock_guard lock(mutex_);
     ChipMemory::write(memory_.pram, address, bytes);
+    memory_.holdStuckCells();
 }
 
 std::uint8_t ChipRom::sfr(std::uint8_t reg) const {
@@ -422,6 +474,28 @@ std::vector<std::vector<std::uint8_t>> ChipRom::debugBlockWrites() const {
 void ChipRom::damageNextFrame() {
     std::lock_guard lock(mutex_);
     damageNext_ = true;
+}
+
+void ChipRom::setIgnoresResetKey(bool ignores) {
+    std::lock_guard lock(mutex_);
+    ignoresResetKey_ = ignores;
+    keyArmed_ = false;
+}
+
+void ChipRom::failBootIdReads(int count) {
+    std::lock_guard lock(mutex_);
+    boot_.failIdReads(count);
+}
+
+void ChipRom::setStuckByte(ChipMemory::Area area, std::size_t address, std::uint8_t value) {
+    std::lock_guard lock(mutex_);
+    memory_.stuck.push_back({area, address, value});
+    memory_.holdStuckCells();
+}
+
+void ChipRom::clearStuckBytes() {
+    std::lock_guard lock(mutex_);
+    memory_.stuck.clear();
 }
 
 }  // namespace sim

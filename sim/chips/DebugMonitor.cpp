@@ -26,9 +26,26 @@ bool starts(std::span<const std::uint8_t> w, std::initializer_list<std::uint8_t>
 
 DebugMonitor::DebugMonitor(ChipMemory& memory) : memory_(memory) {}
 
-void DebugMonitor::start(bool wordAddressed) {
+void DebugMonitor::start(bool wordAddressed, FlashUnlock unlock) {
     words_ = wordAddressed;
+    lock_.setKind(unlock);
     blockWrites_.clear();
+}
+
+void DebugMonitor::erase(std::vector<std::uint8_t>& area, std::size_t size) {
+    if (lock_.open()) {
+        std::fill_n(area.begin(), std::min(size, area.size()), 0xFF);
+    }
+}
+
+void DebugMonitor::sfrWritten(std::uint8_t reg, std::uint8_t value) {
+    memory_.sfr[reg] = value;
+    lock_.sfrWrite(reg, value);
+    if (reg == dbg::kFlashSelectSfr && value == dbg::kFlashSelectMain) {
+        erase(memory_.flash, kMainSize);
+    } else if (reg == dbg::kFlashSelectSfr && value == dbg::kFlashSelectInfo) {
+        erase(memory_.info, memory_.info.size());
+    }
 }
 
 std::optional<Bytes> DebugMonitor::i2c(std::span<const std::uint8_t> w, std::size_t n, bool* leave) {
@@ -51,11 +68,11 @@ std::optional<Bytes> DebugMonitor::i2c(std::span<const std::uint8_t> w, std::siz
     }
     // The last frame of an erase sequence: the area goes back to 0xFF.
     if (n == 0 && (starts(w, {0x14, 0x00}) || starts(w, {0x14, 0x00, 0x00, 0x00}))) {
-        std::fill_n(memory_.flash.begin(), std::min(kMainSize, memory_.flash.size()), 0xFF);
+        erase(memory_.flash, kMainSize);
         return Bytes{};
     }
     if (n == 0 && (starts(w, {0x19, 0x18, 0x00}) || starts(w, {0x19, 0x00, 0x18, 0x00, 0x00, 0x00}))) {
-        std::fill(memory_.info.begin(), memory_.info.end(), 0xFF);
+        erase(memory_.info, memory_.info.size());
         return Bytes{};
     }
     if (n == 0 && (starts(w, {0x15}) || starts(w, {0x15, 0x00}))) {
@@ -100,7 +117,7 @@ std::optional<Bytes> DebugMonitor::registers(std::span<const std::uint8_t> w, st
         return std::nullopt;
     }
     if (w.size() == 4 && n == 0) {
-        memory_.sfr[w[2]] = w[3];
+        sfrWritten(w[2], w[3]);
         return Bytes{};
     }
     const std::size_t address = static_cast<std::size_t>(w[2] << 9 | w[3] << 1);
@@ -113,6 +130,7 @@ std::optional<Bytes> DebugMonitor::registers(std::span<const std::uint8_t> w, st
     if (w.size() == 6 && n == 0) {
         memory_.xram[address] = w[4];
         memory_.xram[address + 1] = w[5];
+        lock_.xramWrite(static_cast<std::uint16_t>(address), static_cast<std::uint16_t>(w[4] | w[5] << 8));
         return Bytes{};
     }
     return std::nullopt;
@@ -144,8 +162,13 @@ std::optional<Bytes> DebugMonitor::block(std::span<const std::uint8_t> w, std::s
         }
         return out;
     }
-    if (n != 0 || w.size() != 6 + length || !ChipMemory::write(area, address, w.subspan(6))) {
+    if (n != 0 || w.size() != 6 + length || address > area.size() || length > area.size() - address) {
         return std::nullopt;
+    }
+    if (!flash) {
+        ChipMemory::write(area, address, w.subspan(6));
+    } else if (lock_.open()) {
+        ChipMemory::program(area, address, w.subspan(6));
     }
     return Bytes{};
 }

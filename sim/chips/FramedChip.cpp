@@ -3,6 +3,7 @@
 #include "chip/ChipConstants.h"
 #include "platform/Clock.h"
 #include "sim/SimWorld.h"
+#include "sim/chips/FlashModePort.h"
 
 #include <algorithm>
 
@@ -83,6 +84,15 @@ FramedChip::FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> sc
 std::optional<std::vector<std::uint8_t>> FramedChip::i2cTransfer(std::span<const std::uint8_t> write,
                                                                  std::size_t readLength) {
     std::lock_guard lock(mutex_);
+    const bool workRead = write.size() == 2 && write[0] == chip::kWorkCommand && readLength == 2;
+    if (oldFirmware_ && workRead && rom_.owner() == ChipRom::Owner::BootLoader) {
+        constexpr std::uint8_t kOldAnswer = 0xCD;
+        const std::uint8_t seed = variant_ == FramedVariant::Velmar ? 0 : chip::kWorkCommand;
+        const std::vector<std::uint8_t> reply{kOldAnswer,
+                                              static_cast<std::uint8_t>(seed ^ write[1] ^ kOldAnswer)};
+        log_.record(BusFrame::Bus::I2c, write, reply);
+        return reply;
+    }
     auto answer = rom_.i2c(write, readLength);
     std::optional<std::vector<std::uint8_t>> reply;
     if (answer.taken) {
@@ -116,6 +126,28 @@ std::vector<std::uint8_t> FramedChip::spiTransfer(std::span<const std::uint8_t> 
     damage(reply);
     log_.record(BusFrame::Bus::Spi, write, reply);
     return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
+}
+
+std::optional<std::vector<std::uint8_t>> FramedChip::flashModeTransfer(std::span<const std::uint8_t> write,
+                                                                       std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    auto reply = rom_.flashPort(write, readLength);
+    if (reply) {
+        reply->resize(readLength, 0);
+    }
+    log_.record(BusFrame::Bus::FlashMode, write, reply);
+    return reply;
+}
+
+std::shared_ptr<BusDevice> FramedChip::flashModePort() {
+    return std::make_shared<FlashModePort>(
+        [chip = weak_from_this()](std::span<const std::uint8_t> w,
+                                  std::size_t n) -> std::optional<std::vector<std::uint8_t>> {
+            if (auto c = chip.lock()) {
+                return c->flashModeTransfer(w, n);
+            }
+            return std::nullopt;
+        });
 }
 
 bool FramedChip::spiFirmwareStream(std::span<const std::uint8_t> data) {
@@ -531,6 +563,11 @@ void FramedChip::setModeSwitching(bool enabled) {
 void FramedChip::damageNextReply() {
     std::lock_guard lock(mutex_);
     damageNext_ = true;
+}
+
+void FramedChip::setOldFirmware(bool old) {
+    std::lock_guard lock(mutex_);
+    oldFirmware_ = old;
 }
 
 void FramedChip::setFactoryRegister(std::uint8_t reg, std::uint8_t value) {

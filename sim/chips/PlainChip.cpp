@@ -3,6 +3,7 @@
 #include "chip/ChipConstants.h"
 #include "platform/Clock.h"
 #include "sim/SimWorld.h"
+#include "sim/chips/FlashModePort.h"
 
 #include <algorithm>
 #include <string>
@@ -132,6 +133,28 @@ std::vector<std::uint8_t> PlainChip::spiTransfer(std::span<const std::uint8_t> w
     }
     log_.record(BusFrame::Bus::Spi, write, reply);
     return reply ? *reply : std::vector<std::uint8_t>(readLength, 0xFF);
+}
+
+std::optional<std::vector<std::uint8_t>> PlainChip::flashModeTransfer(std::span<const std::uint8_t> write,
+                                                                      std::size_t readLength) {
+    std::lock_guard lock(mutex_);
+    auto reply = rom_.flashPort(write, readLength);
+    if (reply) {
+        reply->resize(readLength, 0);
+    }
+    log_.record(BusFrame::Bus::FlashMode, write, reply);
+    return reply;
+}
+
+std::shared_ptr<BusDevice> PlainChip::flashModePort() {
+    return std::make_shared<FlashModePort>(
+        [chip = weak_from_this()](std::span<const std::uint8_t> w,
+                                  std::size_t n) -> std::optional<std::vector<std::uint8_t>> {
+            if (auto c = chip.lock()) {
+                return c->flashModeTransfer(w, n);
+            }
+            return std::nullopt;
+        });
 }
 
 bool PlainChip::spiFirmwareStream(std::span<const std::uint8_t> data) {

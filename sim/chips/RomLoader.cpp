@@ -120,7 +120,7 @@ std::optional<Bytes> RomLoader::flashCommand(std::span<const std::uint8_t> w, st
         }
         return out;
     }
-    if (n != 0 || w.size() != 6 + length || !ChipMemory::write(area, address, w.subspan(6))) {
+    if (n != 0 || w.size() != 6 + length || !ChipMemory::program(area, address, w.subspan(6))) {
         return std::nullopt;
     }
     return Bytes{};

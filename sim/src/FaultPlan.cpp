@@ -1,5 +1,7 @@
 #include "sim/FaultPlan.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -67,6 +69,13 @@ Fault Fault::precede(const Report& report, std::optional<std::uint8_t> command, 
     return f;
 }
 
+Fault Fault::failTransfer(std::vector<std::uint8_t> head, int nth, int times) {
+    Fault f = make(Kind::FailTransfer, std::nullopt, times);
+    f.head = std::move(head);
+    f.skip = nth > 1 ? nth - 1 : 0;
+    return f;
+}
+
 void FaultPlan::add(Fault fault) {
     std::lock_guard lock(mutex_);
     entries_.push_back(Entry{fault});
@@ -86,6 +95,10 @@ bool FaultPlan::hit(Entry& e, std::uint8_t command) {
     if (e.fault.command && *e.fault.command != command) {
         return false;
     }
+    return count(e);
+}
+
+bool FaultPlan::count(Entry& e) {
     if (e.seen++ < e.fault.skip) {
         return false;
     }
@@ -94,6 +107,19 @@ bool FaultPlan::hit(Entry& e, std::uint8_t command) {
     }
     ++e.hits;
     return true;
+}
+
+bool FaultPlan::takeTransferFault(std::span<const std::uint8_t> written) {
+    std::lock_guard lock(mutex_);
+    bool hitAny = false;
+    for (auto& e : entries_) {
+        const auto& head = e.fault.head;
+        if (e.fault.actsOnTransfer() && written.size() >= head.size() &&
+            std::equal(head.begin(), head.end(), written.begin())) {
+            hitAny = count(e) || hitAny;
+        }
+    }
+    return hitAny;
 }
 
 std::optional<Fault> FaultPlan::takeWriteFault(std::uint8_t command) {
@@ -138,7 +164,7 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
     if (!replies.empty()) {
         std::lock_guard lock(mutex_);
         for (auto& e : entries_) {
-            if (e.fault.actsOnWrite() || !hit(e, command)) {
+            if (e.fault.actsOnWrite() || e.fault.actsOnTransfer() || !hit(e, command)) {
                 continue;
             }
             const Fault& f = e.fault;
@@ -187,6 +213,7 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
                 case Fault::Kind::FailWrite:
                 case Fault::Kind::RemoveMidTransfer:
                 case Fault::Kind::StallWrite:
+                case Fault::Kind::FailTransfer:
                     break;
             }
         }

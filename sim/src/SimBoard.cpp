@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace sim {
 
@@ -153,9 +154,6 @@ SimBoard::SimBoard(const BoardConfig& config)
       fwMajor_(config.firmwareMajor),
       fwMinor_(config.firmwareMinor) {
     setOnRootHubPort(config.onRootHubPort);
-    for (auto& area : otp_) {
-        area.assign(kOtpAreaSize, 0xFF);
-    }
 }
 
 BoardSettings SimBoard::settings() const {
@@ -210,27 +208,66 @@ std::vector<DebugEntry> SimBoard::debugEntries() const {
     return debugEntries_;
 }
 
-OtpRow SimBoard::otpRow(int area, std::uint16_t address) const {
-    OtpRow row;
-    row.fill(0xFF);
-    std::lock_guard lock(mutex());
-    if (area >= 0 && area < kOtpAreas && address + kOtpRowSize <= kOtpAreaSize) {
-        std::copy_n(otp_[area].begin() + address, kOtpRowSize, row.begin());
-    }
-    return row;
+namespace {
+
+bool otpChunkAt(std::size_t address) {
+    return address % kOtpChunkSize == 0 && address + kOtpChunkSize <= kOtpSize;
 }
 
-void SimBoard::setOtpRow(int area, std::uint16_t address, const OtpRow& row) {
+}  // namespace
+
+OtpChunk SimBoard::otpChunk(std::uint16_t address) const {
+    OtpChunk chunk;
+    chunk.fill(0xFF);
     std::lock_guard lock(mutex());
-    if (area >= 0 && area < kOtpAreas && address + kOtpRowSize <= kOtpAreaSize) {
-        std::copy(row.begin(), row.end(), otp_[area].begin() + address);
+    if (otpChunkAt(address)) {
+        std::copy_n(otp_.begin() + address, kOtpChunkSize, chunk.begin());
     }
+    return chunk;
+}
+
+std::vector<std::uint8_t> SimBoard::otp() const {
+    std::lock_guard lock(mutex());
+    return otp_;
+}
+
+void SimBoard::setOtpChunk(std::uint16_t address, const OtpChunk& chunk) {
+    std::lock_guard lock(mutex());
+    if (otpChunkAt(address)) {
+        std::copy(chunk.begin(), chunk.end(), otp_.begin() + address);
+        otpProgrammed_[address / kOtpChunkSize] = true;
+    }
+}
+
+bool SimBoard::otpChunkProgrammed(std::uint16_t address) const {
+    std::lock_guard lock(mutex());
+    return otpChunkAt(address) && otpProgrammed_[address / kOtpChunkSize];
 }
 
 void SimBoard::setFirmwareVersion(std::uint8_t major, std::uint8_t minor) {
     std::lock_guard lock(mutex());
     fwMajor_ = major;
     fwMinor_ = minor;
+}
+
+std::pair<std::uint8_t, std::uint8_t> SimBoard::firmwareVersion() const {
+    std::lock_guard lock(mutex());
+    return {fwMajor_, fwMinor_};
+}
+
+void SimBoard::setReturnAfterEnteringUpdate(std::optional<std::int64_t> ms) {
+    std::lock_guard lock(mutex());
+    returnAfterEnter_ = ms;
+}
+
+void SimBoard::setReturnAfterLeavingUpdate(std::optional<std::int64_t> ms) {
+    std::lock_guard lock(mutex());
+    returnAfterExit_ = ms;
+}
+
+void SimBoard::setVersionAfterUpdate(std::uint8_t major, std::uint8_t minor) {
+    std::lock_guard lock(mutex());
+    versionAfterUpdate_ = std::pair{major, minor};
 }
 
 bool SimBoard::inUpdateMode() const {
@@ -422,8 +459,12 @@ std::vector<Report> SimBoard::handleNormal(const Report& r) {
         case kDebugEntry:
             return handleDebugEntry(r);
         case kEnterUpdate:
+            // A new update starts from nothing: leaving without packets installs nothing.
+            image_.clear();
+            imageStarted_ = false;
+            imageComplete_ = false;
             modeAfterReenumeration_ = Mode::Update;
-            requestReenumeration();
+            requestReenumeration(returnAfterEnter_);
             return ack();
         case kUpdatePacket:
         case kExitUpdate:
@@ -504,6 +545,13 @@ bool SimBoard::interruptLine() {
 std::vector<Report> SimBoard::runTransfer() {
     const Transfer t = std::move(*transfer_);
     transfer_.reset();
+    if (faults().takeTransferFault(t.data)) {
+        if (t.command == kSpiFirmware) {
+            return error(board_error::kStreamRefused);
+        }
+        const std::uint8_t code = t.data.empty() ? board_error::kI2cReadNack : board_error::kI2cWriteNack;
+        return one(t.command == kI2cFixedTransfer ? makeFixedFormatError(code) : makeError(code));
+    }
     switch (t.command) {
         case kSpiFirmware:
             if (settings_.csMode != 0) {
@@ -537,21 +585,27 @@ std::vector<Report> SimBoard::runTransfer() {
 }
 
 std::vector<Report> SimBoard::handleOtp(const Report& r) {
-    const std::uint8_t area = r[5];
+    constexpr std::uint8_t kOtpTypes = 3;
+    const std::uint8_t type = r[5];
     const std::uint8_t op = r[6];
     const std::uint16_t address = static_cast<std::uint16_t>(r[7] | (r[8] << 8));
-    if ((op == 0 && r[3] != 9 + kOtpRowSize) || (op == 1 && r[3] != 9)) {
+    if ((op == 0 && r[3] != 9 + kOtpChunkSize) || (op == 1 && r[3] != 9)) {
         return error(board_error::kBadFrame);
     }
-    if (op > 1 || area >= kOtpAreas || address % kOtpRowSize != 0 || address + kOtpRowSize > kOtpAreaSize) {
+    if (op > 1 || type >= kOtpTypes || !otpChunkAt(address)) {
         return error(board_error::kBadArgument);
     }
-    std::vector<std::uint8_t> data{op, area, r[7], r[8]};
-    auto row = otp_[area].begin() + address;
+    std::vector<std::uint8_t> data{op, type, r[7], r[8]};
+    const auto chunk = otp_.begin() + address;
+    const std::size_t index = address / kOtpChunkSize;
     if (op == 0) {
-        std::copy_n(r.begin() + 9, kOtpRowSize, row);
+        if (otpProgrammed_[index]) {
+            return error(board_error::kOtpProgrammed);
+        }
+        std::copy_n(r.begin() + 9, kOtpChunkSize, chunk);
+        otpProgrammed_[index] = true;
     } else {
-        data.insert(data.end(), row, row + kOtpRowSize);
+        data.insert(data.end(), chunk, chunk + static_cast<std::ptrdiff_t>(kOtpChunkSize));
     }
     return one(makeReply(kOtp, data));
 }
@@ -586,11 +640,14 @@ std::vector<Report> SimBoard::handleUpdateMode(const Report& r) {
             if (phase > 2) {
                 return error(board_error::kBadArgument);
             }
-            if (phase == 0) {
+            const bool open = imageStarted_ && !imageComplete_;
+            if (phase == 0 || (phase == 2 && !open)) {
+                // A first packet starts an image; so does an end packet on its own, which carries a
+                // whole image of up to one packet.
                 image_.clear();
                 imageStarted_ = true;
                 imageComplete_ = false;
-            } else if (!imageStarted_ || imageComplete_) {
+            } else if (!open) {
                 return error(board_error::kWrongMode);
             }
             image_.insert(image_.end(), r.begin() + 6, r.begin() + 6 + static_cast<std::ptrdiff_t>(n));
@@ -602,9 +659,14 @@ std::vector<Report> SimBoard::handleUpdateMode(const Report& r) {
         case kExitUpdate:
             if (imageComplete_) {
                 installedImage_ = image_;
+                if (versionAfterUpdate_) {
+                    std::tie(fwMajor_, fwMinor_) = *versionAfterUpdate_;
+                } else {
+                    ++fwMinor_;
+                }
             }
             modeAfterReenumeration_ = Mode::Normal;
-            requestReenumeration();
+            requestReenumeration(returnAfterExit_);
             return ack();
         default:
             return error(board_error::kWrongMode);

@@ -72,6 +72,14 @@ void SimDevice::setCancellableReads(bool cancellable) {
     cancellableReads_ = cancellable;
 }
 
+void SimDevice::setReportLatencyMs(std::int64_t ms) {
+    reportLatencyMs_.store(std::max<std::int64_t>(ms, 0), std::memory_order_relaxed);
+}
+
+std::int64_t SimDevice::reportLatencyMs() const {
+    return reportLatencyMs_.load(std::memory_order_relaxed);
+}
+
 void SimDevice::kick() {
     // Taking the lock once makes sure a read is either about to look again or already asleep, so
     // the notification is not lost.
@@ -138,8 +146,12 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
     report.fill(0xFF);
     const auto written = bytes.first(std::min(bytes.size(), report.size()));
     std::copy(written.begin(), written.end(), report.begin());
+    // The report crosses the bus first (outside the lock: other handles go on meanwhile).
+    platform::delayMs(reportLatencyMs());
 
     enum class Then { Nothing, Unplug, Reenumerate, Stall } then = Then::Nothing;
+    std::optional<std::int64_t> backAfterMs;
+    std::optional<platform::PendingWork> leaving;
     bool accepted = false;
     {
         std::unique_lock lock(mutex_);
@@ -149,6 +161,9 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
             // The device is on its way off the bus; it takes nothing more.
             log_.add(LogEntry::Kind::FailedWrite, report);
             reenumerationPending_ = false;
+            backAfterMs = reenumerationBackAfterMs_;
+            leaving = std::move(reenumerationWork_);
+            reenumerationWork_.reset();
             then = Then::Reenumerate;
         } else if (auto fault = faults_.takeWriteFault(report[4])) {
             log_.add(LogEntry::Kind::FailedWrite, report);
@@ -178,13 +193,11 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
     if (then == Then::Stall) {
         return WriteOutcome::Timeout;
     }
-    if (then != Then::Nothing) {
+    if (then == Then::Reenumerate) {
+        reenumerateNow(backAfterMs);
+    } else if (then == Then::Unplug) {
         if (auto w = world_.lock()) {
-            if (then == Then::Reenumerate) {
-                w->reenumerate(shared_from_this());
-            } else {
-                w->unplug(shared_from_this());
-            }
+            w->unplug(shared_from_this());
         }
     }
     return accepted ? WriteOutcome::Ok : WriteOutcome::Error;
@@ -292,6 +305,7 @@ void SimDevice::setPresence(bool attached) {
                 handle.input.clear();
             }
             reenumerationPending_ = false;
+            reenumerationWork_.reset();
         }
         log_.add(attached ? LogEntry::Kind::Arrived : LogEntry::Kind::Removed);
         onAttachChanged(attached);
@@ -306,6 +320,8 @@ void SimDevice::bindToWorld(const std::shared_ptr<SimWorld>& world, std::string 
 }
 
 void SimDevice::finishReenumerationIfDue(HostId id) {
+    std::optional<std::int64_t> backAfterMs;
+    std::optional<platform::PendingWork> leaving;
     {
         std::lock_guard lock(mutex_);
         auto it = handles_.find(id);
@@ -314,9 +330,18 @@ void SimDevice::finishReenumerationIfDue(HostId id) {
         }
         // Claimed here, so one leave-and-return happens however many threads get here.
         reenumerationPending_ = false;
+        backAfterMs = reenumerationBackAfterMs_;
+        leaving = std::move(reenumerationWork_);
+        reenumerationWork_.reset();
     }
+    reenumerateNow(backAfterMs);
+}
+
+void SimDevice::reenumerateNow(std::optional<std::int64_t> backAfterMs) {
+    // The pending work the caller holds ends after this: by then the notices are on their way,
+    // each pending work of its own.
     if (auto w = world_.lock()) {
-        w->reenumerate(shared_from_this());
+        w->leaveAndReturn(shared_from_this(), backAfterMs);
     }
 }
 

@@ -1,11 +1,58 @@
 #include "sim/SimWorld.h"
 
+#include "Later.h"
+#include "chip/ChipConstants.h"
 #include "sim/chips/AdaptiveChip.h"
 #include "sim/panels/Win7Panel.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 namespace sim {
+
+namespace {
+
+// A configuration block as the factory leaves it: slave address 0x70, 3.3 V I/O, factory id 1 and
+// two names, each field followed by its complement; the rest erased.
+std::vector<std::uint8_t> demoConfigBlock() {
+    std::vector<std::uint8_t> block(chip::boot::kConfigBlockSize, 0xFF);
+    const auto field = [&](std::size_t at, std::uint8_t value) {
+        block[at] = value;
+        block[at + 1] = static_cast<std::uint8_t>(~value);
+    };
+    field(0, kDefaultChipAddress);
+    field(2, 0);
+    field(4, 1);
+    const auto name = [&](std::size_t at, const char* text) {
+        const std::size_t n = std::strlen(text);
+        std::copy_n(text, n, block.begin() + static_cast<std::ptrdiff_t>(at));
+        block[at + n] = 0;
+    };
+    name(0x20, "DEMO-PANEL");
+    name(0x42, "SIMULATED");
+    return block;
+}
+
+constexpr std::size_t kChipVersionByte = 6;
+constexpr std::uint8_t kDemoChipVersion = 0x6C;  // "C"
+
+}  // namespace
+
+SimWorld::SimWorld() : later_(std::make_unique<Later>()) {
+    if (const char* family = std::getenv(kChipFamilyVariable); family && *family) {
+        if (!setDefaultChipFamily(family)) {
+            std::cerr << kChipFamilyVariable << ": no simulated chip family \"" << family << "\"; known:";
+            for (auto name : RomConfig::familyNames()) {
+                std::cerr << ' ' << name;
+            }
+            std::cerr << '\n';
+        }
+    }
+}
+
+SimWorld::~SimWorld() = default;
 
 std::shared_ptr<SimWorld> SimWorld::shared() {
     // Clients (the bridge library's transport) keep their own reference, so the world outlives
@@ -27,6 +74,7 @@ void SimWorld::removeAllQuietly() {
     {
         std::lock_guard lock(mutex_);
         gone.swap(devices_);
+        ++epoch_;
     }
     for (auto& d : gone) {
         d->setPresence(false);
@@ -38,8 +86,17 @@ void SimWorld::reset() {
     auto board = std::make_shared<SimBoard>(BoardConfig{});
     // A panel to look at whatever protocol is chosen: fingers from the default scenario.
     auto chip = std::make_shared<AdaptiveChip>();
+    if (const auto family = RomConfig::forFamily(defaultChipFamily())) {
+        chip->setFamily(*family);
+    }
+    const auto block = demoConfigBlock();
+    chip->forEachRom([&](ChipRom& rom) {
+        rom.setFlash(chip::boot::kConfigBlockAddress, block);
+        rom.setInfo(kChipVersionByte, std::vector<std::uint8_t>{kDemoChipVersion});
+    });
     board->attachI2c(kDefaultChipAddress, chip);
     board->attachI2c(kVelmarChipAddress, chip->pinnedTo(AdaptiveChip::Personality::Velmar));
+    board->attachI2c(chip::rom::kFlashModeAddress, chip->flashModePort());
     board->attachSpi(chip);
     std::vector<std::shared_ptr<SimDevice>> defaults{board};
     for (auto [pid, layout] : {std::pair{kSerialPanelProductId, Win7Layout::Serial},
@@ -131,6 +188,50 @@ void SimWorld::plug(const std::shared_ptr<SimDevice>& device) {
 void SimWorld::reenumerate(const std::shared_ptr<SimDevice>& device) {
     unplug(device);
     plug(device);
+}
+
+void SimWorld::leaveAndReturn(const std::shared_ptr<SimDevice>& device,
+                              std::optional<std::int64_t> backAfterMs) {
+    unplug(device);
+    if (!backAfterMs) {
+        return;
+    }
+    if (*backAfterMs <= 0) {
+        plug(device);
+        return;
+    }
+    std::uint64_t epoch = 0;
+    {
+        std::lock_guard lock(mutex_);
+        epoch = epoch_;
+    }
+    later_->run(*backAfterMs, [world = weak_from_this(), device, epoch] {
+        auto w = world.lock();
+        if (!w) {
+            return;
+        }
+        {
+            std::lock_guard lock(w->mutex_);
+            if (w->epoch_ != epoch) {
+                return;
+            }
+        }
+        w->plug(device);
+    });
+}
+
+bool SimWorld::setDefaultChipFamily(const std::string& name) {
+    if (!name.empty() && !RomConfig::forFamily(name)) {
+        return false;
+    }
+    std::lock_guard lock(mutex_);
+    chipFamily_ = name;
+    return true;
+}
+
+std::string SimWorld::defaultChipFamily() const {
+    std::lock_guard lock(mutex_);
+    return chipFamily_;
 }
 
 std::vector<std::shared_ptr<SimDevice>> SimWorld::devices() const {

@@ -98,28 +98,37 @@ TEST_F(BridgeTest, DebugModeEntryIsRecorded) {
     EXPECT_EQ(entries[1].d, 3);
 }
 
-TEST_F(BridgeTest, OtpRowsByAreaAndAddress) {
+TEST_F(BridgeTest, OtpChunksByAddressProgrammedOnce) {
     ASSERT_NE(open(), 0u);
-    std::array<uint8_t, 32> row{};
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        row[i] = static_cast<uint8_t>(i * 7);
+    std::array<uint8_t, 32> chunk{};
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        chunk[i] = static_cast<uint8_t>(i * 7);
     }
-    ASSERT_EQ(KV_OTP_Write(0, row.data(), 0x60, 1), 0);
-    sim::OtpRow expected;
-    std::copy(row.begin(), row.end(), expected.begin());
-    EXPECT_EQ(board->otpRow(1, 0x60), expected);
+    ASSERT_EQ(KV_OTP_Write(0, chunk.data(), 0x60, 1), 0);
+    sim::OtpChunk expected;
+    std::copy(chunk.begin(), chunk.end(), expected.begin());
+    EXPECT_EQ(board->otpChunk(0x60), expected);
 
-    std::array<uint8_t, 32> back{};
-    ASSERT_EQ(KV_OTP_Read(0, back.data(), 0x60, 1), 0);
-    EXPECT_EQ(back, row);
-    ASSERT_EQ(KV_OTP_Read(0, back.data(), 0x60, 2), 0);
+    // The type byte does not change where a chunk is: every type reads the same bytes.
+    for (uint8_t type : {0, 1, 2}) {
+        std::array<uint8_t, 32> back{};
+        ASSERT_EQ(KV_OTP_Read(0, back.data(), 0x60, type), 0);
+        EXPECT_EQ(back, chunk) << "type " << int(type);
+    }
     std::array<uint8_t, 32> erased;
     erased.fill(0xFF);
-    EXPECT_EQ(back, erased) << "another area of the same address is still erased";
-    // Area 3 goes out as 0xFF, which the board refuses.
-    EXPECT_EQ(KV_OTP_Write(0, row.data(), 0x60, 3), sim::board_error::kBadArgument);
-    EXPECT_EQ(KV_OTP_Read(0, back.data(), 0x61, 1), sim::board_error::kBadArgument)
-        << "not on a row boundary";
+    std::array<uint8_t, 32> back{};
+    ASSERT_EQ(KV_OTP_Read(0, back.data(), 0x4FE0, 1), 0);
+    EXPECT_EQ(back, erased) << "the last chunk of the 20 KB";
+
+    EXPECT_EQ(KV_OTP_Write(0, erased.data(), 0x60, 1), sim::board_error::kOtpProgrammed)
+        << "a chunk is programmed once";
+    EXPECT_EQ(board->otpChunk(0x60), expected);
+    // Type 3 goes out as 0xFF, which the board refuses; so are addresses off a chunk or past 20 KB.
+    EXPECT_EQ(KV_OTP_Write(0, chunk.data(), 0x80, 3), sim::board_error::kBadArgument);
+    EXPECT_EQ(KV_OTP_Read(0, back.data(), 0x61, 1), sim::board_error::kBadArgument);
+    EXPECT_EQ(KV_OTP_Read(0, back.data(), 0x5000, 1), sim::board_error::kBadArgument);
+    EXPECT_FALSE(board->otpChunkProgrammed(0x80));
 }
 
 }  // namespace

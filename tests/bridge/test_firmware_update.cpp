@@ -1,9 +1,12 @@
 // Replacing the board's own firmware through the library, against the simulated board.
 
 #include "BridgeTest.h"
+#include "platform/Clock.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 namespace bridgetest {
 namespace {
@@ -85,6 +88,126 @@ TEST_F(FirmwareUpdate, WholeUpdateWithReenumeration) {
     EXPECT_EQ(board->installedImage(), image);
     uint8_t major = 0, minor = 0;
     EXPECT_EQ(KV_Get_BrodixFirmware_Version(0, &major, &minor), 0);
+}
+
+// Arrival notices counted for a waiter on the process clock, as the workbench counts the board's
+// arrivals for a flow that waits for it to come back.
+struct Arrivals {
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    int count = 0;
+    static void record(void* context, int arrived) {
+        auto* self = static_cast<Arrivals*>(context);
+        {
+            std::lock_guard lock(self->mutex);
+            self->count += arrived;
+        }
+        self->changed.notify_all();
+    }
+    int seen() {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+    // Waits up to timeoutMs of the process clock for an arrival after `since`; the milliseconds it
+    // took, or nullopt when none came.
+    std::optional<std::int64_t> waitPast(int since, std::int64_t timeoutMs) {
+        const std::int64_t start = platform::clock().nowMs();
+        std::unique_lock lock(mutex);
+        const auto r = platform::clock().waitFor(lock, changed, timeoutMs, {}, [&] { return count > since; });
+        const std::int64_t took = platform::clock().nowMs() - start;
+        if (r != platform::WaitResult::Signalled) {
+            EXPECT_EQ(took, timeoutMs) << "a wait that runs out takes its whole time";
+            return std::nullopt;
+        }
+        return took;
+    }
+};
+
+// The board comes back after entering and after leaving its update mode when it was told to, on
+// the virtual clock: a 10 s wait for its arrival ends exactly then, or runs out when it stays away.
+TEST_F(FirmwareUpdate, TheBoardComesBackWhenItWasToldToOnTheVirtualClock) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> backAfterEnter;
+        std::optional<std::int64_t> backAfterExit;
+    } cases[] = {
+        {"at once both times", 0, 0},
+        {"after 1.5 s, then after 9.999 s", 1500, 9999},
+        {"stays away after entering", std::nullopt, 0},
+        {"stays away after leaving", 700, std::nullopt},
+    };
+    constexpr std::int64_t kArrivalWait = 10000;
+    platform::VirtualClock clock;
+    platform::ScopedClock useClock(clock);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hidbridge_Shutdown();
+        sim::world().reset();
+        board = sim::world().board(0);
+        board->detachAll();
+        ASSERT_EQ(Hidbridge_Start(), 1);
+        Arrivals arrivals;
+        ASSERT_EQ(RegisterNotification(Arrivals::record, &arrivals, nullptr), 1);
+        ASSERT_NE(open(), 0u);
+        board->setReturnAfterEnteringUpdate(c.backAfterEnter);
+        board->setReturnAfterLeavingUpdate(c.backAfterExit);
+
+        int since = arrivals.seen();
+        ASSERT_EQ(KV_Enter_Update_Brodix_FW_Mode(), 0);
+        const auto entered = arrivals.waitPast(since, kArrivalWait);
+        EXPECT_EQ(entered, c.backAfterEnter);
+        if (!entered) {
+            EXPECT_FALSE(board->attached());
+            continue;
+        }
+        ASSERT_NE(open(), 0u);
+        ASSERT_TRUE(board->inUpdateMode());
+        const auto data = bytes(50, 1);
+        ASSERT_EQ(KV_Send_Update_Brodix_FW_EndPacket(data.data(), 50), 0);
+
+        since = arrivals.seen();
+        ASSERT_EQ(KV_Exit_Update_Brodix_FW_Mode(), 0);
+        EXPECT_EQ(arrivals.waitPast(since, kArrivalWait), c.backAfterExit);
+        EXPECT_EQ(board->attached(), c.backAfterExit.has_value());
+        EXPECT_EQ(board->installedImage(), data);
+        UnregisterNotification();
+    }
+}
+
+TEST_F(FirmwareUpdate, TheBoardAnnouncesANewVersionAfterAnInstalledUpdateOnly) {
+    const struct {
+        const char* name;
+        std::optional<std::pair<std::uint8_t, std::uint8_t>> scripted;
+        bool sendImage;
+        std::pair<std::uint8_t, std::uint8_t> after;
+    } cases[] = {
+        {"unscripted: the minor version one higher", std::nullopt, true, {2, 4}},
+        {"scripted", std::pair<std::uint8_t, std::uint8_t>{3, 1}, true, {3, 1}},
+        {"nothing sent: nothing installed", std::pair<std::uint8_t, std::uint8_t>{3, 1}, false, {2, 3}},
+    };
+    Notices notices;
+    ASSERT_EQ(RegisterNotification(Notices::record, &notices, nullptr), 1);
+    ASSERT_NE(open(), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->setFirmwareVersion(2, 3);
+        if (c.scripted) {
+            board->setVersionAfterUpdate(c.scripted->first, c.scripted->second);
+        }
+        std::size_t before = notices.size();
+        ASSERT_EQ(KV_Enter_Update_Brodix_FW_Mode(), 0);
+        reopenAfterReenumeration(notices, before);
+        if (c.sendImage) {
+            const auto data = bytes(20, 9);
+            ASSERT_EQ(KV_Send_Update_Brodix_FW_EndPacket(data.data(), 20), 0);
+        }
+        before = notices.size();
+        ASSERT_EQ(KV_Exit_Update_Brodix_FW_Mode(), 0);
+        reopenAfterReenumeration(notices, before);
+        uint8_t major = 0, minor = 0;
+        ASSERT_EQ(KV_Get_BrodixFirmware_Version(0, &major, &minor), 0);
+        EXPECT_EQ(std::pair(major, minor), c.after);
+    }
 }
 
 TEST_F(FirmwareUpdate, WrongPhaseEchoIsRetriedWithTheSameBytes) {

@@ -107,9 +107,9 @@ TEST_F(BridgeTest, AcknowledgedCommandOutcomes) {
 
 TEST_F(BridgeTest, OtpOutcomesMakeOneTry) {
     ASSERT_NE(open(), 0u);
-    sim::OtpRow stored{};
+    sim::OtpChunk stored{};
     stored.fill(0x3C);
-    board->setOtpRow(1, 0x20, stored);
+    board->setOtpChunk(0x20, stored);
     struct Case {
         std::string name;
         std::optional<Fault> fault;

@@ -40,7 +40,7 @@ inline std::vector<Seen> seen(const sim::FramedChip& chip) {
 }
 
 inline void PrintTo(const Seen& s, std::ostream* os) {
-    static const char* const kNames[] = {"i2c", "spi", "stream", "cs"};
+    static const char* const kNames[] = {"i2c", "spi", "stream", "cs", "flash-mode"};
     *os << kNames[static_cast<int>(s.bus)] << "{" << std::hex << std::uppercase;
     for (std::size_t i = 0; i < s.bytes.size(); ++i) {
         *os << (i ? " " : "") << std::setw(2) << std::setfill('0') << int(s.bytes[i]);

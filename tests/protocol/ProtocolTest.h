@@ -4,6 +4,7 @@
 // to a framed or plain chip on the simulated board, with protocol waits on a virtual clock.
 
 #include "WaitFor.h"
+#include "chip/ChipConstants.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
@@ -75,7 +76,8 @@ protected:
         g_PanelConf = PanelConf{};
     }
 
-    // Puts a chip of the variant on the bus (I2C at 0x70, or SPI) and points comm at it.
+    // Puts a chip of the variant on the bus (I2C at 0x70, or SPI; its flash-mode side at 0x6A)
+    // and points comm at it.
     std::shared_ptr<sim::FramedChip> attach(sim::FramedVariant variant, CComm& comm,
                                             std::uint8_t iface = kInterfaceI2c) {
         chip = std::make_shared<sim::FramedChip>(variant, nullptr);
@@ -85,6 +87,7 @@ protected:
         } else {
             board->attachI2c(0x70, chip);
         }
+        board->attachI2c(chip::rom::kFlashModeAddress, chip->flashModePort());
         comm.m_hDevice = token;
         EXPECT_EQ(comm.SetInterface(iface), 0);
         return chip;

@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -294,6 +295,72 @@ TEST_F(LinkSharingTest, AReopenOrAProtocolChangeDuringAHoldEndsTheFlowWithItsMes
         EXPECT_EQ(message, c.message);
         // The change itself went through once the flow had let go.
         ASSERT_TRUE(waitUntil([] { return g_LinkConf.bOpened == 1; }));
+    }
+}
+
+// A flow that makes the board leave the bus waits for it on the virtual clock: the wait ends the
+// moment the board is back and the main window has opened it again, or runs its whole 10 s when
+// the board stays away. After leaving its update mode the board announces its new version, which
+// the reopen puts into the link record.
+TEST_F(LinkSharingTest, AnArrivalWaitOnTheVirtualClockEndsWhenTheBoardComesBack) {
+    const struct {
+        const char* name;
+        std::optional<std::int64_t> backAfterMs;
+        LinkHold::ArrivalResult result;
+        std::int64_t took;
+    } cases[] = {
+        {"back at once", 0, LinkHold::ArrivalResult::Arrived, 0},
+        {"back after 2.5 s", 2500, LinkHold::ArrivalResult::Arrived, 2500},
+        {"stays away", std::nullopt, LinkHold::ArrivalResult::TimedOut, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_.reset();
+        sim::world().reset();
+        board()->detachAll();
+        openWindow();
+        ASSERT_TRUE(waitUntil([] { return g_LinkConf.bOpened == 1; }));
+        board()->setReturnAfterEnteringUpdate(c.backAfterMs);
+        board()->setReturnAfterLeavingUpdate(c.backAfterMs);
+
+        // One command that makes the board leave, then the wait for its return, as the bridge
+        // firmware update does it; the time the wait took on the virtual clock.
+        const auto leaveAndWait = [this](int (*command)(), LinkHold::ArrivalResult* result,
+                                         std::int64_t* took) {
+            std::atomic<bool> done{false};
+            std::jthread flow([&] {
+                LinkHold hold = TheLinkGate().Hold(1s);
+                ASSERT_TRUE(hold);
+                const std::uint64_t since = hold.ExpectBoardArrival();
+                {
+                    const GateLease lease = TheLinkGate().Take(LinkGate::kAccessWait, hold.StopToken());
+                    ASSERT_TRUE(lease);
+                    ASSERT_EQ(command(), 0);
+                }
+                const std::int64_t start = clock_.nowMs();
+                *result = hold.WaitForBoardArrival(since, 10s);
+                *took = clock_.nowMs() - start;
+                done = true;
+            });
+            ASSERT_TRUE(waitUntil([&] { return done.load(); }, 10s));
+        };
+
+        LinkHold::ArrivalResult result{};
+        std::int64_t took = -1;
+        leaveAndWait(&KV_Enter_Update_Brodix_FW_Mode, &result, &took);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(took, c.took);
+        if (result != LinkHold::ArrivalResult::Arrived) {
+            continue;
+        }
+        ASSERT_TRUE(board()->inUpdateMode());
+        const std::vector<std::uint8_t> image(50, 0x5A);
+        ASSERT_EQ(KV_Send_Update_Brodix_FW_EndPacket(image.data(), 50), 0);
+        leaveAndWait(&KV_Exit_Update_Brodix_FW_Mode, &result, &took);
+        EXPECT_EQ(result, LinkHold::ArrivalResult::Arrived);
+        EXPECT_EQ(took, c.took);
+        EXPECT_EQ(g_LinkConf.nFwMajor & 0x7F, 2);
+        EXPECT_EQ(g_LinkConf.nFwMinor, 4) << "the new version, read at the arrival";
     }
 }
 

@@ -337,6 +337,100 @@ TEST_F(RomTest, DebugMonitorRefusesWhatDoesNotFit) {
     EXPECT_FALSE(i2c(rom, {0x09, 0xF6, 0xF3})) << "an SFR write without its value";
 }
 
+// ---- The flash lock of the debug monitor ------------------------------------------------------
+
+using sim::FlashLock;
+using sim::FlashUnlock;
+
+// The register writes of each unlock sequence, as the chip sees them.
+void unlockBy(FlashLock& lock, FlashUnlock sequence) {
+    const auto sfr = [&](std::initializer_list<std::pair<std::uint8_t, std::uint8_t>> writes) {
+        for (auto [reg, value] : writes) {
+            lock.sfrWrite(reg, value);
+        }
+    };
+    switch (sequence) {
+        case FlashUnlock::SetA:
+            sfr({{0xFD, 0x0D}, {0xFE, 0x84}, {0xFD, 0x0F}, {0xFE, 0x28}});
+            break;
+        case FlashUnlock::SetB:
+            sfr({{0xFD, 0x0F}, {0xFE, 0x0F}});
+            break;
+        case FlashUnlock::SetC:
+            sfr({{0xFD, 0x0B}, {0xFE, 0x0A}, {0xFD, 0x0D}, {0xFE, 0x90}});
+            break;
+        case FlashUnlock::SetD:
+            sfr({{0xFB, chip::kSfrKey[0]}, {0xFB, chip::kSfrKey[1]}, {0xFB, chip::kSfrKey[2]}});
+            break;
+        case FlashUnlock::SetE:
+            for (std::uint8_t k : chip::kSfrKey) {
+                lock.xramWrite(0x6018, k);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+TEST(FlashLockTest, EachKindOpensToItsOwnSequenceOnly) {
+    const FlashUnlock sequences[] = {FlashUnlock::SetA, FlashUnlock::SetB, FlashUnlock::SetC,
+                                     FlashUnlock::SetD, FlashUnlock::SetE};
+    for (auto kind : {FlashUnlock::None, FlashUnlock::SetA, FlashUnlock::SetB, FlashUnlock::SetC,
+                      FlashUnlock::SetD, FlashUnlock::SetE, FlashUnlock::Any}) {
+        for (auto sequence : sequences) {
+            SCOPED_TRACE(testing::Message() << "kind " << int(kind) << ", sequence " << int(sequence));
+            FlashLock lock(kind);
+            EXPECT_EQ(lock.open(), kind == FlashUnlock::None);
+            unlockBy(lock, sequence);
+            EXPECT_EQ(lock.open(), kind == sequence || kind == FlashUnlock::None || kind == FlashUnlock::Any);
+        }
+    }
+}
+
+TEST(FlashLockTest, AnInterruptedSequenceDoesNotOpenAndAnOpenLockStaysOpenUntilReset) {
+    FlashLock lock(FlashUnlock::SetB);
+    lock.sfrWrite(0xFD, 0x0F);
+    lock.sfrWrite(0xF3, 0x00);
+    lock.sfrWrite(0xFE, 0x0F);
+    EXPECT_FALSE(lock.open());
+    unlockBy(lock, FlashUnlock::SetB);
+    lock.sfrWrite(0xF3, 0x00);
+    EXPECT_TRUE(lock.open());
+    lock.reset();
+    EXPECT_FALSE(lock.open());
+}
+
+TEST(FlashLockTest, TheKR3674WriteDisableClearsTheKeyWordThreeTimes) {
+    FlashLock lock(FlashUnlock::SetE);
+    unlockBy(lock, FlashUnlock::SetE);
+    ASSERT_TRUE(lock.open());
+    lock.xramWrite(0x6018, 0);
+    lock.xramWrite(0x6018, 0);
+    EXPECT_TRUE(lock.open()) << "two zeros are not the step";
+    lock.xramWrite(0x6018, 0);
+    EXPECT_FALSE(lock.open());
+}
+
+// ---- Flash mode and stuck cells -----------------------------------------------------------------
+
+TEST_F(RomTest, FlashModeAnswersOnlyAtItsPortAndAStuckByteHoldsThroughWritesAndErases) {
+    ChipRom rom;
+    rom.setStuckByte(sim::ChipMemory::Area::Flash, 0x10, 0x5A);
+    EXPECT_EQ(rom.flash()[0x10], 0x5A);
+    EXPECT_FALSE(rom.flashPort(Bytes{0x08, 0xF7}, 0)) << "not in flash mode";
+    rom.onPins(0, 1, 1);
+    rom.onPins(0, 0, 1);
+    rom.onPins(0, 1, 1);
+    ASSERT_EQ(rom.owner(), Owner::FlashMode);
+    EXPECT_FALSE(i2c(rom, {0x08, 0xF7})) << "the chip's own address is silent";
+    ASSERT_TRUE(rom.flashPort(Bytes{0x08, 0xF7}, 0));
+    EXPECT_EQ(rom.flash()[0x10], 0x5A) << "erased, but stuck";
+    EXPECT_EQ(rom.flash()[0x11], 0xFF);
+    rom.clearStuckBytes();
+    rom.onPins(1, 1, 1);
+    EXPECT_EQ(rom.owner(), Owner::Starting);
+}
+
 // ---- ADC pages of the framed chip -----------------------------------------------------------
 
 TEST_F(RomTest, AdcPagesCountFramesSegmentsAndPagesAndRestartWithAScan) {

@@ -77,6 +77,10 @@ inline constexpr std::uint8_t kStreamByte = 0xAF;  // one data byte (or the head
 inline constexpr std::uint8_t kRead = 0x03;        // always prefixed: 0x00, address high, low
 inline constexpr std::uint8_t kChecksum = 0xCC;
 inline constexpr std::uint8_t kReset = 0x07;  // back to the application
+// Erases the configuration block (kConfigBlockSize bytes at kConfigBlockAddress) alone.
+inline constexpr std::uint8_t kEraseConfig = 0x62;
+inline constexpr std::uint16_t kConfigBlockAddress = 0x7800;
+inline constexpr std::uint16_t kConfigBlockSize = 0x400;
 }  // namespace boot
 
 // ROM loader commands: a command byte and its complement, address, end address (both high byte
@@ -90,6 +94,9 @@ inline constexpr std::uint8_t kEraseInfo = 0x07;  // followed by 0x00 0x00
 inline constexpr std::uint8_t kEraseMain = 0x08;
 inline constexpr std::uint16_t kMainLast = 0x7FFF;  // 32 KB of main flash
 inline constexpr std::uint16_t kInfoLast = 0x03FF;  // 1 KB of information flash
+// Where a chip answers these commands while the board holds it in flash mode: its reset line low,
+// the second pin pulsed low and high again.
+inline constexpr std::uint8_t kFlashModeAddress = 0x6A;
 }  // namespace rom
 
 // Debug monitor commands: a command byte and its complement, then the operands. Addresses go high

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace sim {
@@ -15,7 +16,8 @@ namespace sim {
 // command byte (any command when unset), lets `skip` matching reports pass and then hits the next
 // `times` of them (every one from then on when times is negative). A reply fault counts only
 // output reports that the device answers: the leading reports of a multi-report request, which
-// get no reply of their own, pass it by.
+// get no reply of their own, pass it by. A bus-transfer fault counts the board's chip transfers
+// instead (see FailTransfer).
 struct Fault {
     enum class Kind {
         // On the output report itself:
@@ -31,6 +33,11 @@ struct Fault {
         ErrorReply,      // the replies are replaced by one error reply with `code`
         RepeatReply,     // the last reply is sent until `copies` replies went out
         PrecedeReply,    // `report` goes out just before the replies
+        // On the board's transfers to the chip (I2C, SPI, firmware stream), whatever report
+        // carried them: a transfer whose written bytes begin with `head` counts (every transfer
+        // when head is empty; `command` is not looked at). A hit transfer never reaches the chip
+        // and the board answers as for a chip that did not acknowledge.
+        FailTransfer,
     };
 
     Kind kind = Kind::DropReply;
@@ -44,6 +51,7 @@ struct Fault {
     int copies = 0;
     Report report{};
     std::optional<std::size_t> reply;
+    std::vector<std::uint8_t> head;
 
     static Fault failWrite(std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault removeMidTransfer(std::optional<std::uint8_t> command = {}, int skip = 0);
@@ -61,6 +69,8 @@ struct Fault {
     static Fault error(std::uint8_t code, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault repeat(int copies, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault precede(const Report& report, std::optional<std::uint8_t> command = {}, int times = 1);
+    // The n-th chip transfer (n from 1) that begins with head fails, and `times` after it.
+    static Fault failTransfer(std::vector<std::uint8_t> head, int nth = 1, int times = 1);
 
     // The same fault limited to one reply of each reply set it hits (drop, damage and patch).
     Fault onlyReply(std::size_t index) const {
@@ -72,6 +82,7 @@ struct Fault {
     bool actsOnWrite() const {
         return kind == Kind::FailWrite || kind == Kind::RemoveMidTransfer || kind == Kind::StallWrite;
     }
+    bool actsOnTransfer() const { return kind == Kind::FailTransfer; }
 };
 
 // A reply on its way to the host, with the time it may be read.
@@ -93,6 +104,9 @@ public:
     // Applies the reply faults that hit the reply set of a request with this command.
     std::vector<PendingReply> applyToReplies(std::uint8_t command, std::vector<Report> replies);
 
+    // True when a transfer fault hits the chip transfer that writes these bytes (consumes one hit).
+    bool takeTransferFault(std::span<const std::uint8_t> written);
+
 private:
     struct Entry {
         Fault fault;
@@ -100,6 +114,7 @@ private:
         int hits = 0;
     };
     static bool hit(Entry& e, std::uint8_t command);
+    static bool count(Entry& e);
 
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;

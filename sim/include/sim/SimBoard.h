@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -25,6 +26,7 @@ inline constexpr std::uint8_t kUnknownCommand = 0x82;  // no such command
 inline constexpr std::uint8_t kBadArgument = 0x83;     // a value out of range
 inline constexpr std::uint8_t kWrongMode = 0x84;       // not allowed in the board's present mode
 inline constexpr std::uint8_t kStreamRefused = 0x85;   // the SPI device refused a firmware stream
+inline constexpr std::uint8_t kOtpProgrammed = 0x86;   // the OTP chunk was programmed before
 }  // namespace board_error
 
 struct BoardConfig {
@@ -66,10 +68,10 @@ struct PinChange {
     bool power = false;
 };
 
-inline constexpr int kOtpAreas = 3;
-inline constexpr std::size_t kOtpRowSize = 32;
-inline constexpr std::size_t kOtpAreaSize = 1024;
-using OtpRow = std::array<std::uint8_t, kOtpRowSize>;
+// The board's one-time-programmable memory: 20 KB in chunks of 32 bytes.
+inline constexpr std::size_t kOtpChunkSize = 32;
+inline constexpr std::size_t kOtpSize = 20480;
+using OtpChunk = std::array<std::uint8_t, kOtpChunkSize>;
 
 // The simulated Brodix bridge board. Tests read and script its state through these calls; the
 // host reaches it through the report protocol only. Its touch-ready report goes out every
@@ -86,7 +88,9 @@ using OtpRow = std::array<std::uint8_t, kOtpRowSize>;
 // or when the chip does not acknowledge, the board answers with one error reply, kI2cWriteNack or
 // kI2cReadNack. The firmware stream (0x22: length, then up to 55 data bytes; continuations as
 // above) is taken only in chip-select mode 0 and goes to the SPI device's stream hook; it is
-// answered by one echo. Another command in the middle of a transfer abandons it.
+// answered by one echo. Another command in the middle of a transfer abandons it. A transfer that a
+// Fault::failTransfer of the board's fault plan hits never reaches the chip: the board answers as
+// for a chip that did not acknowledge (kStreamRefused for a firmware stream).
 class SimBoard : public SimDevice {
 public:
     explicit SimBoard(const BoardConfig& config = {});
@@ -105,14 +109,31 @@ public:
     std::vector<PinChange> pinLog() const;
     void clearPinLog();
 
-    // Erased OTP reads 0xFF. address is a byte address inside the area, a multiple of 32.
-    OtpRow otpRow(int area, std::uint16_t address) const;
-    void setOtpRow(int area, std::uint16_t address, const OtpRow& row);
+    // OTP (command 0x24). One memory of kOtpSize bytes, read and written a chunk at a time at a
+    // multiple of 32; the type byte (0, 1 or 2; the workbench sends 0 for the chunk at address 0
+    // and 1 for the others) does not change where a chunk goes. Erased OTP reads 0xFF. Each chunk
+    // can be programmed once: a second write is refused with board_error::kOtpProgrammed.
+    OtpChunk otpChunk(std::uint16_t address) const;
+    // The whole memory.
+    std::vector<std::uint8_t> otp() const;
+    // A chunk programmed as if by an earlier run (also counts as programmed).
+    void setOtpChunk(std::uint16_t address, const OtpChunk& chunk);
+    bool otpChunkProgrammed(std::uint16_t address) const;
 
     void setFirmwareVersion(std::uint8_t major, std::uint8_t minor);
+    std::pair<std::uint8_t, std::uint8_t> firmwareVersion() const;
+    // How long the board stays off the bus when it re-enumerates on entering (0x40) and leaving
+    // (0x42) its update mode: 0, the default, comes back at once; a time in milliseconds of
+    // platform::clock() comes back then; nullopt stays away until SimWorld::plug.
+    void setReturnAfterEnteringUpdate(std::optional<std::int64_t> ms);
+    void setReturnAfterLeavingUpdate(std::optional<std::int64_t> ms);
+    // The version the board announces after it has installed an update. Unset, its minor version
+    // goes up by one.
+    void setVersionAfterUpdate(std::uint8_t major, std::uint8_t minor);
     // True while the board runs its firmware-update loader.
     bool inUpdateMode() const;
-    // The image received in the present or last update (first, middle and end packets in order).
+    // The image received in the present or last update (first, middle and end packets in order; an
+    // end packet alone is a whole image).
     std::vector<std::uint8_t> receivedImage() const;
     // True once an end packet completed the received image.
     bool imageComplete() const;
@@ -156,7 +177,11 @@ private:
     std::array<std::uint8_t, 3> leds_{0, 0, 0};
     std::vector<DebugEntry> debugEntries_;
     std::vector<PinChange> pinLog_;
-    std::array<std::vector<std::uint8_t>, kOtpAreas> otp_;
+    std::vector<std::uint8_t> otp_ = std::vector<std::uint8_t>(kOtpSize, 0xFF);
+    std::vector<bool> otpProgrammed_ = std::vector<bool>(kOtpSize / kOtpChunkSize, false);
+    std::optional<std::int64_t> returnAfterEnter_ = 0;
+    std::optional<std::int64_t> returnAfterExit_ = 0;
+    std::optional<std::pair<std::uint8_t, std::uint8_t>> versionAfterUpdate_;
 
     enum class Mode { Normal, Update };
     Mode mode_ = Mode::Normal;

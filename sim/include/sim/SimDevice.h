@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "sim/FaultPlan.h"
 #include "sim/Report.h"
 #include "sim/ReportLog.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -56,6 +58,13 @@ public:
     // When false, a waiting read ignores cancellation and runs to its timeout, as a hidraw read does.
     void setCancellableReads(bool cancellable);
 
+    // Modelled bus time: every output report the host writes takes this long (milliseconds of
+    // platform::clock()) before the device sees it. 0, the default, takes no time. A flow's time is
+    // then its own waits plus the output reports it wrote (log().count(LogEntry::Kind::Request))
+    // times this.
+    void setReportLatencyMs(std::int64_t ms);
+    std::int64_t reportLatencyMs() const;
+
     // Queues an input report as if the device had sent it on its own.
     void sendInput(const Report& report);
 
@@ -107,9 +116,15 @@ protected:
     // report with nothing else happening; nullopt when only a host write or a kick can bring one.
     // A waiting read sleeps until then (mutex() held).
     virtual std::optional<std::int64_t> nextSpontaneousMs() { return std::nullopt; }
-    // The device leaves and re-enters the bus once the host has read the replies queued so far
-    // (mutex() held).
-    void requestReenumeration() { reenumerationPending_ = true; }
+    // The device leaves the bus once the host has read the replies queued so far and comes back
+    // after backAfterMs of platform::clock() (at once for 0; never for nullopt, until a test plugs
+    // it in again). Until it has left, that is pending work (platform::PendingWork): a flow waiting
+    // on the virtual clock for its return sees it leave before time moves on (mutex() held).
+    void requestReenumeration(std::optional<std::int64_t> backAfterMs = 0) {
+        reenumerationPending_ = true;
+        reenumerationBackAfterMs_ = backAfterMs;
+        reenumerationWork_.emplace();
+    }
     // Called with mutex() held when the device leaves the bus and when it comes back.
     virtual void onAttachChanged(bool /*attached*/) {}
 
@@ -135,6 +150,8 @@ private:
     void setPresence(bool attached);
     void bindToWorld(const std::shared_ptr<SimWorld>& world, std::string path);
     void finishReenumerationIfDue(HostId id);
+    // Leaves the bus and comes back as the claimed re-enumeration asks (mutex_ not held).
+    void reenumerateNow(std::optional<std::int64_t> backAfterMs);
     // Hands a report to every open handle (mutex_ held).
     void deliver(const Report& report, std::chrono::steady_clock::time_point readyAt);
 
@@ -149,6 +166,9 @@ private:
     bool onRootHubPort_ = true;
     bool cancellableReads_ = true;
     bool reenumerationPending_ = false;
+    std::optional<std::int64_t> reenumerationBackAfterMs_ = 0;
+    std::optional<platform::PendingWork> reenumerationWork_;
+    std::atomic<std::int64_t> reportLatencyMs_{0};
     std::uint64_t incarnation_ = 0;
     HostId nextHostId_ = 1;
     std::map<HostId, Handle> handles_;

@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -22,6 +24,13 @@ inline constexpr std::uint16_t kDefaultPanelVendorId = 0x2F17;
 inline constexpr std::uint16_t kSerialPanelProductId = 0x0A11;
 inline constexpr std::uint16_t kParallelPanelProductId = 0x0A12;
 inline constexpr std::uint8_t kDefaultPanelPoints = 5;
+// The environment variable that names the chip family the default board's chip plays (a name of
+// RomConfig::familyNames(), read when the world is made; `tactilab --simulate-chip=<family>` sets
+// it). Unset, the chip keeps the defaults of each protocol's model (boot loader 0x7903 for the
+// framed protocols).
+inline constexpr const char* kChipFamilyVariable = "HIDBRIDGE_SIM_CHIP";
+
+class Later;
 
 // The process-wide simulated USB bus: which devices are present, in enumeration order, and who is
 // told when they come and go. Tests script it; the bridge library's simulated transport reads it.
@@ -30,12 +39,18 @@ public:
     // The world every client of the process sees. It starts as reset() leaves it.
     static std::shared_ptr<SimWorld> shared();
 
+    ~SimWorld();
+
     // Back to the default, where every protocol of the workbench sees the default scenario's
     // fingers: one board with the default ids carrying an AdaptiveChip, which answers in the
-    // protocol it is spoken to, at I2C address kDefaultChipAddress and as the SPI device, and as a
-    // Velmar chip at kVelmarChipAddress; and two WIN7 USB touch panels, kSerialPanelProductId with
-    // serial and kParallelPanelProductId with parallel reports. Devices that were present leave the
-    // bus (without notices). A test that wants an empty chip bus calls board()->detachAll().
+    // protocol it is spoken to, at I2C address kDefaultChipAddress and as the SPI device, as a
+    // Velmar chip at kVelmarChipAddress and in flash mode at chip::rom::kFlashModeAddress; and two
+    // WIN7 USB touch panels, kSerialPanelProductId with serial and kParallelPanelProductId with
+    // parallel reports. The chip plays the default chip family (setDefaultChipFamily) and its flash
+    // holds a valid configuration block at chip::boot::kConfigBlockAddress and chip version "C"
+    // (0x6C) in byte 6 of its information area. Devices that were present leave the bus (without
+    // notices), and what they were to do later is dropped. A test that wants an empty chip bus
+    // calls board()->detachAll().
     void reset();
     // No devices at all (without notices).
     void clear();
@@ -54,6 +69,14 @@ public:
     void plug(const std::shared_ptr<SimDevice>& device);
     // Unplug then plug, as a device does when it changes its mode.
     void reenumerate(const std::shared_ptr<SimDevice>& device);
+    // Unplug now, plug again after backAfterMs of platform::clock() (at once for 0 or less; never
+    // for nullopt).
+    void leaveAndReturn(const std::shared_ptr<SimDevice>& device, std::optional<std::int64_t> backAfterMs);
+
+    // The chip family reset() gives the default chip, by a name of RomConfig::familyNames(); an
+    // empty name keeps each model's defaults. False (and nothing changed) for an unknown name.
+    bool setDefaultChipFamily(const std::string& name);
+    std::string defaultChipFamily() const;
 
     // Every device that belongs to the world, present or not, in the order added.
     std::vector<std::shared_ptr<SimDevice>> devices() const;
@@ -75,12 +98,16 @@ public:
     void removeListener(int id);
 
 private:
-    SimWorld() = default;
+    SimWorld();
     void notify(bool arrived);
     void removeAllQuietly();
 
     mutable std::mutex mutex_;
     std::vector<std::shared_ptr<SimDevice>> devices_;
+    std::string chipFamily_;
+    // Bumped by reset() and clear(): what devices were to do later belongs to a world now gone.
+    std::uint64_t epoch_ = 0;
+    std::unique_ptr<Later> later_;
     std::uint64_t nextPath_ = 1;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;

@@ -5,7 +5,9 @@
 #include "sim/chips/PlainChip.h"
 #include "sim/scenario/Scenario.h"
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,7 +28,11 @@ namespace sim {
 // those of Corvana byte for byte (only the check of their replies differs), so it cannot be told
 // apart: it answers through pinnedTo(Velmar), which the default board puts at a slave address of
 // its own. Pin and supply changes reach every personality; the board's debug-mode entry, firmware
-// streams and the interrupt line are the current one's.
+// streams, the interrupt line and the flash-mode port are the current one's.
+//
+// Each personality keeps its own ROM and memory; setFamily makes all of them play one chip family
+// (RomConfig::forFamily), each keeping the reset register of its protocol where the family uses
+// the ordinary one.
 class AdaptiveChip : public BusDevice, public std::enable_shared_from_this<AdaptiveChip> {
 public:
     enum class Personality { Corvana, Velmar, Kzt, Plain };
@@ -42,6 +48,12 @@ public:
 
     // This chip, answering always as `personality` (to attach at another slave address).
     std::shared_ptr<BusDevice> pinnedTo(Personality personality);
+    // The current personality's flash-mode side, to attach at chip::rom::kFlashModeAddress.
+    std::shared_ptr<BusDevice> flashModePort();
+
+    void setFamily(const RomConfig& family);
+    // Every personality's ROM, to script them alike.
+    void forEachRom(const std::function<void(ChipRom&)>& f) const;
 
     std::optional<std::vector<std::uint8_t>> i2cTransfer(std::span<const std::uint8_t> write,
                                                          std::size_t readLength) override;
@@ -75,6 +87,9 @@ private:
     const std::shared_ptr<FramedChip> velmar_;
     const std::shared_ptr<FramedChip> kzt_;
     const std::shared_ptr<PlainChip> plain_;
+
+    // Each personality's own reset register, kept when a family uses the ordinary one.
+    std::array<std::uint8_t, 4> baseResetRegister_{};
 
     mutable std::mutex mutex_;
     Personality current_ = Personality::Corvana;

@@ -23,6 +23,7 @@ struct BusFrame {
         Spi,
         SpiStream,   // a firmware stream (written), answered when the chip took it
         ChipSelect,  // the board's chip-select mode became written[0]
+        FlashMode,   // an I2C transfer to the chip's flash-mode address
     };
     Bus bus = Bus::I2c;
     std::vector<std::uint8_t> written;

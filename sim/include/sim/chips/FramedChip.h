@@ -33,8 +33,9 @@ enum class FramedVariant {
 // Its mask ROM (rom()) sees every transfer first: after a reset (the reset key written to the
 // family's reset register, the reset pin released, the supply switched on) the boot loader, the
 // ROM loader or the debug monitor may take over; the application answers again, in work mode,
-// once the ROM hands the chip back. Thread-safe: tests script it while the board calls it.
-class FramedChip : public BusDevice {
+// once the ROM hands the chip back. In flash mode it answers at chip::rom::kFlashModeAddress
+// through flashModePort(). Thread-safe: tests script it while the board calls it.
+class FramedChip : public BusDevice, public std::enable_shared_from_this<FramedChip> {
 public:
     enum class Mode : std::uint8_t { Work = 1, Factory = 3, Calibration = 4 };
 
@@ -59,6 +60,12 @@ public:
     // The chip's ROM side: its boot loader, ROM loader and debug monitor, and their memory.
     ChipRom& rom() { return rom_; }
 
+    // One transfer to the flash-mode address (logged as BusFrame::Bus::FlashMode).
+    std::optional<std::vector<std::uint8_t>> flashModeTransfer(std::span<const std::uint8_t> write,
+                                                               std::size_t readLength);
+    // The device to attach at chip::rom::kFlashModeAddress (for a chip made with make_shared).
+    std::shared_ptr<BusDevice> flashModePort();
+
     // ---- Scripting --------------------------------------------------------------------------
     Mode mode() const;
     void setMode(Mode mode);
@@ -68,6 +75,8 @@ public:
     void setModeSwitching(bool enabled);
     // The last byte of the next reply that carries bytes is inverted (a damaged check byte).
     void damageNextReply();
+    // An old firmware: its boot loader answers every work-mode register read with 0xCD.
+    void setOldFirmware(bool old);
 
     // Factory registers (7-bit numbers; for Kzt the registers of page 0).
     std::uint8_t factoryRegister(std::uint8_t reg) const;
@@ -141,6 +150,7 @@ private:
     bool responding_ = true;
     bool modeSwitching_ = true;
     bool damageNext_ = false;
+    bool oldFirmware_ = false;
     std::array<std::uint8_t, 128> factory_{};
     std::array<std::array<std::uint8_t, 256>, 4> pages_{};
     std::array<std::uint8_t, 256> work_{};

@@ -46,8 +46,9 @@ enum class PlainLayout {
 // Touch reports, raw data, self-capacitance values and the debug log come from the scenario unless
 // a test scripts them. Its mask ROM (rom()) sees every transfer first, and follows the reset pin
 // and the supply; the application restarts in work mode on the first page whenever the ROM hands
-// the chip back. Thread-safe.
-class PlainChip : public BusDevice {
+// the chip back. In flash mode it answers at chip::rom::kFlashModeAddress through flashModePort().
+// Thread-safe.
+class PlainChip : public BusDevice, public std::enable_shared_from_this<PlainChip> {
 public:
     static constexpr std::uint8_t kFirstPage = 0x40;
 
@@ -69,6 +70,12 @@ public:
 
     // The chip's ROM side: its boot loader, ROM loader and debug monitor, and their memory.
     ChipRom& rom() { return rom_; }
+
+    // One transfer to the flash-mode address (logged as BusFrame::Bus::FlashMode).
+    std::optional<std::vector<std::uint8_t>> flashModeTransfer(std::span<const std::uint8_t> write,
+                                                               std::size_t readLength);
+    // The device to attach at chip::rom::kFlashModeAddress (for a chip made with make_shared).
+    std::shared_ptr<BusDevice> flashModePort();
 
     // ---- Scripting --------------------------------------------------------------------------
     void setLengthByte(bool on);
