@@ -80,17 +80,18 @@ protected:
 
     fs::path systemFile() const { return programDir_ / "res" / "System.sys"; }
 
-    std::unique_ptr<testsupport::Subprocess> start() const {
+    std::unique_ptr<testsupport::Subprocess> start(const std::string& option = "--simulate") const {
         const testsupport::Subprocess::Environment env{
             {"QT_QPA_PLATFORM", "offscreen"},
             {"QT_LOGGING_RULES", "tactilab.shell.info=true"},
             {"XDG_RUNTIME_DIR", (root_ / "run").string()},
             {"XDG_CONFIG_HOME", (root_ / "config").string()},
-            // Only --simulate may choose the simulated board.
+            // Only --simulate may choose the simulated board and its chip.
             {"HIDBRIDGE_BACKEND", ""},
+            {"HIDBRIDGE_SIM_CHIP", ""},
         };
         return std::make_unique<testsupport::Subprocess>((programDir_ / "tactilab").string(),
-                                                         std::vector<std::string>{"--simulate"}, env);
+                                                         std::vector<std::string>{option}, env);
     }
 
     static bool waitUntilUp(testsupport::Subprocess& program) {
@@ -189,6 +190,29 @@ TEST_F(TactilabProgram, FifosInPlaceOfItsFilesNeitherFreezeItNorGetReplaced) {
         } else {
             EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden())) << "System.sys saved";
         }
+    }
+}
+
+// --simulate-chip=<family> simulates on its own and hands the family to the simulator, which names
+// the families it knows when it knows none by that name and keeps its default chip.
+TEST_F(TactilabProgram, SimulateChipPicksTheSimulatedChipFamily) {
+    const struct {
+        const char* option;
+        bool known;
+    } cases[] = {{"--simulate-chip=KR4x01", true}, {"--simulate-chip=KR9999", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove(systemFile());
+        auto program = start(c.option);
+        ASSERT_TRUE(waitUntilUp(*program)) << program->stderrText();
+        ASSERT_TRUE(program->sendSignal(SIGTERM));
+        ASSERT_TRUE(program->waitForExit(30s).has_value());
+        const std::string err = program->stderrText();
+        EXPECT_EQ(contains(err, "HIDBRIDGE_SIM_CHIP: no simulated chip family \"KR9999\"; known: KR3x05"),
+                  !c.known)
+            << err;
+        EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden()))
+            << "the simulated board was used";
     }
 }
 

@@ -5,14 +5,20 @@
 #include <QApplication>
 
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 int main(int argc, char** argv) {
     // The bridge library picks its transport when it starts, which is before anything else here
-    // could tell it.
+    // could tell it. --simulate-chip=<family> simulates too, with the board's chip playing that
+    // family; the simulator reads the name from HIDBRIDGE_SIM_CHIP and says so when it knows none.
+    constexpr std::string_view kChipOption = "--simulate-chip=";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--simulate") == 0) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--simulate" || arg.starts_with(kChipOption)) {
             setenv("HIDBRIDGE_BACKEND", "sim", 1);
+        }
+        if (arg.starts_with(kChipOption)) {
+            setenv("HIDBRIDGE_SIM_CHIP", argv[i] + kChipOption.size(), 1);
         }
     }
 
