@@ -116,6 +116,23 @@ TEST_F(BootLoader, TheKR3x57ProgramMemoryWrittenInOtpModeReadsBackAsItsOtp) {
     EXPECT_EQ(chip->rom().flash(), otp) << "one memory";
 }
 
+// The KR3x07: an XMODEM ROM loader behind the pin entry, its boot loader behind the reset key.
+TEST_F(BootLoader, TheKR3x07HasAnXmodemLoaderBehindThePinsAndABootLoaderBehindTheResetKey) {
+    chipOf("KR3x07");
+    ASSERT_EQ(comm.EnterBootByPins(5), 0);
+    EXPECT_EQ(bootId(true), std::nullopt);
+    std::uint8_t handshake = 0;
+    ASSERT_EQ(comm.Transfer(nullptr, 0, &handshake, 1), 0);
+    EXPECT_EQ(handshake, 'C');
+
+    ASSERT_EQ(KV_Brodix_IO_Ctrl(token, 0, 1, 1), 0);
+    ASSERT_EQ(KV_Brodix_IO_Ctrl(token, 1, 1, 1), 0);
+    platform::delayMs(50);
+    comm.EnterWorkMode();
+    EXPECT_TRUE(comm.SoftReset());
+    EXPECT_EQ(bootId(), 0x7902);
+}
+
 // ---- Entry knobs ------------------------------------------------------------------------------------
 
 TEST_F(BootLoader, TheIdentifierAnswersOnlyAfterTheTriesItWasToldToMiss) {
