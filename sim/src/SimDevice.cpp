@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace sim {
 
@@ -146,8 +147,9 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
     report.fill(0xFF);
     const auto written = bytes.first(std::min(bytes.size(), report.size()));
     std::copy(written.begin(), written.end(), report.begin());
-    // The report crosses the bus first (outside the lock: other handles go on meanwhile).
-    platform::delayMs(reportLatencyMs());
+    // The write returns once the report's modelled time has passed since it began, whatever the
+    // device did meanwhile (outside the lock: other handles go on).
+    const ReportTime reportTime(reportLatencyMs());
 
     enum class Then { Nothing, Unplug, Reenumerate, Stall } then = Then::Nothing;
     std::optional<std::int64_t> backAfterMs;
@@ -201,6 +203,22 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
         }
     }
     return accepted ? WriteOutcome::Ok : WriteOutcome::Error;
+}
+
+SimDevice::ReportTime::ReportTime(std::int64_t latencyMs)
+    : latencyMs_(latencyMs), started_(std::chrono::steady_clock::now()) {}
+
+SimDevice::ReportTime::~ReportTime() {
+    if (latencyMs_ <= 0) {
+        return;
+    }
+    // A virtual clock counts the time as a wait of its own; on the real clock the device's own work
+    // runs inside the modelled time.
+    if (dynamic_cast<platform::VirtualClock*>(&platform::clock()) != nullptr) {
+        platform::delayMs(latencyMs_);
+    } else {
+        std::this_thread::sleep_until(started_ + std::chrono::milliseconds(latencyMs_));
+    }
 }
 
 SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> buffer,

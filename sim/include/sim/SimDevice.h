@@ -59,9 +59,10 @@ public:
     void setCancellableReads(bool cancellable);
 
     // Modelled bus time: every output report the host writes takes this long (milliseconds of
-    // platform::clock()) before the device sees it. 0, the default, takes no time. A flow's time is
-    // then its own waits plus the output reports it wrote (log().count(LogEntry::Kind::Request))
-    // times this.
+    // platform::clock()): the write returns that long after it began, the device's own work inside
+    // that time. 0, the default, takes no time. A flow's time is then its own waits plus the output
+    // reports it wrote (log().count(LogEntry::Kind::Request) counts those the device took) times
+    // this. On a virtual clock each report's time is one wait of its own.
     void setReportLatencyMs(std::int64_t ms);
     std::int64_t reportLatencyMs() const;
 
@@ -134,6 +135,19 @@ protected:
 
 private:
     friend class SimWorld;
+
+    // The modelled time of one output report, taken when it goes out of scope.
+    class ReportTime {
+    public:
+        explicit ReportTime(std::int64_t latencyMs);
+        ~ReportTime();
+        ReportTime(const ReportTime&) = delete;
+        ReportTime& operator=(const ReportTime&) = delete;
+
+    private:
+        const std::int64_t latencyMs_;
+        const std::chrono::steady_clock::time_point started_;
+    };
 
     struct Queued {
         Report report;
