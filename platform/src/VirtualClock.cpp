@@ -96,6 +96,9 @@ WaitResult VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condit
     Registration registration(*this, lock, changed, deadline);
     bool ignorePendingWork = false;
     for (;;) {
+        // Taken before looking: whatever settles after the look (pending work that made this
+        // waiter ready) bumps the generation, and time must not move on before it looks again.
+        const std::uint64_t seen = generation_.load(std::memory_order_acquire);
         if (look()) {
             return WaitResult::Signalled;
         }
@@ -105,9 +108,8 @@ WaitResult VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condit
         if (nowNs() >= deadline) {
             return WaitResult::TimedOut;
         }
-        const std::uint64_t seen = generation_.load(std::memory_order_acquire);
         lock.unlock();
-        const bool moved = stepTowards(deadline, ignorePendingWork);
+        const bool moved = stepTowards(deadline, ignorePendingWork, seen);
         lock.lock();
         if (moved) {
             ignorePendingWork = false;
@@ -122,11 +124,11 @@ WaitResult VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condit
     }
 }
 
-bool VirtualClock::stepTowards(std::int64_t deadlineNs, bool ignorePendingWork) {
+bool VirtualClock::stepTowards(std::int64_t deadlineNs, bool ignorePendingWork, std::uint64_t seen) {
     std::int64_t target = deadlineNs;
     {
         std::lock_guard lock(mutex_);
-        if (!autoAdvance_ || runningActions_ > 0) {
+        if (!autoAdvance_ || runningActions_ > 0 || generation_.load(std::memory_order_acquire) != seen) {
             return false;
         }
         if (!ignorePendingWork && PendingWork::held() > 0) {

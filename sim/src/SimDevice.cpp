@@ -310,6 +310,8 @@ bool SimDevice::hostSetOutputReport(HostId, std::span<const std::uint8_t>) {
 }
 
 void SimDevice::setPresence(bool attached) {
+    // Released after the lock: settling pending work wakes the clock's waiters.
+    std::optional<platform::PendingWork> leaving;
     {
         std::lock_guard lock(mutex_);
         if (attached_ == attached) {
@@ -323,6 +325,7 @@ void SimDevice::setPresence(bool attached) {
                 handle.input.clear();
             }
             reenumerationPending_ = false;
+            leaving = std::move(reenumerationWork_);
             reenumerationWork_.reset();
         }
         log_.add(attached ? LogEntry::Kind::Arrived : LogEntry::Kind::Removed);

@@ -120,10 +120,12 @@ private:
     std::int64_t nowNs() const { return now_.load(std::memory_order_acquire); }
     // Moves time to targetNs, running the actions due up to it; wakes every waiter.
     void advanceTo(std::int64_t targetNs);
-    // One step of a waiter whose deadline is deadlineNs: moves time to the next moment something
-    // is due, when time may move now. False when it may not: auto-advance is off, work is pending,
-    // another thread runs actions, or another waiter whose time has come has not yet gone.
-    bool stepTowards(std::int64_t deadlineNs, bool ignorePendingWork);
+    // One step of a waiter whose deadline is deadlineNs and that last looked at what it waits for
+    // at generation `seen`: moves time to the next moment something is due, when time may move now.
+    // False when it may not: auto-advance is off, work is pending, another thread runs actions,
+    // another waiter whose time has come has not yet gone, or something changed since the waiter
+    // looked.
+    bool stepTowards(std::int64_t deadlineNs, bool ignorePendingWork, std::uint64_t seen);
     // Bumps the generation and notifies every waiter; mutex_ held.
     void wakeWaitersLocked();
 

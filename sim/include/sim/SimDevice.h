@@ -124,7 +124,9 @@ protected:
     void requestReenumeration(std::optional<std::int64_t> backAfterMs = 0) {
         reenumerationPending_ = true;
         reenumerationBackAfterMs_ = backAfterMs;
-        reenumerationWork_.emplace();
+        if (!reenumerationWork_) {
+            reenumerationWork_.emplace();
+        }
     }
     // Called with mutex() held when the device leaves the bus and when it comes back.
     virtual void onAttachChanged(bool /*attached*/) {}
