@@ -114,6 +114,13 @@ AdaptiveChip::Personality AdaptiveChip::classify(std::span<const std::uint8_t> w
         ((framedRead && (w[1] & chip::kFactoryReadBit)) || (framedWrite && checked(w)))) {
         return Personality::Corvana;
     }
+    // A touch report read: Corvana's and Velmar's have one length, which no Kzt report has.
+    if (b == chip::kTouchCommand && w.size() == 1 && n > 0) {
+        if (n != FramedChip::kCorvanaReportLength) {
+            return Personality::Kzt;
+        }
+        return current == Personality::Kzt || current == Personality::Plain ? Personality::Corvana : current;
+    }
     const bool framedCommand = b == chip::kFactoryCommand || b == chip::kSCapWriteCommand ||
                                b == chip::kRowCommand || b == chip::kTouchCommand ||
                                (b == chip::kWorkCommand && (framedRead || framedWrite));
@@ -211,7 +218,25 @@ std::optional<std::vector<std::uint8_t>> AdaptiveChip::i2cTransfer(std::span<con
 
 std::vector<std::uint8_t> AdaptiveChip::spiTransfer(std::span<const std::uint8_t> write,
                                                     std::size_t readLength) {
-    return select(write, readLength).spiTransfer(write, readLength);
+    std::optional<Personality> pinned;
+    {
+        std::lock_guard lock(mutex_);
+        if (spiPin_ && spiPin_->first == spiMode_) {
+            pinned = spiPin_->second;
+        }
+    }
+    BusDevice& device = pinned ? pin(*pinned) : select(write, readLength);
+    return device.spiTransfer(write, readLength);
+}
+
+void AdaptiveChip::pinSpiMode(std::uint8_t spiMode, Personality personality) {
+    std::lock_guard lock(mutex_);
+    spiPin_ = std::pair(spiMode, personality);
+}
+
+void AdaptiveChip::onSpiMode(std::uint8_t mode) {
+    std::lock_guard lock(mutex_);
+    spiMode_ = mode;
 }
 
 bool AdaptiveChip::spiFirmwareStream(std::span<const std::uint8_t> data) {

@@ -11,7 +11,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::size_t kCorvanaReportLength = 46;
 constexpr std::size_t kReportPoints = 10;
 constexpr std::uint8_t kCorvanaLengthByte = 0x2D;
 

@@ -163,6 +163,10 @@ void Win7Panel::queueRound(const std::vector<ChipPoint>& points) {
     }
 }
 
+bool Win7Panel::acceptsOutputReport(std::uint8_t reportId) const {
+    return reportId == w7::kCommandReport;
+}
+
 std::optional<Report> Win7Panel::spontaneousReport() {
     if (mode_ != w7::kModeWork) {
         return std::nullopt;

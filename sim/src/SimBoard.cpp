@@ -164,6 +164,9 @@ BoardSettings SimBoard::settings() const {
 void SimBoard::setSettings(const BoardSettings& settings) {
     std::lock_guard lock(mutex());
     settings_ = settings;
+    if (spi_) {
+        spi_->onSpiMode(settings_.spiMode);
+    }
 }
 
 std::array<std::uint8_t, 3> SimBoard::pins() const {
@@ -302,6 +305,9 @@ void SimBoard::attachSpi(std::shared_ptr<BusDevice> device) {
     {
         std::lock_guard lock(mutex());
         spi_ = std::move(device);
+        if (spi_) {
+            spi_->onSpiMode(settings_.spiMode);
+        }
     }
     kick();
 }
@@ -401,6 +407,9 @@ std::vector<Report> SimBoard::handleNormal(const Report& r) {
             }
             s.spiClock = r[5];
             s.spiMode = r[6];
+            if (spi_) {
+                spi_->onSpiMode(s.spiMode);
+            }
             return ack();
         case kGetSpi:
             return echo(cmd, {s.spiClock, s.spiMode});

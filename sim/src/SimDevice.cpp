@@ -167,6 +167,8 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
             leaving = std::move(reenumerationWork_);
             reenumerationWork_.reset();
             then = Then::Reenumerate;
+        } else if (!acceptsOutputReport(report[0])) {
+            log_.add(LogEntry::Kind::FailedWrite, report);
         } else if (auto fault = faults_.takeWriteFault(report[4])) {
             log_.add(LogEntry::Kind::FailedWrite, report);
             if (fault->kind == Fault::Kind::RemoveMidTransfer) {

@@ -137,7 +137,7 @@ std::optional<std::size_t> SimUsbPanel::hostGetInputReport(HostId id, std::span<
 bool SimUsbPanel::hostSetOutputReport(HostId id, std::span<const std::uint8_t> report) {
     {
         std::lock_guard lock(mutex());
-        if (!alive(id) || report.empty()) {
+        if (!alive(id) || report.empty() || !acceptsOutputReport(report[0])) {
             return false;
         }
         for (const auto& r : received(Channel::Control, report)) {

@@ -97,6 +97,7 @@ void SimWorld::reset() {
     board->attachI2c(kDefaultChipAddress, chip);
     board->attachI2c(kVelmarChipAddress, chip->pinnedTo(AdaptiveChip::Personality::Velmar));
     board->attachI2c(chip::rom::kFlashModeAddress, chip->flashModePort());
+    chip->pinSpiMode(kVelmarSpiMode, AdaptiveChip::Personality::Velmar);
     board->attachSpi(chip);
     std::vector<std::shared_ptr<SimDevice>> defaults{board};
     for (auto [pid, layout] : {std::pair{kSerialPanelProductId, Win7Layout::Serial},

@@ -29,12 +29,13 @@ bool contains(const std::string& text, const std::string& part) {
 }
 
 // The shipped System.sys after a run on the default simulated board: the link record holds what
-// the board reported (I2C, clock 0, address 0x70, trigger mode, handle 1, firmware 2.3).
+// the board reported (I2C, clock 0, address 0x70, trigger mode, handle 1, firmware 2.3 with the bit
+// that marks a version read from the board).
 std::string withSimulatedBoardOpened(std::string bytes) {
     const std::string link("\x01\x00\x01\x00\x70", 5);
     bytes.replace(0, link.size(), link);
     bytes.replace(8, 4, std::string("\x01\x00\x00\x00", 4));
-    bytes[13] = 2;
+    bytes[13] = static_cast<char>(0x82);
     bytes[14] = 3;
     return bytes;
 }

@@ -36,12 +36,13 @@ std::string golden() {
 
 // What the program writes back after a run on the default simulated board: the board was opened
 // and the link record holds what it reported (I2C, clock 0, address 0x70, trigger mode, firmware
-// 2.3, handle 1); the panel record is left as it was.
+// 2.3 with the bit that marks a version read from the board, handle 1); the panel record is left
+// as it was.
 std::string withSimulatedBoardOpened(std::string bytes) {
     const std::string link("\x01\x00\x01\x00\x70", 5);
     bytes.replace(0, link.size(), link);
     bytes.replace(8, 4, std::string("\x01\x00\x00\x00", 4));
-    bytes[13] = 2;
+    bytes[13] = static_cast<char>(0x82);
     bytes[14] = 3;
     return bytes;
 }

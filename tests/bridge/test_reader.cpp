@@ -109,7 +109,8 @@ TEST_F(BridgeTest, ConcurrentThreadsNeverSeeEachOthersReplies) {
             switch (kind) {
                 case 0: {
                     uint8_t major = 0, minor = 0;
-                    if (KV_Get_BrodixFirmware_Version(0, &major, &minor) != 0 || major != 2 || minor != 3) {
+                    if (KV_Get_BrodixFirmware_Version(0, &major, &minor) != 0 || major != 0x82 ||
+                        minor != 3) {
                         ++wrong;
                     }
                     break;

@@ -315,6 +315,14 @@ TEST_F(SettingDlgTest, MaximumPixelValuesOutsideTheirRangeAreRefusedAndSwappedAx
     }
 }
 
+TEST_F(SettingDlgTest, TheSimulatedBoardReportsAFirmwareVersionTheDialogShows) {
+    openBoard();
+    ScriptedSettingDlg dialog;
+    dialog.show();
+    EXPECT_EQ(static_cast<QLabel*>(dialog.GetDlgItem(IDC_FIRMWARE))->text(),
+              QStringLiteral("Brodix Board:HID interface,V2.3"));
+}
+
 // ---- USB ids ------------------------------------------------------------------------------------
 
 TEST_F(SettingDlgTest, ChangedUsbIdsReopenTheDeviceUnderTheNewIds) {
@@ -356,7 +364,7 @@ TEST_F(SettingDlgTest, ChangedUsbIdsReopenTheDeviceUnderTheNewIds) {
         EXPECT_EQ(g_PanelConf.nUsbVid, row.nUsbVid);
         EXPECT_NE(CurrentComm()->m_hDevice, 0u);
         EXPECT_EQ(CurrentComm()->m_hDevice != handle, row.reopened);
-        EXPECT_EQ(g_LinkConf.nFwMajor, row.reopened ? 0x85 : 0x02) << "the version of the board now open";
+        EXPECT_EQ(g_LinkConf.nFwMajor, row.reopened ? 0x85 : 0x82) << "the version of the board now open";
         EXPECT_EQ(g_LinkConf.nInterface, 2) << "USB stays chosen";
         KV_CloseDevice();
     }

@@ -34,7 +34,10 @@ TEST(AdaptiveChip, SwitchesOnlyOnFramesNoOtherProtocolSends) {
         {"paged write", {0xE7, 0x45, 0x33, 0x91}, 0, P::Plain, P::Kzt},
         {"work read keeps the paged chip", {0xFC, 0x7C}, 2, P::Kzt, P::Kzt},
         {"work read leaves plain", {0xFC, 0x7C}, 2, P::Plain, P::Corvana},
-        {"touch read keeps the framed chip", {0xF9}, 46, P::Kzt, P::Kzt},
+        {"touch read of Corvana's length keeps Corvana", {0xF9}, 46, P::Corvana, P::Corvana},
+        {"touch read of Corvana's length leaves the paged chip", {0xF9}, 46, P::Kzt, P::Corvana},
+        {"touch read sized for 5 points picks the paged chip", {0xF9}, 36, P::Corvana, P::Kzt},
+        {"touch read of the paged chip's SPI length", {0xF9}, 66, P::Plain, P::Kzt},
         {"plain register read", {0x00, 0x01}, 1, P::Corvana, P::Plain},
         {"read-only transfer", {}, 1, P::Kzt, P::Plain},
         {"plain read of a register at 0xC3", {0xC3, 0x01}, 1, P::Corvana, P::Plain},
@@ -139,6 +142,27 @@ TEST(AdaptiveChip, SleepSilencesTheChipUntilAResetPulseOrAPowerCycle) {
     }
 }
 
+TEST(AdaptiveChip, OnSpiItAnswersAsVelmarInThePinnedSpiModeOnly) {
+    auto chip = std::make_shared<AdaptiveChip>(nullptr);
+    chip->pinSpiMode(3, P::Velmar);
+    // A work-mode read of register 0x3C: Velmar's check leaves out the command byte.
+    const struct {
+        std::uint8_t spiMode;
+        Bytes reply;
+        P personality;
+    } rows[] = {
+        {3, {0x01, 0x7D}, P::Velmar},
+        {0, {0x01, 0x81}, P::Corvana},
+        {2, {0x01, 0x81}, P::Corvana},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.spiMode));
+        chip->onSpiMode(row.spiMode);
+        EXPECT_EQ(chip->spiTransfer(Bytes{0xFC, 0x7C}, 2), row.reply);
+        EXPECT_EQ(chip->personality(), row.personality);
+    }
+}
+
 TEST(DefaultWorld, CarriesTheAdaptiveChipAndTwoPanels) {
     sim::world().reset();
     const auto panels = {sim::world().panel(0), sim::world().panel(1)};
@@ -223,6 +247,16 @@ TEST_F(Win7PanelTest, SendsScenarioRoundsInWorkModeOnly) {
     EXPECT_EQ(state(0xB1), 3);
     clock.advanceMs(10);
     EXPECT_FALSE(next());
+}
+
+TEST_F(Win7PanelTest, AWriteOfAnOutputReportThePanelDoesNotHaveFails) {
+    // A board command (report id 1) sent to the panel by mistake fails at once, on either pipe.
+    const Bytes boardCommand{0x01, 0xFF, 0xFF, 0x05, 0x01, 0x05};
+    EXPECT_FALSE(panel->hostWrite(host, boardCommand));
+    EXPECT_FALSE(panel->hostSetOutputReport(host, boardCommand));
+    EXPECT_TRUE(panel->outputs().empty());
+    command(1, 1);
+    EXPECT_EQ(panel->outputs().size(), 1u);
 }
 
 TEST_F(Win7PanelTest, ScansAndRawRows) {

@@ -18,6 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The board command that sets the SPI clock and mode.
+constexpr uint8_t kSetSpiCommand = 0x10;
+
 sim::Report request(uint8_t command, std::initializer_list<uint8_t> payload) {
     const std::vector<uint8_t> p(payload);
     sim::Report r = sim::makeReply(command, p);  // same framing in both directions
@@ -102,6 +105,23 @@ std::vector<uint8_t> firstTransferReport(uint16_t wlen, uint16_t rlen, std::size
                               static_cast<uint8_t>(rlen >> 8), static_cast<uint8_t>(rlen & 0xFF)};
     p.resize(p.size() + dataBytes, 0x11);
     return p;
+}
+
+TEST_F(SimBoardHost, TheSpiDeviceIsToldTheSpiModeWhenAttachedAndOnEveryChange) {
+    class ModeWatcher : public sim::BusDevice {
+    public:
+        void onSpiMode(std::uint8_t mode) override { modes.push_back(mode); }
+        std::vector<std::uint8_t> modes;
+    };
+    auto device = std::make_shared<ModeWatcher>();
+    sim::BoardSettings settings = board->settings();
+    settings.spiMode = 2;
+    board->setSettings(settings);
+    board->attachSpi(device);
+    EXPECT_EQ(exchange(request(kSetSpiCommand, {4, 3}))[4], sim::kKindAck);
+    settings.spiMode = 1;
+    board->setSettings(settings);
+    EXPECT_EQ(device->modes, (std::vector<std::uint8_t>{2, 3, 1}));
 }
 
 TEST_F(SimBoardHost, RefusesBrokenTransfersWithoutTouchingTheChip) {

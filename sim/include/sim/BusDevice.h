@@ -50,6 +50,9 @@ public:
     virtual void onPower(bool on) { (void)on; }
     virtual void onVpp(std::uint8_t level) { (void)level; }
     virtual void onCsMode(std::uint8_t mode) { (void)mode; }
+    // The board's SPI phase and polarity (0 to 3), when the device is attached as the SPI device
+    // and on every change.
+    virtual void onSpiMode(std::uint8_t mode) { (void)mode; }
     // The board clocked the debug-mode entry sequence: the pattern bytes, then b, c and d.
     virtual void onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
                                   std::uint8_t d) {

@@ -32,7 +32,8 @@ inline constexpr std::uint8_t kOtpProgrammed = 0x86;   // the OTP chunk was prog
 struct BoardConfig {
     std::uint16_t vendorId = 0x10C4;
     std::uint16_t productId = 0x81B9;
-    std::uint8_t firmwareMajor = 2;
+    // The board reports its major version with bit 7 set; the workbench shows 2.3.
+    std::uint8_t firmwareMajor = 0x82;
     std::uint8_t firmwareMinor = 3;
     bool onRootHubPort = true;
 };

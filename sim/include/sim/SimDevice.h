@@ -111,6 +111,9 @@ protected:
     // Queues an input report for every open handle (mutex() held); kick() after unlocking wakes
     // the readers.
     void queueInputLocked(const Report& report);
+    // False for an output report the device does not have: its write fails at once, as a device
+    // stalls a report id its descriptor does not declare (mutex() held).
+    virtual bool acceptsOutputReport(std::uint8_t /*reportId*/) const { return true; }
     // A report the device sends on its own while the host waits for input (mutex() held).
     virtual std::optional<Report> spontaneousReport() { return std::nullopt; }
     // The time (milliseconds of platform::clock()) at which spontaneousReport may next have a

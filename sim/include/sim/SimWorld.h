@@ -18,6 +18,8 @@ namespace sim {
 inline constexpr std::uint8_t kDefaultChipAddress = 0x70;
 // Where the default board's chip answers as a Velmar chip (protocol "KZT_26Bytes_B").
 inline constexpr std::uint8_t kVelmarChipAddress = 0x72;
+// On SPI it answers as a Velmar chip in this SPI mode ("CKPHA=1,CKPOL=1").
+inline constexpr std::uint8_t kVelmarSpiMode = 3;
 // The USB touch panels of the default world (protocol "WIN7"), by their report layout. Both have
 // this vendor id, five points (feature report 2) and the scenario's fingers.
 inline constexpr std::uint16_t kDefaultPanelVendorId = 0x2F17;
@@ -44,13 +46,13 @@ public:
     // Back to the default, where every protocol of the workbench sees the default scenario's
     // fingers: one board with the default ids carrying an AdaptiveChip, which answers in the
     // protocol it is spoken to, at I2C address kDefaultChipAddress and as the SPI device, as a
-    // Velmar chip at kVelmarChipAddress and in flash mode at chip::rom::kFlashModeAddress; and two
-    // WIN7 USB touch panels, kSerialPanelProductId with serial and kParallelPanelProductId with
-    // parallel reports. The chip plays the default chip family (setDefaultChipFamily) and its flash
-    // holds a valid configuration block at chip::boot::kConfigBlockAddress and chip version "C"
-    // (0x6C) in byte 6 of its information area. Devices that were present leave the bus (without
-    // notices), and what they were to do later is dropped. A test that wants an empty chip bus
-    // calls board()->detachAll().
+    // Velmar chip at kVelmarChipAddress and in SPI mode kVelmarSpiMode, and in flash mode at
+    // chip::rom::kFlashModeAddress; and two WIN7 USB touch panels, kSerialPanelProductId with
+    // serial and kParallelPanelProductId with parallel reports. The chip plays the default chip
+    // family (setDefaultChipFamily) and its flash holds a valid configuration block at
+    // chip::boot::kConfigBlockAddress and chip version "C" (0x6C) in byte 6 of its information
+    // area. Devices that were present leave the bus (without notices), and what they were to do
+    // later is dropped. A test that wants an empty chip bus calls board()->detachAll().
     void reset();
     // No devices at all (without notices).
     void clear();

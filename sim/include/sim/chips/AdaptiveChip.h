@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace sim {
 
@@ -21,14 +23,17 @@ namespace sim {
 //   - a read-only transfer, or a frame starting with anything but a framed command byte: plain;
 //   - a paged frame (0xC3/0xE3 family, read of 2 or checked write of 4 bytes): KZT;
 //   - a factory frame 0xF3 (read with the read bit, or checked write): Corvana;
-//   - another framed command (0xF2, 0xF5, 0xF9, 0xFC read of 2 or write of 4) while plain: Corvana.
+//   - a touch report read (0xF9): Kzt when its length is not the 46 bytes of a Corvana report,
+//     else Corvana unless the chip answers as Corvana or Velmar already;
+//   - another framed command (0xF2, 0xF5, 0xFC read of 2 or write of 4) while plain: Corvana.
 // The entry-pattern bytes and everything else go to the current personality, as does every frame
 // while the current personality's ROM (boot loader, ROM loader, debug monitor, or the moments
-// after a reset) holds the chip. Velmar's frames are
-// those of Corvana byte for byte (only the check of their replies differs), so it cannot be told
-// apart: it answers through pinnedTo(Velmar), which the default board puts at a slave address of
-// its own. Pin and supply changes reach every personality; the board's debug-mode entry, firmware
-// streams, the interrupt line and the flash-mode port are the current one's.
+// after a reset) holds the chip. Velmar's frames are those of Corvana byte for byte (only the
+// check of their replies differs), so it cannot be told apart: it answers through
+// pinnedTo(Velmar), which the default board puts at a slave address of its own, and on SPI in an
+// SPI mode of its own (pinSpiMode). Pin and supply changes reach every personality; the board's
+// debug-mode entry, firmware streams, the interrupt line and the flash-mode port are the current
+// one's.
 //
 // Each personality keeps its own ROM and memory; setFamily makes all of them play one chip family
 // (RomConfig::forFamily), each keeping the reset register of its protocol where the family uses
@@ -54,6 +59,9 @@ public:
     void setFamily(const RomConfig& family);
     // Every personality's ROM, to script them alike.
     void forEachRom(const std::function<void(ChipRom&)>& f) const;
+    // On SPI, where there is no address to tell them apart, the chip answers always as
+    // `personality` while the board's SPI mode is `spiMode`.
+    void pinSpiMode(std::uint8_t spiMode, Personality personality);
 
     std::optional<std::vector<std::uint8_t>> i2cTransfer(std::span<const std::uint8_t> write,
                                                          std::size_t readLength) override;
@@ -64,6 +72,7 @@ public:
     void onPower(bool on) override;
     void onVpp(std::uint8_t level) override;
     void onCsMode(std::uint8_t mode) override;
+    void onSpiMode(std::uint8_t mode) override;
     void onDebugModeEntry(std::span<const std::uint8_t> pattern, std::uint8_t b, std::uint8_t c,
                           std::uint8_t d) override;
     bool interruptAsserted() override;
@@ -93,6 +102,8 @@ private:
 
     mutable std::mutex mutex_;
     Personality current_ = Personality::Corvana;
+    std::uint8_t spiMode_ = 0;
+    std::optional<std::pair<std::uint8_t, Personality>> spiPin_;
 };
 
 }  // namespace sim

@@ -38,6 +38,8 @@ enum class FramedVariant {
 class FramedChip : public BusDevice, public std::enable_shared_from_this<FramedChip> {
 public:
     enum class Mode : std::uint8_t { Work = 1, Factory = 3, Calibration = 4 };
+    // The length of a Corvana (and Velmar) touch report; a Kzt report is sized by its points.
+    static constexpr std::size_t kCorvanaReportLength = 46;
 
     explicit FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> scenario = defaultScenario());
 

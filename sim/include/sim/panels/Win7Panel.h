@@ -20,9 +20,10 @@ enum class Win7Layout {
 };
 
 // A USB HID touch panel that speaks the WIN7 protocol. Output report 0xF3 [command, value]
-// (on the interrupt pipe or the control pipe): 1 sets the mode (1 work, 3 factory), 2 starts a
-// scan, 3 selects a raw-data row, whose values go out at once as interrupt input report 0xB3
-// (big-endian pairs from the last scan). Input report 0xB1 carries the mode, 0xB2 the scan state
+// (on the interrupt pipe or the control pipe; a write of any other output report fails): 1 sets
+// the mode (1 work, 3 factory), 2 starts a scan, 3 selects a raw-data row, whose values go out at
+// once as interrupt input report 0xB3 (big-endian pairs from the last scan). Input report 0xB1
+// carries the mode, 0xB2 the scan state
 // (the scan flag while it runs, 0 when done). In work mode the panel sends touch reports (id 0x01)
 // on its own every `reportIntervalMs` of platform::clock() while fingers are down: a point is
 // touching (state 3) while down and reported once lifted (state 0) after it goes; the count is
@@ -63,6 +64,7 @@ protected:
     std::vector<std::vector<std::uint8_t>> onOutputReport(Channel channel,
                                                           std::span<const std::uint8_t> report) override;
     std::optional<std::vector<std::uint8_t>> inputReport(std::uint8_t id) override;
+    bool acceptsOutputReport(std::uint8_t reportId) const override;
     std::optional<Report> spontaneousReport() override;
     std::optional<std::int64_t> nextSpontaneousMs() override;
 
