@@ -1,7 +1,9 @@
 #include "MainWindowTestSupport.h"
 
+#include "core/ProtocolIndex.h"
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
+#include "shell/touch/TouchReadThread.h"
 
 #include <QMouseEvent>
 #include <QTest>
@@ -75,6 +77,15 @@ void MainWindowTest::openWindow() {
     window_->showNormal();
     window_->resize(1000, 640);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QCoreApplication::processEvents();
+    // The board is open now (or known absent); the touch read thread reads once through the link
+    // just opened (a USB panel it reads all the time). The log starts after that read.
+    ASSERT_TRUE(waitUntil([this] {
+        const TouchReadThread* thread = window_->ReadThread();
+        return g_LinkConf.nProtocol == kWin7Protocol ||
+               (!thread->LinkReadPending() &&
+                thread->CurrentPhase() == TouchReadThread::Phase::WaitingForTouch);
+    }));
     QCoreApplication::processEvents();
     log_.clear();
     clock_.clearDelays();

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <iterator>
 
 #include <sys/stat.h>
 
@@ -254,9 +256,16 @@ TEST_F(SettingsLoadTest, LoadingSavesSystemSysSendsTheSettingsToTheBoardAndResta
     EXPECT_EQ(dialog.Combo(IDC_PROTOCOL)->currentIndex(), 1);
     EXPECT_EQ(dialog.Combo(IDC_MAXPOINTS)->currentText(), QStringLiteral("10"));
 
-    EXPECT_EQ(log_, (Log{"deactivate CConfigDlg (reading)", "activate CConfigDlg (reading)"}));
-    ASSERT_TRUE(waitUntil([&] { return log_.size() == 3; }));
-    EXPECT_EQ(log_.back(), "refresh CConfigDlg");
+    // The page messages; the touch read thread reads the new link once, which adds a touch.
+    const auto messages = [&] {
+        Log shown;
+        std::copy_if(log_.begin(), log_.end(), std::back_inserter(shown),
+                     [](const std::string& entry) { return entry.rfind("touch ", 0) != 0; });
+        return shown;
+    };
+    EXPECT_EQ(messages(), (Log{"deactivate CConfigDlg (reading)", "activate CConfigDlg (reading)"}));
+    ASSERT_TRUE(waitUntil([&] { return messages().size() == 3; }));
+    EXPECT_EQ(messages().back(), "refresh CConfigDlg");
 }
 
 }  // namespace

@@ -126,6 +126,17 @@ protected:
 
     void touchReady() { board_->sendInput(sim::makeTouchReady()); }
 
+    // The thread reads once as soon as the board is open (a chip may hold a report from before);
+    // returns once that read has been handed over and the thread waits for the board again.
+    void settleLinkRead() {
+        ASSERT_TRUE(waitUntil([&] {
+            const TouchReadThread* thread = window_->ReadThread();
+            return !thread->LinkReadPending() &&
+                   thread->CurrentPhase() == TouchReadThread::Phase::WaitingForTouch;
+        }));
+        QCoreApplication::processEvents();
+    }
+
     QTemporaryDir defsDir_;
     std::shared_ptr<sim::SimBoard> board_;
     std::shared_ptr<sim::FramedChip> chip_;
@@ -223,7 +234,7 @@ TEST_F(TouchRoadTest, RemovalClosesWhenNoBoardIsLeftAndReopensWhileOneRemains) {
          [&] { second = sim::world().addBoard({.firmwareMajor = 4, .firmwareMinor = 7}); },
          [&] { sim::world().remove(board_); }, true, "Device connect", 4},
         {"another HID device leaves while the board stays", [&] { panel = sim::world().addPanel(); },
-         [&] { sim::world().remove(panel); }, true, "Device connect", 2},
+         [&] { sim::world().remove(panel); }, true, "Device connect", 0x82},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,6 +290,7 @@ TEST_F(TouchRoadTest, TouchReadyReportsReachThePointsPageAsPacketsWithTheirStatu
     window_->Open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     ASSERT_TRUE(waitUntil([] { return g_LinkConf.bOpened == 1; }));
+    settleLinkRead();
     window_->OnToolbarCommand(1001);
     auto* points = qobject_cast<CPointsDlg*>(window_->CurrentPage());
     ASSERT_NE(points, nullptr);
@@ -324,12 +336,13 @@ TEST_F(TouchRoadTest, TouchReadyReportsReachThePointsPageAsPacketsWithTheirStatu
 TEST_F(TouchRoadTest, EveryBoardReadReachesThePageWithItsStatusAndAReadThatThrowsGives12) {
     ScriptedComm* comm = scriptProtocol(0);
     openWindow();
+    settleLinkRead();
     comm->Script({{0, 11}, {1, 12}, {0, 0, true}});
     const struct {
         CommStatus status;
         std::uint32_t x;
     } expected[] = {{0, 11}, {1, 12}, {comm_status::kCommError, 0xFFFFFFFF}};
-    int n = 0;
+    int n = touches();
     for (const auto& e : expected) {
         SCOPED_TRACE(n);
         touchReady();
@@ -338,6 +351,74 @@ TEST_F(TouchRoadTest, EveryBoardReadReachesThePageWithItsStatusAndAReadThatThrow
         EXPECT_EQ(page(0)->lastPacket.frame.position[0].x, e.x)
             << "a read that failed early leaves the 0xFF fill";
         ++n;
+    }
+}
+
+TEST_F(TouchRoadTest, AChangedLinkIsReadOnceWithoutATouchReadyReport) {
+    // A chip keeps an unread report and its interrupt line: after a change of link nothing but a
+    // read of the thread's own makes the board signal again.
+    ScriptedComm* first = scriptProtocol(0);
+    ScriptedComm* second = scriptProtocol(1);
+    openWindow();
+    ASSERT_TRUE(waitUntil([] { return g_LinkConf.bOpened == 1; }));
+    const auto reads = [&] { return first->IdleReads() + second->IdleReads(); };
+    settleLinkRead();
+
+    // Each change as the GUI thread makes it, under the link gate; the thread hears of it when the
+    // change ends.
+    const auto underTheGate = [](LinkLostReason reason, const std::function<void()>& change) {
+        const GateLease lease = TheLinkGate().BeginLinkChange(reason);
+        change();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"another protocol",
+         [&] {
+             underTheGate(LinkLostReason::ProtocolChanged, [] {
+                 g_LinkConf.nProtocol = 1;
+                 SyncCommParams();
+             });
+         }},
+        {"another interface",
+         [&] {
+             underTheGate(LinkLostReason::LinkSettingsChanged, [] {
+                 CurrentComm()->m_nInterface = 1;
+                 SyncCommParams();
+             });
+         }},
+        {"another slave address",
+         [&] {
+             underTheGate(LinkLostReason::LinkSettingsChanged, [] {
+                 CurrentComm()->m_nSlaveAddr = 0x72;
+                 SyncCommParams();
+             });
+         }},
+        {"another read mode",
+         [&] { underTheGate(LinkLostReason::LinkSettingsChanged, [] { g_LinkConf.nReadMode = 0; }); }},
+        {"frames without the length byte",
+         [&] { underTheGate(LinkLostReason::LinkSettingsChanged, [] { g_PanelConf.bLengthByte = 0; }); }},
+        {"the device opened again",
+         [&] {
+             underTheGate(LinkLostReason::BoardReopened, [] {
+                 CurrentComm()->m_hDevice += 1;
+                 SyncCommParams();
+             });
+         }},
+    };
+    int expected = reads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        ++expected;
+        ASSERT_TRUE(waitUntil([&] { return reads() == expected; }));
+        // Then it waits for the board again: one touch-ready report, one read.
+        touchReady();
+        ++expected;
+        ASSERT_TRUE(waitUntil([&] { return reads() == expected; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reads(), expected);
     }
 }
 
@@ -402,6 +483,8 @@ TEST_F(TouchRoadTest, ClosingNeverWaitsForAThreadBlockedOnTheTouchEventOrOnADeli
         window_.reset();
         ScriptedComm* comm = scriptProtocol(0);
         openWindow();
+        settleLinkRead();
+        const int before = touches();
         TouchReadThread* thread = window_->ReadThread();
         ASSERT_NE(thread, nullptr);
         c.prepare(*comm);
@@ -413,7 +496,7 @@ TEST_F(TouchRoadTest, ClosingNeverWaitsForAThreadBlockedOnTheTouchEventOrOnADeli
         EXPECT_EQ(thread->CurrentPhase(), TouchReadThread::Phase::Stopped);
         EXPECT_EQ(window_->PageContainer(), nullptr) << "the pages went after the thread";
         QCoreApplication::processEvents();
-        EXPECT_EQ(touches(), 0) << "nothing reaches a page once closing began";
+        EXPECT_EQ(touches(), before) << "nothing reaches a page once closing began";
     }
 }
 

@@ -25,6 +25,8 @@ void PointsModel::ResetRate() {
     m_nPoints = 0;
     m_nPacketCount = 0;
     m_llRateStart = 0;
+    // The rate of reports that came before: nothing says any come now.
+    m_strRate.clear();
 }
 
 int PointsModel::PointNumber(int p, bool pointIdMode) const {

@@ -34,8 +34,8 @@ public:
     // Slots empty, each screen slot with its own marker colour (random unless seeded).
     explicit PointsModel(std::uint32_t colourSeed = 0);
 
-    // Forgets the current points and the rate window (activation): nothing is drawn until the next
-    // report.
+    // Forgets the current points, the rate window and the rate shown (activation): nothing is drawn
+    // until the next report.
     void ResetRate();
 
     // Takes one successfully read report. Points are mapped into a drawing area of drawWidth x

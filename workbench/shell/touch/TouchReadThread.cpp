@@ -45,6 +45,7 @@ void TouchReadThread::Start() {
     }
     m_phase = Phase::Paused;
     m_bPanelSeen = g_LinkConf.nProtocol == kWin7Protocol;
+    m_lastLink = ReadLink{};
     m_nListener = m_gate.AddChangeListener([this] { OnLinkChanged(); });
     m_thread = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
 }
@@ -70,7 +71,31 @@ void TouchReadThread::OnLinkChanged() {
     if (m_bPanelSeen.exchange(panel) != panel && panel) {
         // The thread may wait for a board report that will not come: the panel is read instead.
         m_touchEvent->set();
+        return;
     }
+    // A chip keeps its report, and its interrupt line, until the report is read, and the board
+    // signals only a new one. A report left unread, because the last read did not fit the chip or
+    // because the link changed under it, would stop touches for good: once the link has changed
+    // the thread reads through it, board report or not.
+    const ReadLink link = ReadLink::Current();
+    if (link != m_lastLink && !panel && link.device != 0) {
+        m_bLinkReadPending = true;
+        m_touchEvent->set();
+    }
+    m_lastLink = link;
+}
+
+TouchReadThread::ReadLink TouchReadThread::ReadLink::Current() {
+    ReadLink link;
+    link.protocol = g_LinkConf.nProtocol;
+    link.readMode = g_LinkConf.nReadMode;
+    link.lengthByte = g_PanelConf.bLengthByte;
+    if (const CComm* comm = CurrentComm()) {
+        link.device = comm->m_hDevice;
+        link.interface = comm->m_nInterface;
+        link.slaveAddress = comm->m_nSlaveAddr;
+    }
+    return link;
 }
 
 std::chrono::nanoseconds TouchReadThread::CpuTime() const {
@@ -128,6 +153,9 @@ void TouchReadThread::Run(std::stop_token stop) {
             // cost a needless board read after a switch back.
             m_touchEvent->reset();
             CComm* comm = g_pComm[kWin7Protocol].get();
+            // A panel report names only the touches it carries: the events of the others must read
+            // as no event, not as whatever the last packet left there.
+            std::memset(static_cast<void*>(packet.get()), 0xFF, sizeof *packet);
             result = comm != nullptr ? ReadTouchPacket(*comm, *packet) : comm_status::kCommError;
             lease.Release();
             if (result != comm_status::kOk) {
@@ -137,6 +165,7 @@ void TouchReadThread::Run(std::stop_token stop) {
             }
         } else {
             m_touchEvent->reset();
+            m_bLinkReadPending = false;
             std::memset(static_cast<void*>(packet.get()), 0xFF, sizeof *packet);
             CComm* comm = CurrentComm();
             if (comm == nullptr) {

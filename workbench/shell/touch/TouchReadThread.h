@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <stop_token>
 #include <thread>
 
@@ -53,21 +54,39 @@ public:
     void Stop();
 
     Phase CurrentPhase() const { return m_phase.load(); }
+    // True from a change of the link until the thread has begun its read through the new link.
+    bool LinkReadPending() const { return m_bLinkReadPending.load(); }
     // CPU time the thread has used so far (zero before it starts or after it ended).
     std::chrono::nanoseconds CpuTime() const;
 
 private:
     void Run(std::stop_token stop);
     bool WaitForTouch(const std::stop_token& stop);
-    // Runs at the end of every link change: a switch to the USB panel protocol wakes the thread
-    // from its wait for a board report.
+    // Runs at the end of every link or records change (on the GUI thread): a switch to the USB
+    // panel protocol wakes the thread from its wait for a board report, and any other change of
+    // the link has it read once through the new link.
     void OnLinkChanged();
+
+    // What a board read goes through: the protocol object and its link fields, the board's read
+    // mode and the frame option. A device of 0 is no link.
+    struct ReadLink {
+        std::uint8_t protocol = 0xFF;
+        std::uint32_t device = 0;
+        std::uint8_t interface = 0xFF;
+        std::uint8_t slaveAddress = 0;
+        std::uint8_t readMode = 0xFF;
+        std::uint8_t lengthByte = 0xFF;
+        bool operator==(const ReadLink&) const = default;
+        static ReadLink Current();
+    };
 
     CMainDlg& m_window;
     platform::EventHandle m_touchEvent;
     LinkGate& m_gate;
     int m_nListener = 0;
     std::atomic<bool> m_bPanelSeen{false};
+    std::atomic<bool> m_bLinkReadPending{false};
+    ReadLink m_lastLink;  // GUI thread only
     std::atomic<Phase> m_phase{Phase::NotStarted};
     std::jthread m_thread;
 };
