@@ -66,6 +66,7 @@ protected:
 
         const fs::path built = fs::path(TACTILAB_PATH).parent_path();
         fs::copy_file(TACTILAB_PATH, programDir_ / "tactilab");
+        fs::copy_file(QUIT_PROBE_PATH, programDir_ / "tactilab_quit_probe");
         for (const auto& entry : fs::directory_iterator(built)) {
             if (entry.path().extension() == ".so") {
                 fs::copy_file(entry.path(), programDir_ / entry.path().filename());
@@ -82,6 +83,11 @@ protected:
     fs::path systemFile() const { return programDir_ / "res" / "System.sys"; }
 
     std::unique_ptr<testsupport::Subprocess> start(const std::string& option = "--simulate") const {
+        return run("tactilab", {option});
+    }
+
+    std::unique_ptr<testsupport::Subprocess> run(const std::string& program,
+                                                 const std::vector<std::string>& arguments) const {
         const testsupport::Subprocess::Environment env{
             {"QT_QPA_PLATFORM", "offscreen"},
             {"QT_LOGGING_RULES", "tactilab.shell.info=true"},
@@ -91,8 +97,7 @@ protected:
             {"HIDBRIDGE_BACKEND", ""},
             {"HIDBRIDGE_SIM_CHIP", ""},
         };
-        return std::make_unique<testsupport::Subprocess>((programDir_ / "tactilab").string(),
-                                                         std::vector<std::string>{option}, env);
+        return std::make_unique<testsupport::Subprocess>((programDir_ / program).string(), arguments, env);
     }
 
     static bool waitUntilUp(testsupport::Subprocess& program) {
@@ -214,6 +219,32 @@ TEST_F(TactilabProgram, SimulateChipPicksTheSimulatedChipFamily) {
             << err;
         EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden()))
             << "the simulated board was used";
+    }
+}
+
+TEST_F(TactilabProgram, AQuitSignalClosesOpenDialogsAsCancelledThenTheWorkbenchWithSystemSysSaved) {
+    const struct {
+        const char* dialog;
+        int signal;
+    } cases[] = {
+        {"setting", SIGTERM},     {"about", SIGHUP},           {"message", SIGTERM},
+        {"setting+file", SIGINT}, {"message+dialog", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        fs::remove(systemFile());
+        auto program = run("tactilab_quit_probe", {c.dialog});
+        ASSERT_TRUE(program->waitForStderr(
+            [&](const std::string& err) { return contains(err, std::string("dialog open: ") + c.dialog); },
+            30s))
+            << program->stderrText();
+
+        ASSERT_TRUE(program->sendSignal(c.signal));
+        const auto code = program->waitForExit(2s);
+        ASSERT_TRUE(code.has_value()) << "the program must end within 2 s";
+        EXPECT_EQ(*code, 0) << program->stderrText();
+        EXPECT_TRUE(contains(program->stderrText(), "main window closed")) << "closed as its close box does";
+        EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden()));
     }
 }
 

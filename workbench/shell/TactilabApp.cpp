@@ -5,6 +5,7 @@
 #include "shell/AppPaths.h"
 #include "shell/CMainDlg.h"
 #include "shell/CommTable.h"
+#include "shell/ModalDialogCloser.h"
 #include "shell/SharedEvents.h"
 #include "shell/ShellLog.h"
 #include "shell/SystemFile.h"
@@ -15,8 +16,15 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 namespace {
+
+// How often a quit request looks again whether the dialogs it closed have returned.
+constexpr std::chrono::milliseconds kDialogUnwindPoll(10);
 
 // The lock lives in the user's runtime folder, or the temporary folder where there is none.
 QString lockFolder() {
@@ -50,13 +58,7 @@ bool CTactilabApp::InitInstance() {
             break;
     }
 
-    m_pSignals = std::make_unique<TerminationSignals>([this](int) {
-        if (m_pMainWnd != nullptr) {
-            m_pMainWnd->close();
-        } else {
-            m_bQuitRequested = true;
-        }
-    });
+    m_pSignals = std::make_unique<TerminationSignals>([this](int) { OnQuitSignal(); });
 
     QCoreApplication::setOrganizationName(QLatin1String(kProfileOrganization));
     KeepProfileToRegularFiles();
@@ -70,8 +72,10 @@ bool CTactilabApp::InitInstance() {
     if (!m_bQuitRequested) {
         CMainDlg dlg(m_parts);
         m_pMainWnd = &dlg;
+        m_nMainLoopLevel = QThread::currentThread()->loopLevel() + 1;
         dlg.DoModal();
         m_pMainWnd = nullptr;
+        m_pDialogCloser.reset();
     }
     return false;
 }
@@ -95,6 +99,33 @@ void CTactilabApp::KeepProfileToRegularFiles() {
             return;
         }
     }
+}
+
+void CTactilabApp::OnQuitSignal() {
+    m_bQuitRequested = true;
+    if (m_pMainWnd == nullptr) {
+        return;
+    }
+    // A dialog open now runs its own event loop inside the main window's: it ends as cancelled,
+    // and so does any dialog opened on the way out, before the window closes.
+    if (!m_pDialogCloser) {
+        m_pDialogCloser = std::make_unique<ModalDialogCloser>();
+    }
+    CloseMainWindowOnceDialogsAreGone();
+}
+
+void CTactilabApp::CloseMainWindowOnceDialogsAreGone() {
+    if (m_pMainWnd == nullptr) {
+        return;
+    }
+    // The window closes the usual way, from its own event loop: code that ran a dialog may still
+    // use the pages when its dialog returns.
+    if (QThread::currentThread()->loopLevel() > m_nMainLoopLevel) {
+        QTimer::singleShot(kDialogUnwindPoll, m_pSignals.get(),
+                           [this] { CloseMainWindowOnceDialogsAreGone(); });
+        return;
+    }
+    m_pMainWnd->close();
 }
 
 int CTactilabApp::ExitInstance() {

@@ -7,6 +7,7 @@
 #include <memory>
 
 class CMainDlg;
+class ModalDialogCloser;
 class TerminationSignals;
 namespace platform {
 class SingleInstance;
@@ -36,11 +37,18 @@ public:
 
 private:
     void KeepProfileToRegularFiles();
+    // SIGTERM, SIGINT and SIGHUP: open dialogs end as cancelled, then the main window closes as
+    // its close box closes it.
+    void OnQuitSignal();
+    void CloseMainWindowOnceDialogsAreGone();
 
     WorkbenchParts m_parts;
     std::unique_ptr<platform::SingleInstance> m_pInstanceLock;
     std::unique_ptr<TerminationSignals> m_pSignals;
     CMainDlg* m_pMainWnd = nullptr;
+    // The event loop level the main window runs at; dialogs run deeper.
+    int m_nMainLoopLevel = 0;
+    std::unique_ptr<ModalDialogCloser> m_pDialogCloser;
     bool m_bLoaded = false;
     bool m_bQuitRequested = false;
     // Holds the profile for this run when the profile's own file is not a regular file.
