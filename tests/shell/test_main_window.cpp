@@ -6,6 +6,7 @@
 #include "shell/MainDlgElements.h"
 #include "shell/PageRegistry.h"
 #include "shell/ShowStatus.h"
+#include "shell/debug/CDebugDlg.h"
 #include "shell/settings/CSettingDlg.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +78,15 @@ TEST_F(MainWindowTest, TheWindowShowsItsToolbarInOrderAndItsTitle) {
         EXPECT_FALSE(static_cast<QLabel*>(pictureOf(cell))->pixmap().isNull()) << "picture from res/";
         EXPECT_GT(cell->x(), lastX) << "left to right in the toolbar's order";
         lastX = cell->x();
+        // A page's tab lies under its button, as wide as it.
+        const int id = QString::fromLatin1(b.id).mid(8).toInt();
+        if (id <= 1005) {
+            const QWidget* tab =
+                element(qPrintable(QStringLiteral("tabelem_%1").arg(id - 1000)))->parentWidget();
+            EXPECT_EQ(tab->mapToGlobal(QPoint(0, 0)).x(), cell->mapToGlobal(QPoint(0, 0)).x());
+            EXPECT_EQ(tab->width(), cell->width());
+            EXPECT_GE(tab->mapToGlobal(QPoint(0, 0)).y(), cell->mapToGlobal(QPoint(0, cell->height())).y());
+        }
     }
     EXPECT_EQ(element("toolbar_1006"), nullptr) << "command 1006 has no button";
     EXPECT_EQ(window_->GetTabCount(), 6);
@@ -310,10 +321,21 @@ TEST_F(MainWindowTest, TheDebugAndFirmwareBuildWindowsAreMadeOnFirstUseAndShownA
     EXPECT_TRUE(debug->isVisible());
     EXPECT_TRUE(debug->isWindow());
     EXPECT_EQ(debug->windowTitle(), QStringLiteral("Debug"));
-    debug->hide();
+    // Where no window manager places it, it opens in the page area, clear of the toolbar.
+    const QRect page(window_->mapToGlobal(window_->PageArea().topLeft()), window_->PageArea().size());
+    EXPECT_TRUE(page.contains(debug->geometry().topLeft())) << "top left in the page area";
+    EXPECT_GE(debug->geometry().top(),
+              element("tbToolbar")->mapToGlobal(QPoint(0, 0)).y() + element("tbToolbar")->height());
+    // Escape closes it as its close box does: hidden, logging paused.
+    auto* debugDlg = qobject_cast<CDebugDlg*>(window_->DebugDlg());
+    ASSERT_NE(debugDlg, nullptr);
+    QTest::keyClick(debugDlg->LogEdit(), Qt::Key_Escape);
+    EXPECT_FALSE(debug->isVisible());
+    EXPECT_TRUE(debugDlg->IsPaused());
     click(captionOf(element("toolbar_1007")));
     EXPECT_EQ(window_->DebugDlg(), debug) << "the same window again";
     EXPECT_TRUE(debug->isVisible());
+    EXPECT_FALSE(debugDlg->IsPaused());
 
     EXPECT_EQ(window_->HexPlatformDlg(), nullptr);
     window_->OnToolbarCommand(1006);

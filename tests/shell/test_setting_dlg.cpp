@@ -315,6 +315,28 @@ TEST_F(SettingDlgTest, MaximumPixelValuesOutsideTheirRangeAreRefusedAndSwappedAx
     }
 }
 
+TEST_F(SettingDlgTest, EveryTextOfTheDialogIsShownWhole) {
+    for (const std::uint8_t iface : {0, 1, 2}) {
+        SCOPED_TRACE(static_cast<int>(iface));
+        g_LinkConf = LinkConf{};
+        g_LinkConf.bOpened = 1;
+        g_LinkConf.nInterface = iface;
+        g_LinkConf.nReadMode = 0;
+        g_LinkConf.nClock = 0;
+        g_LinkConf.nSpiMode = 0;
+        g_LinkConf.nFwMajor = 0x82;
+        ScriptedSettingDlg dialog;
+        dialog.show();
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+                              (qobject_cast<QComboBox*>(w) && !qobject_cast<QComboBox*>(w)->isEditable());
+            if (text && w->isVisibleTo(&dialog) && w->property("ctrlId").isValid()) {
+                EXPECT_LE(w->sizeHint().width(), w->width()) << w->property("ctrlId").toInt();
+            }
+        }
+    }
+}
+
 TEST_F(SettingDlgTest, TheSimulatedBoardReportsAFirmwareVersionTheDialogShows) {
     openBoard();
     ScriptedSettingDlg dialog;

@@ -44,6 +44,7 @@ constexpr int kExitId = 1008;
 constexpr unsigned kHexPlatformTemplate = 153;
 constexpr unsigned kDebugTemplate = 136;
 constexpr int kStatusIndent = 7;
+constexpr int kTabStripHeight = 22;
 
 struct ToolbarEntry {
     int id;
@@ -138,12 +139,11 @@ void CMainDlg::BuildChrome() {
     toolbarRow->setContentsMargins(0, 0, 0, 0);
     toolbarRow->setSpacing(0);
     toolbarRow->addStretch(1);
+    // The tabs sit under the toolbar buttons of their pages (AlignTabsWithToolbar), not in a row of
+    // their own.
     m_pTabStrip = new QWidget(m_pTopBand);
     m_pTabStrip->setObjectName(QStringLiteral("tbTab"));
-    auto* tabRow = new QHBoxLayout(m_pTabStrip);
-    tabRow->setContentsMargins(2, 2, 2, 2);
-    tabRow->setSpacing(0);
-    tabRow->addStretch(1);
+    m_pTabStrip->setFixedHeight(kTabStripHeight);
     left->addWidget(m_pToolbar);
     left->addWidget(m_pTabStrip);
     band->addLayout(left);
@@ -303,7 +303,6 @@ int CMainDlg::GetTabCount() const {
 }
 
 void CMainDlg::AddTab(int index) {
-    auto* row = static_cast<QHBoxLayout*>(m_pTabStrip->layout());
     auto* cell = new QWidget(m_pTabStrip);
     cell->setProperty("class", GetTabCount() == 0 ? QStringLiteral("tab1") : QStringLiteral("tab2"));
     auto* cellLayout = new QHBoxLayout(cell);
@@ -313,7 +312,20 @@ void CMainDlg::AddTab(int index) {
     connect(tab, &TabElement::mouseOver, this, &CMainDlg::OnTabMouseOver);
     connect(tab, &TabElement::mouseOut, this, &CMainDlg::OnTabMouseOut);
     connect(tab, &TabElement::clicked, this, &CMainDlg::OnTabClick);
-    row->insertWidget(row->count() - 1, cell);
+    cell->show();
+    AlignTabsWithToolbar();
+}
+
+void CMainDlg::AlignTabsWithToolbar() {
+    for (TabElement* tab : m_pTabStrip->findChildren<TabElement*>()) {
+        QWidget* cell = tab->parentWidget();
+        const QWidget* button = GetElementById(QStringLiteral("toolbar_%1").arg(tab->Index() + kFirstPageId));
+        if (button == nullptr) {
+            continue;
+        }
+        const QPoint at = button->mapTo(m_pTopBand, QPoint(0, 0)) - m_pTabStrip->pos();
+        cell->setGeometry(at.x(), 0, button->width(), m_pTabStrip->height());
+    }
 }
 
 void CMainDlg::SelectTab(int index) {
@@ -385,6 +397,9 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
             // The page area lies between the top band and the status bar: the pages follow them.
             if ((watched == m_pTopBand || watched == m_pStatusBar) && m_pContainer) {
                 m_pContainer->LayoutPages();
+            }
+            if (watched == m_pTabStrip || (watched->parent() == m_pToolbar && watched->isWidgetType())) {
+                AlignTabsWithToolbar();
             }
             return false;
         case QEvent::MouseButtonPress:
@@ -469,8 +484,18 @@ void CMainDlg::OpenSideWindow(std::unique_ptr<CPageDlg>& window, const Workbench
     window = create ? create() : nullptr;
     if (window) {
         window->CreateModeless(templateId, this);
+        PlaceSideWindow(*window);
         window->show();
     }
+}
+
+void CMainDlg::PlaceSideWindow(QWidget& window) {
+    // At the top right of the page area, clear of the toolbar: where no window manager places it,
+    // a new window would open over the toolbar at the screen's corner.
+    constexpr int kMargin = 8;
+    const QRect area = PageArea();
+    const QPoint topRight = mapToGlobal(QPoint(area.right() - kMargin, area.top() + kMargin));
+    window.move(std::max(mapToGlobal(area.topLeft()).x(), topRight.x() - window.width()), topRight.y());
 }
 
 void CMainDlg::SwitchToolbarPage(int id) {

@@ -88,6 +88,8 @@ protected:
 
 private:
     void BuildChrome();
+    // Places each tab under the toolbar button of its page, as wide as the button.
+    void AlignTabsWithToolbar();
     bool IsChrome(const QWidget* widget) const;
 
     void OnInitDialog();
@@ -104,6 +106,8 @@ private:
     void OnTabClick(TabElement* tab);
     bool OnLeftButtonUp(const QPoint& globalPos);
     void SwitchToolbarPage(int id);
+    // A side window made just now opens at the top right of the page area.
+    void PlaceSideWindow(QWidget& window);
     void SendToCurrentPage(unsigned message);
     // Makes the side window on its first command and shows it; shows it again later.
     void OpenSideWindow(std::unique_ptr<CPageDlg>& window, const WorkbenchParts::WindowCreator& create,

@@ -299,13 +299,35 @@ TEST_F(GraphPageTest, LampsAndStatisticsTextFollowTheStrokes) {
     Send(OrderPacket({}));
 
     EXPECT_TRUE(waitUntil([&] { return lampLine->m_nState == 0; })) << "line test failed at the touch's end";
+    // The text's line breaks (a lone CR, then CR LF) shown as lines, every line whole.
     EXPECT_TRUE(waitUntil([&] {
-        return text->text() == "Min Time: 10 \rMax Time: 10 \rAvg Time: 10 \r\nNum: 1 Total: 10";
+        return text->text() == "Min Time: 10 \nMax Time: 10 \nAvg Time: 10 \nNum: 1 Total: 10";
     })) << text->text().toStdString();
+    EXPECT_LE(text->sizeHint().width(), text->width());
+    EXPECT_LE(text->sizeHint().height(), text->height());
     EXPECT_EQ(lampLinearity->m_nState, 1);
 
     clock_.advanceMs(1001);
     EXPECT_TRUE(waitUntil([&] { return lampLine->m_nState == 1; })) << "green a second after the last report";
+}
+
+TEST_F(GraphPageTest, EveryCaptionOfTheControlsColumnIsShownWhole) {
+    // The page area of the main window at its first size, and a narrower one.
+    for (const QSize size : {QSize(1028, 548), QSize(860, 548)}) {
+        SCOPED_TRACE(size.width());
+        OpenGraph();
+        page_->setGeometry(QRect(QPoint(), size));
+        QCoreApplication::processEvents();
+        for (QWidget* w : page_->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(page_.get()) ||
+                !(qobject_cast<QCheckBox*>(w) ||
+                  (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty()))) {
+                continue;
+            }
+            EXPECT_LE(w->sizeHint().width(), w->width()) << w->property("ctrlId").toInt();
+        }
+        CloseGraph();
+    }
 }
 
 // --- Reports, traces and the packet list --------------------------------------------------------
@@ -546,15 +568,17 @@ TEST_F(GraphPageTest, ReportLogThatCannotStartLeavesTheBoxClear) {
 
 TEST_F(GraphPageTest, RedrawCutsTheAreaAndResetsWhenItTakesEverything) {
     OpenGraph();
+    // Wide enough for the controls' captions in a fifth of the width: the area is the other 960.
+    page_->setGeometry(0, 0, 1200, 640);
     const double ratio = GraphPanelRatio(g_PanelConf);
     page_->OnRedrawChange(100);
-    EXPECT_EQ(page_->DrawRect(), GraphDrawRect(QRect(0, 0, 800, 540), ratio, false));
+    EXPECT_EQ(page_->DrawRect(), GraphDrawRect(QRect(0, 0, 960, 540), ratio, false));
 
     Ctrl<QComboBox>(1078)->setCurrentIndex(700);
     page_->OnRedrawChange(700);  // not smaller than the client height of 640
     EXPECT_EQ(page_->RedrawY(), 0);
     EXPECT_EQ(Ctrl<QComboBox>(1078)->currentIndex(), 0);
-    EXPECT_EQ(page_->DrawRect(), GraphDrawRect(QRect(0, 0, 800, 640), ratio, false));
+    EXPECT_EQ(page_->DrawRect(), GraphDrawRect(QRect(0, 0, 960, 640), ratio, false));
 }
 
 TEST_F(GraphPageTest, ResizingEmptiesTheTracesAndStartsABlackPicture) {

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -42,6 +43,7 @@ void CDebugDlg::OnInitDialog() {
     m_editLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_editLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(m_editLog);
+    m_editLog->installEventFilter(this);
 
     m_bStop = 0;
     m_bPause = 0;
@@ -81,6 +83,16 @@ void CDebugDlg::closeEvent(QCloseEvent* event) {
     hide();
     // Hidden, not destroyed: the next "Debug" command shows the same window.
     event->ignore();
+}
+
+bool CDebugDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Escape closes the window as its close box does, also where no window manager gives it a
+    // close box.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return CPageDlg::eventFilter(watched, event);
 }
 
 void CDebugDlg::StopWorker() {

@@ -45,6 +45,7 @@ protected:
     void OnDestroy() override;
     void OnPageDeactivate() override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void DebugLogThread();

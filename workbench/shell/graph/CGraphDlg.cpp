@@ -94,6 +94,17 @@ const char* const kAutoLogQuestion =
     "Save as point coordinates?\r\nSelect Yes, will save as point coordinates;\r\n"
     "Select No, will save as data packet.";
 
+// The statistics text breaks its lines with a lone CR as well as with CR LF; a label breaks them
+// only at LF. Four lines: minimum, maximum and average time, then the counts.
+constexpr int kStatisticsLines = 4;
+
+QString StatisticsLines(const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 bool AskYesNoBox(QWidget* parent, const QString& text, const QString& caption) {
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -380,8 +391,7 @@ void CGraphDlg::StartStatistics() {
         PostAcrossThreads(this, [this, lamp, state] { SetLampState(lamp, state); });
     };
     hooks.setText = [this](const std::string& text) {
-        PostAcrossThreads(
-            this, [this, shown = QString::fromStdString(text)] { m_pStatisticsText->setText(shown); });
+        PostAcrossThreads(this, [this, shown = StatisticsLines(text)] { m_pStatisticsText->setText(shown); });
     };
     m_pStatistics = std::make_unique<GraphStatistics>(m_state, m_limits, std::move(hooks));
     m_statisticsThread = std::thread([this] {
@@ -683,7 +693,9 @@ void CGraphDlg::LayoutControls() {
     }
     const int cW = width();
     const int cH = height();
-    const int x0 = GraphColumnLeft(cW);
+    // The controls' column takes a fifth of the width, or what its captions need where that is
+    // more.
+    const int x0 = std::max(0, std::min(GraphColumnLeft(cW), cW - ControlColumnWidth()));
     if (cH - m_nRedrawY <= 0) {
         m_nRedrawY = 0;
         m_pRedraw->setCurrentIndex(0);
@@ -697,12 +709,32 @@ void CGraphDlg::LayoutControls() {
     LayoutGroups(x0, cW, cH);
 }
 
+namespace {
+
+constexpr int kColumnGap = 4;
+constexpr int kGroupInset = 8;
+// The check boxes of the "Setting" group, two to a row.
+constexpr int kSettingChecks[][2] = {
+    {IDC_MULTI_POINTS, IDC_ONCE}, {IDC_ADD_CURSOR, IDC_FULL_SCREEN}, {IDC_AUTO_SAVE, IDC_DRAW_GRID}};
+
+}  // namespace
+
+int CGraphDlg::ControlColumnWidth() const {
+    int first = 0;
+    int second = 0;
+    for (const auto& row : kSettingChecks) {
+        first = std::max(first, Control(row[0])->sizeHint().width());
+        second = std::max(second, Control(row[1])->sizeHint().width());
+    }
+    return 2 * kColumnGap + 2 * kGroupInset + first + second;
+}
+
 void CGraphDlg::LayoutGroups(int x0, int clientWidth, int clientHeight) {
-    constexpr int kGap = 4;
+    constexpr int kGap = kColumnGap;
     constexpr int kRow = 22;
     const int left = x0 + kGap;
     const int width = std::max(clientWidth - left - kGap, 0);
-    const int statisticsHeight = fontMetrics().lineSpacing() * 2 + 6;
+    const int statisticsHeight = fontMetrics().lineSpacing() * kStatisticsLines + 6;
 
     const int linearityTop = clientHeight - 280;
     const int lineTop = clientHeight - 200;
@@ -718,7 +750,7 @@ void CGraphDlg::LayoutGroups(int x0, int clientWidth, int clientHeight) {
     Control(IDC_GROUP_SETTING)->setGeometry(left, settingTop, width, 100 - kGap);
 
     // Inside the groups: a lamp row, then rows of "label [edit] unit".
-    const int inner = width - 16;
+    const int inner = width - 2 * kGroupInset;
     const int labelWidth = fontMetrics().horizontalAdvance(QStringLiteral("Distance:")) + 6;
     const int unitWidth = fontMetrics().horizontalAdvance(QStringLiteral("Pixel")) + 6;
     const int editWidth = std::max(inner - labelWidth - unitWidth, 24);
@@ -734,13 +766,18 @@ void CGraphDlg::LayoutGroups(int x0, int clientWidth, int clientHeight) {
     valueRow(IDC_LINE_TIMES_LABEL, IDC_LINE_TIMES, IDC_LINE_TIMES_UNIT, firstRow + 22);
     valueRow(IDC_LINE_DIS_LABEL, IDC_LINE_DIS, IDC_LINE_DIS_UNIT, firstRow + 22 + kRow + 2);
 
-    const int half = inner / 2;
     const int checkRow = 18;
-    const int checks[][2] = {
-        {IDC_MULTI_POINTS, IDC_ONCE}, {IDC_ADD_CURSOR, IDC_FULL_SCREEN}, {IDC_AUTO_SAVE, IDC_DRAW_GRID}};
+    // The first column as wide as its longest caption, the second takes the rest.
+    int firstColumn = 0;
+    for (const auto& row : kSettingChecks) {
+        firstColumn = std::max(firstColumn, Control(row[0])->sizeHint().width());
+    }
+    firstColumn = std::min(firstColumn, inner / 2 + inner / 4);
     for (int r = 0; r < 3; ++r) {
-        Control(checks[r][0])->setGeometry(8, firstRow - 2 + r * checkRow, half, checkRow);
-        Control(checks[r][1])->setGeometry(8 + half, firstRow - 2 + r * checkRow, half, checkRow);
+        const int y = firstRow - 2 + r * checkRow;
+        Control(kSettingChecks[r][0])->setGeometry(kGroupInset, y, firstColumn, checkRow);
+        Control(kSettingChecks[r][1])
+            ->setGeometry(kGroupInset + firstColumn, y, inner - firstColumn, checkRow);
     }
     const int redrawTop = firstRow - 2 + 3 * checkRow + 1;
     const int redrawLabelWidth = fontMetrics().horizontalAdvance(QStringLiteral("Redraw:")) + 6;

@@ -105,6 +105,8 @@ private:
     void ApplyListLayout();
     void LayoutControls();
     void LayoutGroups(int x0, int clientWidth, int clientHeight);
+    // The width the controls' column needs for its captions.
+    int ControlColumnWidth() const;
 
     // Takes a report's frame into the traces; under the state lock.
     void RecordFrame(const TouchFrame& frame, int slotCount, bool touching);

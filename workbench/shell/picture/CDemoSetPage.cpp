@@ -109,7 +109,7 @@ QAbstractButton* CDemoSetPage::Button(int id) const {
 }
 
 void CDemoSetPage::OnInitDialog() {
-    setAutoFillBackground(true);
+    // Drawn on the page's own background, as the other pages' side panels are.
     resize(kPanelWidth, 600);
 
     m_pGroup = new QGroupBox(QStringLiteral("Gesture Define"), this);

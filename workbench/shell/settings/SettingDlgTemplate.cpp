@@ -8,7 +8,7 @@ namespace {
 // and of the bottom bar. The hidden custom-size controls share the row of the maximum pixel edits.
 constexpr int kRow1 = 34, kRow2 = 54, kRow3 = 74, kRow4 = 94, kRow5 = 113, kRow6 = 131, kRow7 = 152;
 constexpr int kRow8 = 198, kRow9 = 216, kRow10 = 238, kRow11 = 256, kRow12 = 256, kRow13 = 338;
-constexpr int kLabelX = 22, kFieldX = 78, kLabel2X = 194, kField2X = 256, kFieldW = 92;
+constexpr int kLabelX = 22, kFieldX = 78, kLabel2X = 194, kField2X = 256, kFieldW = 92, kSpiModeW = 120;
 
 constexpr ControlDef kControls[] = {
     {IDC_GROUP, Kind::Group, "", 10, 8, 344, 290, true},
@@ -23,7 +23,8 @@ constexpr ControlDef kControls[] = {
     {IDC_LABEL_SLAVE, Kind::Label, "Slave Addr:", kLabel2X, kRow2 + 2, 60, 10, false},
     {IDC_SLAVE, Kind::DropCombo, "", kField2X, kRow2, kFieldW, 14, false},
     {IDC_LABEL_SPIMODE, Kind::Label, "Phase/Pola:", kLabelX, kRow3 + 2, 54, 10, false},
-    {IDC_SPIMODE, Kind::DropList, "", kFieldX, kRow3, kFieldW, 14, false},
+    // Wider than the other lists: its entries are the longest, and nothing sits beside it.
+    {IDC_SPIMODE, Kind::DropList, "", kFieldX, kRow3, kSpiModeW, 14, false},
     {IDC_LABEL_PROTOCOL, Kind::Label, "Protocol:", kLabelX, kRow4 + 2, 54, 10, false},
     {IDC_PROTOCOL, Kind::DropList, "", kFieldX, kRow4, kFieldW, 14, false},
     {IDC_LABEL_MAXPOINTS, Kind::Label, "max points:", kLabel2X, kRow4 + 2, 60, 10, false},
@@ -60,9 +61,9 @@ constexpr ControlDef kControls[] = {
     {IDC_RXLIST, Kind::DropList, "", kLabelX + 82, kRow11, 30, 14, true},
     {IDC_LABEL_ZOOM, Kind::Label, "Zoom:", kLabelX + 120, kRow11 + 2, 24, 10, true},
     {IDC_ZOOM, Kind::Edit, "", kLabelX + 146, kRow11, 30, 13, true},
-    {IDC_LABEL_MAXX, Kind::Label, "x Maximum pixel:", kLabelX, kRow12 + 2, 70, 10, false},
+    {IDC_LABEL_MAXX, Kind::Label, "x Maximum pixel:", kLabelX, kRow12 + 2, 74, 10, false},
     {IDC_MAXX, Kind::Edit, "", kFieldX + 20, kRow12, kFieldW - 20, 13, false},
-    {IDC_LABEL_MAXY, Kind::Label, "y Maximum pixel:", kLabel2X - 10, kRow12 + 2, 70, 10, false},
+    {IDC_LABEL_MAXY, Kind::Label, "y Maximum pixel:", kLabel2X - 14, kRow12 + 2, 74, 10, false},
     {IDC_MAXY, Kind::Edit, "", kField2X, kRow12, kFieldW - 20, 13, false},
 
     {IDC_SET, Kind::Push, "Set", 150, kRow13, 50, 16, true},
