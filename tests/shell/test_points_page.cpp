@@ -1,5 +1,9 @@
 // The points page without a board: the points model in touch-ID and report-order mode, the rate
-// of reports, the point log's bytes, and the gesture definitions with their file and their rules.
+// of reports, the point log's bytes, the gesture definitions with their file and their rules, and
+// the 20 ms repaint.
+
+#include "RepaintWatch.h"
+#include "ShellTestSupport.h"
 
 #include "shell/MessageBox.h"
 #include "shell/points/CPointSetPage.h"
@@ -537,3 +541,51 @@ TEST_F(PointsPageDefinitions, AFileThatIsNoRegularFileOrTooLargeNeitherFreezesNo
 }
 
 }  // namespace
+
+// ---- The 20 ms repaint --------------------------------------------------------------------------
+
+namespace live {
+
+using shelltest::RepaintWatch;
+using shelltest::waitUntil;
+
+// On the simulated board's library, as every test that activates a page.
+class PointsPageRepaint : public shelltest::ShellTest {};
+
+TEST_F(PointsPageRepaint, ATickDrawsTheAreaOnlyAfterAReportAndTheListTakesTheReportsTogether) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QWidget host;
+    host.resize(1000, 640);
+    CPointsDlg page;
+    page.SetGestureDefFile(dir.filePath("GestureDef.dat"));
+    page.Create(130, &host);
+    page.setGeometry(0, 0, 1000, 640);
+    page.show();
+    host.show();
+    RepaintWatch watch(page, [&] { return page.DrawRect(); });
+    page.HandlePageMessage(WM_PAGE_ACTIVATE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 2 && watch.Paints() >= 1; }))
+        << "the activation is drawn";
+
+    watch.Reset();
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 3; }));
+    EXPECT_EQ(watch.Paints(), 0) << "no report, nothing drawn again";
+
+    const TouchPacket packet = packetOf(1, 0, {{0, 2, 100, 200}});
+    page.HandlePageMessage(WM_TOUCH_PACKET, reinterpret_cast<std::uintptr_t>(&packet), 0);
+    page.HandlePageMessage(WM_TOUCH_PACKET, reinterpret_cast<std::uintptr_t>(&packet), 0);
+    EXPECT_EQ(page.GestureList().rowCount(), 0) << "the rows wait for the tick";
+    watch.Reset();
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 1 && watch.Paints() >= 1; }));
+    EXPECT_EQ(page.GestureList().rowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 4; }));
+    EXPECT_EQ(watch.Paints(), 1) << "drawn once for both reports";
+
+    page.HandlePageMessage(WM_TOUCH_PACKET, reinterpret_cast<std::uintptr_t>(&packet), 0);
+    page.HandlePageMessage(WM_PAGE_DEACTIVATE, 0, 0);
+    EXPECT_EQ(page.GestureList().rowCount(), 3) << "a row still waiting goes in when the page stops";
+    page.DestroyWindow();
+}
+
+}  // namespace live

@@ -1,3 +1,4 @@
+#include "../RepaintWatch.h"
 #include "../ShellTestSupport.h"
 
 #include "core/CommStatusText.h"
@@ -309,6 +310,35 @@ TEST_F(GraphPageTest, LampsAndStatisticsTextFollowTheStrokes) {
 
     clock_.advanceMs(1001);
     EXPECT_TRUE(waitUntil([&] { return lampLine->m_nState == 1; })) << "green a second after the last report";
+}
+
+TEST_F(GraphPageTest, ATickDrawsTheAreaOnlyAfterTracesGrewAndTheListTakesTheReportsTogether) {
+    OpenGraph();
+    shelltest::RepaintWatch watch(*page_, [this] { return page_->DrawRect(); });
+    page_->HandlePageMessage(WM_PAGE_ACTIVATE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 2; }));
+
+    watch.Reset();
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 3; }));
+    EXPECT_EQ(watch.Paints(), 0) << "no report, nothing drawn again";
+
+    Send(OrderPacket({{100, 100}}));
+    Send(OrderPacket({{120, 110}}));
+    EXPECT_EQ(page_->PacketList().RowCount(), 0) << "the rows wait for the tick";
+    watch.Reset();
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 1 && watch.Paints() >= 1; }));
+    EXPECT_EQ(page_->PacketList().RowCount(), 2);
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 4; }));
+    EXPECT_EQ(watch.Paints(), 1) << "drawn once for both reports";
+
+    // A setting the area is drawn with is drawn at the next tick.
+    watch.Reset();
+    Ctrl<QCheckBox>(1093)->click();
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 1 && watch.Paints() >= 1; })) << "the grid";
+
+    Send(OrderPacket({{140, 120}}));
+    page_->HandlePageMessage(WM_PAGE_DEACTIVATE, 0, 0);
+    EXPECT_EQ(page_->PacketList().RowCount(), 3) << "a row still waiting goes in when the page stops";
 }
 
 TEST_F(GraphPageTest, EveryCaptionOfTheControlsColumnIsShownWhole) {

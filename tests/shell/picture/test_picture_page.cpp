@@ -1,6 +1,7 @@
 #include "PictureTestSupport.h"
 
 #include "shell/picture/CDemoSetPage.h"
+#include "shell/picture/GestureReportList.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -125,6 +126,25 @@ TEST_F(PicturePageTest, AReportThatFailedKeepsThePointsButStillRunsTheGesture) {
     EXPECT_EQ(page_->Point(0).nRawX, 100u);
     Send(Packet({{200, 100}}));
     EXPECT_EQ(page_->Offset(), QPoint(100, 0));
+}
+
+TEST_F(PicturePageTest, WhileThePageIsCurrentTheReportRowsGoInTogetherEvery20Ms) {
+    MakePictures({"a.png"});
+    OpenPage();
+    const GestureReportList& list = page_->SetPage()->ReportList();
+    SendPoints({{100, 100}});
+    EXPECT_EQ(list.rowCount(), 1) << "a page that is not current lists at once";
+
+    page_->HandlePageMessage(WM_PAGE_ACTIVATE, 0, 0);
+    SendPoints({{100, 100}});
+    SendCode(0x48);
+    EXPECT_EQ(list.rowCount(), 1) << "the rows wait for the next 20 ms";
+    ASSERT_TRUE(shelltest::waitUntil([&] { return list.rowCount() == 3; }));
+    EXPECT_EQ(list.Rows().front().gesture, QStringLiteral("48")) << "newest first";
+
+    SendPoints({{100, 100}});
+    page_->HandlePageMessage(WM_PAGE_DEACTIVATE, 0, 0);
+    EXPECT_EQ(list.rowCount(), 4) << "a row still waiting goes in when the page stops";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "shell/graph/GraphLayout.h"
 #include "shell/graph/GraphLogFormat.h"
 #include "shell/widgets/CStatusButton.h"
+#include "shell/widgets/LiveListDelegate.h"
 
 #include <qdrawutil.h>
 #include <QAction>
@@ -190,9 +191,10 @@ void CGraphDlg::OnInitDialog() {
     m_bFullScreen = false;
 
     m_pRepaintTimer = new QTimer(this);
+    m_pRepaintTimer->setObjectName(QStringLiteral("repaintTimer"));
     m_pRepaintTimer->setInterval(kRepaintMs);
     m_pRepaintTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_pRepaintTimer, &QTimer::timeout, this, &CGraphDlg::InvalidateDrawArea);
+    connect(m_pRepaintTimer, &QTimer::timeout, this, &CGraphDlg::OnRepaintTick);
 
     // The page is built: layouts take effect from now on.
     m_pBuilt = Register(IDC_BUILT, new QWidget(this));
@@ -258,8 +260,8 @@ void CGraphDlg::BuildControls() {
     check(IDC_ADD_CURSOR, "Add Cursor", setting, &CGraphDlg::OnAddCursor);
     check(IDC_FULL_SCREEN, "Full Screen", setting, &CGraphDlg::OnFullScreen);
     check(IDC_AUTO_SAVE, "Auto Save Log", setting, &CGraphDlg::OnAutoSaveLog);
-    // The paint reads this one's state; it has no handler of its own.
-    check(IDC_DRAW_GRID, "Draw Grid", setting, nullptr);
+    // The paint reads this one's state: the next repaint draws or erases the grid.
+    check(IDC_DRAW_GRID, "Draw Grid", setting, &CGraphDlg::MarkDrawingChanged);
 
     label(IDC_REDRAW_LABEL, "Redraw:", setting);
     m_pRedraw = new QComboBox(setting);
@@ -313,6 +315,7 @@ void CGraphDlg::BuildPacketList() {
     m_ListPackets->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_ListPackets->setShowGrid(true);
     m_ListPackets->setWordWrap(false);
+    m_ListPackets->setItemDelegate(new LiveListDelegate(m_ListPackets));
     m_ListPackets->verticalHeader()->hide();
     m_ListPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_ListPackets->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -373,6 +376,7 @@ void CGraphDlg::OnPageDeactivate() {
     if (m_pRepaintTimer != nullptr) {
         m_pRepaintTimer->stop();
     }
+    FlushPacketRows();
     StopStatistics();
 }
 
@@ -450,6 +454,9 @@ void CGraphDlg::OnTouchPacket(const TouchPacket& packet, CommStatus status) {
         }
     }
     if (status == 0) {
+        m_bDrawingChanged = true;
+    }
+    if (status == 0) {
         if (first != nullptr) {
             ShowFirstPointLabel(*first);
         } else if (!touching) {
@@ -502,6 +509,12 @@ void CGraphDlg::HideFirstPointLabel() {
 }
 
 void CGraphDlg::AddPacketRow(const std::string& rawText) {
+    // While the page repaints on its timer the row goes into the list at the next tick, with the
+    // other rows that came by then: the list is drawn once for them all, not once per report.
+    if (m_pRepaintTimer != nullptr && m_pRepaintTimer->isActive()) {
+        m_pendingRows.push_back(rawText);
+        return;
+    }
     m_pPackets->AddPacketRow(rawText);
 }
 
@@ -550,6 +563,7 @@ void CGraphDlg::OnSaveLog() {
     if (name.isEmpty()) {
         return;
     }
+    FlushPacketRows();
     const int slotCount = GraphSlotCount(g_PanelConf.nMaxPoints);
     CComm* comm = CurrentComm();
     std::vector<std::string> lines;
@@ -567,6 +581,7 @@ void CGraphDlg::OnPacketListRClick(const QPoint& globalPos) {
 }
 
 void CGraphDlg::OnClearList() {
+    m_pendingRows.clear();
     m_pPackets->Clear();
     m_ToolTip.RemoveTool(IDC_PACKETS);
     EmptyTraces(true);
@@ -577,6 +592,7 @@ void CGraphDlg::OnChangeList() {
     QAction* action = MenuCommand(ID_CHANGE_LIST);
     m_bAnalyzeData = !action->isChecked();
     action->setChecked(m_bAnalyzeData);
+    m_pendingRows.clear();
     m_pPackets->SetAnalyzeLayout(m_bAnalyzeData);
     ApplyListLayout();
 }
@@ -607,6 +623,7 @@ void CGraphDlg::OnOnce() {
 
 void CGraphDlg::OnAddCursor() {
     m_bCursor = static_cast<QCheckBox*>(Control(IDC_ADD_CURSOR))->isChecked();
+    MarkDrawingChanged();
 }
 
 void CGraphDlg::OnFullScreen() {
@@ -673,8 +690,25 @@ QRect CGraphDlg::FrameRect() const {
     return m_rcDraw.adjusted(-e, -e, e, e);
 }
 
-void CGraphDlg::InvalidateDrawArea() {
-    update(m_rcDraw);
+void CGraphDlg::OnRepaintTick() {
+    // Only what changed since the last tick: the rows of the reports that came, and the drawing
+    // area when traces grew or a setting it is drawn with changed.
+    FlushPacketRows();
+    if (m_bDrawingChanged) {
+        m_bDrawingChanged = false;
+        update(m_rcDraw);
+    }
+}
+
+void CGraphDlg::MarkDrawingChanged() {
+    m_bDrawingChanged = true;
+}
+
+void CGraphDlg::FlushPacketRows() {
+    for (const std::string& row : m_pendingRows) {
+        m_pPackets->AddPacketRow(row);
+    }
+    m_pendingRows.clear();
 }
 
 void CGraphDlg::resizeEvent(QResizeEvent*) {

@@ -116,7 +116,10 @@ private:
     void WriteAutoLogLine(const std::string& rawText);
     void StopReportLog();
     void EmptyTraces(bool discardPicture);
-    void InvalidateDrawArea();
+    // The 20 ms repaint.
+    void OnRepaintTick();
+    void MarkDrawingChanged();
+    void FlushPacketRows();
     QRect FrameRect() const;
 
     void StartStatistics();
@@ -140,6 +143,8 @@ private:
     std::uint32_t m_nGraphMode = 1;    // 0: only the latest touch kept ("Once" checked)
     bool m_bAnalyzeData = false;
     bool m_bCursor = false;
+    bool m_bDrawingChanged = false;
+    std::vector<std::string> m_pendingRows;
     bool m_bNewTouch = false;
     TouchPosition m_ptFirst{kEmptyCoordinate, kEmptyCoordinate};
     int m_nRedrawY = 0;

@@ -10,6 +10,7 @@
 #include "shell/picture/PictureFiles.h"
 
 #include <QSettings>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -24,6 +25,8 @@ const std::array<QColor, CDemoDlg::kMaxPoints> kPointColours = {
 
 constexpr int kEmpty = 0xFFFF;
 
+constexpr int kRowFlushMs = 20;
+
 }  // namespace
 
 CDemoDlg::CDemoDlg(QString pictureFolder)
@@ -32,6 +35,9 @@ CDemoDlg::CDemoDlg(QString pictureFolder)
 CDemoDlg::~CDemoDlg() = default;
 
 void CDemoDlg::OnInitDialog() {
+    m_pRowTimer = new QTimer(this);
+    m_pRowTimer->setInterval(kRowFlushMs);
+    connect(m_pRowTimer, &QTimer::timeout, this, &CDemoDlg::FlushReportRows);
     QSettings profile;
     m_settings = ReadGestureSettings(profile);
 
@@ -83,11 +89,34 @@ void CDemoDlg::OnPageActivate() {
         }
     }
     m_nSavedChipClass = g_ChipClass;
+    m_pRowTimer->start();
 }
 
 void CDemoDlg::OnPageDeactivate() {
+    m_pRowTimer->stop();
+    FlushReportRows();
     // A class chosen with the panel's mode button holds only while this page is current.
     g_ChipClass = m_nSavedChipClass;
+}
+
+void CDemoDlg::AddReportRow(QString gesture, QString frame) {
+    if (m_pSetPage == nullptr) {
+        return;
+    }
+    if (m_pRowTimer != nullptr && m_pRowTimer->isActive()) {
+        m_pendingRows.emplace_back(std::move(gesture), std::move(frame));
+        return;
+    }
+    m_pSetPage->AddGestureRow(gesture, frame);
+}
+
+void CDemoDlg::FlushReportRows() {
+    if (m_pSetPage != nullptr) {
+        for (const auto& [gesture, frame] : m_pendingRows) {
+            m_pSetPage->AddGestureRow(gesture, frame);
+        }
+    }
+    m_pendingRows.clear();
 }
 
 void CDemoDlg::OnPageRefresh() {

@@ -10,9 +10,13 @@
 #include <QRect>
 #include <QStringList>
 
+class QTimer;
+
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class CDemoSetPage;
 
@@ -117,8 +121,16 @@ private:
     // Panel scaling of a pan: value x extent / divisor, truncated toward zero.
     static std::int32_t PanelScale(std::int64_t value, std::int64_t extent, std::uint32_t divisor);
 
+    // A report's row for the settings panel's list. While the page is current rows go in every
+    // 20 ms, with the other rows that came by then: the list is drawn once for them all, not once
+    // per report.
+    void AddReportRow(QString gesture, QString frame);
+    void FlushReportRows();
+
     QString m_strFolder;
     CDemoSetPage* m_pSetPage = nullptr;
+    QTimer* m_pRowTimer = nullptr;
+    std::vector<std::pair<QString, QString>> m_pendingRows;
     QRect m_rcPicture;
     QStringList m_strPictures;
     std::int32_t m_nPictures = 0;

@@ -5,6 +5,7 @@
 #include "shell/MessageBox.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/GestureReportList.h"
+#include "shell/widgets/LiveListDelegate.h"
 
 #include <qdrawutil.h>
 #include <QCheckBox>
@@ -172,6 +173,7 @@ void CDemoSetPage::OnInitDialog() {
     Keep(IDC_REPORT_LIST, m_pListView);
     m_pListView->setModel(m_pReports);
     m_pListView->setShowGrid(true);
+    m_pListView->setItemDelegate(new LiveListDelegate(m_pListView));
     m_pListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pListView->verticalHeader()->hide();

@@ -80,7 +80,7 @@ void CDemoDlg::OnTouchPacket(const TouchPacket& packet, CommStatus status) {
         for (int i = 0; i < packet.raw.length; ++i) {
             frame += QStringLiteral("%1 ").arg(packet.raw.bytes[i], 2, 16, QLatin1Char('0'));
         }
-        m_pSetPage->AddGestureRow(gesture, frame);
+        AddReportRow(gesture, frame);
     }
 
     SendPageMessage(this, WM_COMM_STATUS, status);

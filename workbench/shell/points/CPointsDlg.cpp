@@ -12,6 +12,7 @@
 #include "shell/points/GestureListModel.h"
 #include "shell/points/PointLog.h"
 #include "shell/points/PointsPainter.h"
+#include "shell/widgets/LiveListDelegate.h"
 
 #include <qdrawutil.h>
 #include <QFileDialog>
@@ -60,9 +61,11 @@ QString askLogFileName(QWidget* parent) {
 
 CPointsDlg::CPointsDlg() : m_strGestureDefPath(GestureDefPath()), m_askLogFileName(askLogFileName) {
     setObjectName(QStringLiteral("CPointsDlg"));
+    m_repaintTimer.setObjectName(QStringLiteral("repaintTimer"));
+    m_repaintTimer.setParent(this);
     m_repaintTimer.setInterval(kRepaintMs);
     m_repaintTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_repaintTimer, &QTimer::timeout, this, [this] { update(DrawRect()); });
+    connect(&m_repaintTimer, &QTimer::timeout, this, &CPointsDlg::OnRepaintTick);
 }
 
 CPointsDlg::~CPointsDlg() = default;
@@ -96,6 +99,7 @@ void CPointsDlg::OnInitDialog() {
     m_pList1073->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList1073->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList1073->setShowGrid(true);
+    m_pList1073->setItemDelegate(new LiveListDelegate(m_pList1073));
     m_pList1073->verticalHeader()->hide();
     m_pList1073->verticalHeader()->setDefaultSectionSize(m_pList1073->fontMetrics().height() + 4);
     m_pList1073->horizontalHeader()->setHighlightSections(false);
@@ -154,10 +158,29 @@ void CPointsDlg::OnPageActivate() {
     KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     m_repaintTimer.start();
     m_model.ResetRate();
+    m_bDrawingChanged = true;
 }
 
 void CPointsDlg::OnPageDeactivate() {
     m_repaintTimer.stop();
+    FlushGestureRows();
+}
+
+void CPointsDlg::OnRepaintTick() {
+    // Only what changed since the last tick: the rows of the reports that came, and the drawing
+    // area when a report (or an activation) changed what it shows.
+    FlushGestureRows();
+    if (m_bDrawingChanged) {
+        m_bDrawingChanged = false;
+        update(DrawRect());
+    }
+}
+
+void CPointsDlg::FlushGestureRows() {
+    for (GestureListRow& row : m_pendingRows) {
+        m_pGestureList->AddRow(std::move(row));
+    }
+    m_pendingRows.clear();
 }
 
 void CPointsDlg::OnPageRefresh() {
@@ -172,12 +195,15 @@ void CPointsDlg::OnTouchPacket(const TouchPacket& packet, CommStatus status) {
     const QRect draw = DrawRect();
     m_model.Consume(packet, g_PanelConf, draw.width(), draw.height(),
                     std::chrono::duration_cast<std::chrono::nanoseconds>(platform::clock().now()).count());
+    m_bDrawingChanged = true;
     UpdateGestureList();
     PostPageMessage(this, WM_COMM_STATUS, comm_status::kOk);
 }
 
 void CPointsDlg::UpdateGestureList() {
-    m_pGestureList->AddRow({m_model.GestureText(m_GestureDefs), m_model.CoordinateText()});
+    // The row goes into the list at the next repaint tick, with the other rows that came by then:
+    // the list is drawn once for them all, not once per report.
+    m_pendingRows.push_back({m_model.GestureText(m_GestureDefs), m_model.CoordinateText()});
 }
 
 void CPointsDlg::resizeEvent(QResizeEvent* event) {
@@ -348,6 +374,7 @@ void CPointsDlg::ShowGestureListMenu(const QPoint& pos) {
 }
 
 void CPointsDlg::OnClearList() {
+    m_pendingRows.clear();
     m_pGestureList->Clear();
 }
 
@@ -356,6 +383,7 @@ void CPointsDlg::OnSaveLog() {
     if (path.isEmpty()) {
         return;
     }
+    FlushGestureRows();
     WritePointLog(path, m_pGestureList->Rows());
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/CPageDlg.h"
 #include "shell/points/GestureDefs.h"
+#include "shell/points/PointLog.h"
 #include "shell/points/PointsModel.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 class CPointSetPage;
 class GestureListModel;
@@ -76,6 +78,9 @@ protected:
 private:
     void OnSize();
     void UpdateGestureList();
+    // The 20 ms repaint.
+    void OnRepaintTick();
+    void FlushGestureRows();
     void ShowGestureListMenu(const QPoint& pos);
     void FillDefinitionList();
     void LoadGestureDefinitions();
@@ -94,6 +99,8 @@ private:
     CPointSetPage* m_pSetPage = nullptr;
 
     QTimer m_repaintTimer;
+    bool m_bDrawingChanged = false;
+    std::vector<GestureListRow> m_pendingRows;
     // The drawing area as left, top, right and bottom edges (right and bottom exclusive).
     int m_rcLeft = 0;
     int m_rcTop = 0;
