@@ -1,19 +1,22 @@
 // What the whole workbench costs the machine, as tactilab --simulate runs it (offscreen): the
 // process's CPU time over a stretch of wall time, as a share of one core, with the main window
-// idle on its start page, and with the points, graph and picture pages showing the simulated
-// fingers live (about 100 touch reports a second, the first two repainted every 20 ms). Reported per run: cpu_pct for the process, and
-// the longest the GUI thread went without handling its events (gui_stall_max_ms, measured by a
-// 1 ms timer, in a run of its own).
+// idle on its start page (the simulated fingers still read, about 100 reports a second, and with
+// nobody touching the panel), and with the points, graph and picture pages showing the simulated
+// fingers live (the first two repainted every 20 ms). Reported per run: cpu_pct for the process,
+// and on the points page the longest the GUI thread went without handling its events
+// (gui_stall_max_ms, measured by a 1 ms timer, in a run of its own).
 
 #include "app/WorkbenchPages.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CMainDlg.h"
 #include "shell/CommTable.h"
-#include "core/Records.h"
 #include "shell/SharedEvents.h"
 #include "shell/SystemFile.h"
 #include "shell/points/GestureDefs.h"
 #include "sim/SimWorld.h"
+#include "sim/chips/AdaptiveChip.h"
+#include "sim/chips/FramedChip.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
@@ -97,12 +100,22 @@ private:
     std::unique_ptr<CMainDlg> m_window;
 };
 
-void measure(benchmark::State& state, int toolbarId, bool watchStalls) {
+void measure(benchmark::State& state, int toolbarId, bool watchStalls, bool touches = true) {
     const std::chrono::seconds wall(state.range(0));
     Workbench workbench;
     if (!workbench.Opened()) {
         state.SkipWithError("the simulated board did not open");
         return;
+    }
+    if (!touches) {
+        // Nobody on the panel: the chip reports once that no finger is down, then nothing.
+        auto chip = std::dynamic_pointer_cast<sim::AdaptiveChip>(sim::world().board()->i2cDevice(0x70));
+        if (!chip) {
+            state.SkipWithError("no simulated chip");
+            return;
+        }
+        chip->framed(sim::FramedVariant::Corvana)->setTouchPoints({});
+        runEvents(std::chrono::milliseconds(200));
     }
     if (toolbarId != 0) {
         workbench.Window().OnToolbarCommand(toolbarId);
@@ -125,6 +138,10 @@ void BM_AtRestOnTheStartPage(benchmark::State& state) {
     measure(state, 0, false);
 }
 
+void BM_AtRestOnTheStartPageNobodyTouching(benchmark::State& state) {
+    measure(state, 0, false, false);
+}
+
 void BM_PointsPageWithLiveTouches(benchmark::State& state) {
     measure(state, 1001, false);
 }
@@ -142,6 +159,11 @@ void BM_PicturePageWithLiveTouches(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AtRestOnTheStartPage)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AtRestOnTheStartPageNobodyTouching)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 BENCHMARK(BM_PointsPageWithLiveTouches)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PointsPageWithLiveTouchesStalls)
     ->Arg(10)
