@@ -127,16 +127,14 @@ protected:
     // Reports with points reach the page while the simulated time runs; none of them lists a
     // point without a position.
     void expectTouches(int reports) {
-        const int before = points_->GestureList().rowCount();
         int withPoints = 0;
-        QString last;
+        QString last = points_->Model().CoordinateText();
         EXPECT_TRUE(waitUntil(
             [&] {
                 clock_.advanceMs(5);
-                const auto& rows = points_->GestureList().Rows();
-                if (points_->GestureList().rowCount() > before && rows.front().coordinate != last &&
-                    rows.front().coordinate != QLatin1String("None")) {
-                    last = rows.front().coordinate;
+                const QString listed = points_->Model().CoordinateText();
+                if (points_->Model().PointCount() > 0 && listed != last) {
+                    last = listed;
                     EXPECT_FALSE(last.contains(QLatin1String("65535"))) << last.toStdString();
                     ++withPoints;
                 }
@@ -178,10 +176,10 @@ void LinkSwitchTest::switchAndCheck(const Link& link) {
     switchTo(link);
     if (link.interface == 1 && onI2cOnly(link.protocol)) {
         EXPECT_TRUE(waitUntil([&] {
-            clock_.advanceMs(5);
-            return statusText() == QLatin1String("Comm Error!");
-        }));
-        EXPECT_EQ(points_->Model().RateText(), QString()) << "no rate of reports that stopped";
+            clock_.advanceMs(100);
+            return statusText() == QLatin1String("Comm Error!") && points_->Model().RateText().isEmpty();
+        })) << "no rate of reports that stopped: "
+            << points_->Model().RateText().toStdString();
         return;
     }
     expectTouches(3);

@@ -191,7 +191,7 @@ TEST_P(PointsModelTable, KeepsTheCurrentPointsInChipAndScreenUnits) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PointsModelTable, ::testing::ValuesIn(modelCases()), caseName<ModelCase>);
 
-TEST(PointsModel, TheRateStartsWithEachTouchAndCountsItsFirstReportTwice) {
+TEST(PointsModel, TheRateStartsWithEachTouchCountsItsFirstReportTwiceAndGoesWithTheFeed) {
     const PanelConf panel = halvingPanel(1, 5);
     const TouchPacket down = packetOf(1, 0, {{0, kEventContact, 10, 10}});
     const TouchPacket none = packetOf(0, 0, {});
@@ -213,8 +213,16 @@ TEST(PointsModel, TheRateStartsWithEachTouchAndCountsItsFirstReportTwice) {
         model.Consume(*s.packet, panel, 160, 240, s.ms * 1'000'000);
         EXPECT_EQ(model.RateText(), s.rate);
     }
+    // No report for a second: the rate of a feed that stopped is not shown.
+    EXPECT_FALSE(model.ExpireRate(3100 * 1'000'000LL));
+    EXPECT_EQ(model.RateText(), "30 Packets/s");
+    EXPECT_TRUE(model.ExpireRate(3101 * 1'000'000LL));
+    EXPECT_EQ(model.RateText(), "");
+    model.Consume(down, panel, 160, 240, 3200 * 1'000'000LL);
+    EXPECT_FALSE(model.RateText().isEmpty());
     model.ResetRate();
     EXPECT_EQ(model.PointCount(), 0) << "nothing drawn after an activation until the next report";
+    EXPECT_EQ(model.RateText(), "") << "nor a rate";
 }
 
 TEST(PointsModel, TheGestureTextNamesTheFirstDefinitionOfTheCode) {

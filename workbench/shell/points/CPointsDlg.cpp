@@ -168,8 +168,12 @@ void CPointsDlg::OnPageDeactivate() {
 
 void CPointsDlg::OnRepaintTick() {
     // Only what changed since the last tick: the rows of the reports that came, and the drawing
-    // area when a report (or an activation) changed what it shows.
+    // area when a report, an activation or a rate gone stale changed what it shows.
     FlushGestureRows();
+    if (m_model.ExpireRate(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(platform::clock().now()).count())) {
+        m_bDrawingChanged = true;
+    }
     if (m_bDrawingChanged) {
         m_bDrawingChanged = false;
         update(DrawRect());

@@ -107,7 +107,16 @@ int PointsModel::ConsumeInReportOrder(const TouchFrame& frame, const PanelConf& 
     return k;
 }
 
+bool PointsModel::ExpireRate(std::int64_t nowNs) {
+    if (m_strRate.isEmpty() || nowNs - m_llLastReport <= kRateExpiryNs) {
+        return false;
+    }
+    m_strRate.clear();
+    return true;
+}
+
 void PointsModel::UpdateRate(int points, std::int64_t nowNs) {
+    m_llLastReport = nowNs;
     // A window starts with each new touch; its first report is counted twice.
     if (m_nPoints == 0 && points > 0) {
         m_nPacketCount = 1;

@@ -38,6 +38,12 @@ public:
     // until the next report.
     void ResetRate();
 
+    // Clears the rate shown when no report came for kRateExpiryNs up to nowNs: a feed that stopped
+    // without a last report of no points (the link went wrong, the page missed it) has no rate.
+    // True when the rate was cleared.
+    bool ExpireRate(std::int64_t nowNs);
+    static constexpr std::int64_t kRateExpiryNs = 1'000'000'000;
+
     // Takes one successfully read report. Points are mapped into a drawing area of drawWidth x
     // drawHeight with the panel record; nowNs is the time of a monotonic counter in nanoseconds.
     void Consume(const TouchPacket& packet, const PanelConf& panel, int drawWidth, int drawHeight,
@@ -73,6 +79,7 @@ private:
     QString m_strRate;
     std::uint32_t m_nPacketCount = 0;
     std::int64_t m_llRateStart = 0;
+    std::int64_t m_llLastReport = 0;
 };
 
 // The point slots a panel record lets a report fill: nMaxPoints, but never more than a frame has.
