@@ -3,7 +3,10 @@
 // is read by the touch read thread through the protocol object and the bridge library and handed
 // to the main window's current page on the GUI thread. Reported: the median and 99th percentile
 // of that latency, the largest one, the reports lost, and the CPU the read thread used (as a share
-// of one core over the run).
+// of one core over the run). A report is lost when the next one replaces it before it was read;
+// each loss is put down to what the read thread was doing at that moment (waiting for the board's
+// touch-ready report, reading, or waiting for the GUI thread to take the previous packet), and to
+// the driver itself when it sent the next report late, in a burst after a stall of its own.
 
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -139,10 +142,37 @@ void BM_TouchReadyToPage(benchmark::State& state) {
             QEventLoop loop;
             const auto cpuBefore = window.ReadThread()->CpuTime();
             const auto wallBefore = Clock::now();
+            // Losses by what the read thread was doing when the next report replaced an unread one.
+            int lostWaitingForTouch = 0;
+            int lostReading = 0;
+            int lostDelivering = 0;
+            int lostOther = 0;
+            int lostDriverLate = 0;
             std::thread driver([&] {
                 const auto start = Clock::now();
                 for (std::size_t i = 0; i < reports; ++i) {
-                    std::this_thread::sleep_until(start + kPeriod * static_cast<long>(i));
+                    const auto due = start + kPeriod * static_cast<long>(i);
+                    std::this_thread::sleep_until(due);
+                    if (i > 0 && readAt[i - 1] == Clock::time_point{}) {
+                        if (Clock::now() - due > kPeriod) {
+                            ++lostDriverLate;
+                        } else {
+                            switch (window.ReadThread()->CurrentPhase()) {
+                                case TouchReadThread::Phase::WaitingForTouch:
+                                    ++lostWaitingForTouch;
+                                    break;
+                                case TouchReadThread::Phase::Reading:
+                                    ++lostReading;
+                                    break;
+                                case TouchReadThread::Phase::Delivering:
+                                    ++lostDelivering;
+                                    break;
+                                default:
+                                    ++lostOther;
+                                    break;
+                            }
+                        }
+                    }
                     chip->setTouchPoints({{.id = 0,
                                            .x = static_cast<std::uint16_t>(i & 0xFFF),
                                            .y = static_cast<std::uint16_t>(i >> 12),
@@ -187,6 +217,11 @@ void BM_TouchReadyToPage(benchmark::State& state) {
             state.counters["max_us"] =
                 latencyUs.empty() ? 0 : *std::max_element(latencyUs.begin(), latencyUs.end());
             state.counters["lost"] = static_cast<double>(reports - latencyUs.size());
+            state.counters["lost_waiting_for_touch"] = lostWaitingForTouch;
+            state.counters["lost_reading"] = lostReading;
+            state.counters["lost_waiting_for_gui"] = lostDelivering;
+            state.counters["lost_other"] = lostOther;
+            state.counters["lost_driver_late"] = lostDriverLate;
             state.counters["read_thread_cpu_pct"] = 100.0 * cpuNs / wallNs;
         }
         window.close();
