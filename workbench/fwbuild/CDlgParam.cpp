@@ -1,15 +1,22 @@
 #include "fwbuild/CDlgParam.h"
 
+#include "fwbuild/CPanelPage.h"
+#include "fwbuild/FunctionDiagramView.h"
 #include "fwbuild/ParamControls.h"
 #include "fwbuild/ParamPageTemplate.h"
+#include "fwbuild/PixelGeometryQt.h"
 #include "fwbuild/TrimGridView.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 
 using namespace paramdlg;
 
@@ -22,7 +29,10 @@ QRect Place(const ControlDef& c) {
 }  // namespace
 
 CDlgParam::CDlgParam(BuildChipSettings& window, ConfHexFile file, StatusReport report)
-    : m_model(window, std::move(file), std::move(report)) {}
+    : m_file(std::move(file)),
+      m_report(std::move(report)),
+      m_model(window, m_file, m_report),
+      m_diagram(m_file, m_report) {}
 
 CDlgParam::~CDlgParam() = default;
 
@@ -42,20 +52,58 @@ void CDlgParam::OnInitDialog() {
     BuildControls();
     m_model.ClearTrims();
     m_model.ReadTrimsFromChip();
+    m_diagram.Init();
+    m_diagram.Layout(DiagramFrame());
+    new FunctionDiagramView(m_diagram, DiagramFrame(), this);
     m_model.LoadHexParams();
+    ShowSubFunctions(fnblocks::AllHidden());
+    SetRadios(RadioCheck::Neither);
     Sync();
+}
+
+void CDlgParam::OnDestroy() {
+    if (m_pinOrder) {
+        m_pinOrder->disconnect(this);
+        delete m_pinOrder.data();
+    }
 }
 
 void CDlgParam::BuildControls() {
     setFixedSize(qRound(kDialogUnitsWide * kUnitX), qRound(kDialogUnitsHigh * kUnitY));
+    // The diagram follows the pointer without a button held.
+    setMouseTracking(true);
     for (const ControlDef& c : Controls()) {
         QWidget* widget = nullptr;
         switch (c.kind) {
             case Kind::Group:
                 widget = new QGroupBox(QString::fromLatin1(c.text), this);
+                // A frame only: the pointer reaches what lies inside it (the diagram).
+                widget->setAttribute(Qt::WA_TransparentForMouseEvents);
                 break;
             case Kind::Label:
                 widget = new QLabel(QString::fromLatin1(c.text), this);
+                break;
+            case Kind::Radio: {
+                auto* radio = new QRadioButton(QString::fromLatin1(c.text), this);
+                const bool enable = c.id == IDC_ENABLE;
+                connect(radio, &QRadioButton::clicked, this, [this, enable] {
+                    if (enable) {
+                        m_diagram.OnEnable();
+                    } else {
+                        m_diagram.OnDisable();
+                    }
+                });
+                widget = radio;
+                break;
+            }
+            case Kind::Check:
+                widget = new QCheckBox(QString::fromLatin1(c.text), this);
+                break;
+            case Kind::Edit:
+                widget = new QLineEdit(QString::fromLatin1(c.text), this);
+                break;
+            case Kind::MultiLineEdit:
+                widget = new QPlainTextEdit(QString::fromLatin1(c.text), this);
                 break;
             case Kind::DropList:
             case Kind::DropCombo: {
@@ -98,6 +146,8 @@ void CDlgParam::BuildControls() {
             }
         }
         widget->setGeometry(Place(c));
+        widget->setHidden(c.hidden);
+        widget->setDisabled(c.disabled);
         if (c.id != 0) {
             m_controls.Add(c.id, widget);
         }
@@ -142,4 +192,111 @@ void CDlgParam::Sync() {
     }
     Grid(IDC_GRID_TX)->Refresh();
     Grid(IDC_GRID_RX)->Refresh();
+}
+
+// ---- The function diagram ---------------------------------------------------------------------
+
+CPanelPage* CDlgParam::PinOrderEditor() const {
+    return m_pinOrder.data();
+}
+
+PixelRect CDlgParam::DiagramFrame() const {
+    return ToPixelRect(GetDlgItem(IDC_FUNCTION_FRAME)->geometry());
+}
+
+void CDlgParam::Apply(const FunctionDiagram::PointerResult& result) {
+    for (const PixelRect& rect : result.invalidate) {
+        update(ToQRect(rect));
+    }
+    if (result.description) {
+        m_controls.Get<QPlainTextEdit>(IDC_DESCRIPTION)
+            ->setPlainText(QString::fromStdString(*result.description));
+    }
+}
+
+void CDlgParam::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        Apply(m_diagram.OnLButtonDown(ToPixelPoint(event->position().toPoint())));
+    }
+    CPageDlg::mousePressEvent(event);
+}
+
+void CDlgParam::mouseMoveEvent(QMouseEvent* event) {
+    Apply(m_diagram.OnMouseMove(ToPixelPoint(event->position().toPoint())));
+    CPageDlg::mouseMoveEvent(event);
+}
+
+void CDlgParam::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const FunctionDiagram::PointerResult result =
+            m_diagram.OnLButtonUp(ToPixelPoint(event->position().toPoint()));
+        Apply(result);
+        if (result.selected) {
+            m_controls.Get<QLabel>(IDC_SELECTED_FUNCTION)
+                ->setText(QString::fromStdString(m_diagram.SelectedLabel()));
+            RunPendingBlock();
+        }
+    }
+    CPageDlg::mouseReleaseEvent(event);
+}
+
+void CDlgParam::RunPendingBlock() {
+    if (m_pinOrder) {
+        // The editor's run takes the request: the block stays selected, its routine does not run.
+        return;
+    }
+    const std::optional<BlockRoutine> routine = m_diagram.RunBlock(m_diagram.PendingBlock());
+    if (!routine) {
+        m_diagram.RoutineEnded();
+        return;
+    }
+    ShowSubFunctions(routine->controls);
+    if (routine->runsPinOrder) {
+        RunPinOrder();
+        return;
+    }
+    SetRadios(routine->radios);
+    m_diagram.RoutineEnded();
+}
+
+void CDlgParam::RunPinOrder() {
+    // A new editor for each run; it goes when it closes.
+    m_pinOrder = new CPanelPage(m_file, m_report, this);
+    m_pinOrder->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_pinOrder, &QDialog::finished, this, [this] {
+        m_pinOrder = nullptr;
+        SetRadios(RadioCheck::Neither);
+        m_diagram.RoutineEnded();
+    });
+    m_pinOrder->show();
+}
+
+void CDlgParam::ShowSubFunctions(const fnblocks::SubFunctions& controls) {
+    for (const fnblocks::SubFunction& c : controls) {
+        QWidget* widget = GetDlgItem(c.id);
+        if (c.text) {
+            const QString text = QString::fromLatin1(c.text->data(), static_cast<qsizetype>(c.text->size()));
+            if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+                button->setText(text);
+            } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+                label->setText(text);
+            }
+        }
+        if (c.enabled) {
+            widget->setEnabled(*c.enabled);
+        }
+        widget->setVisible(c.visible);
+    }
+}
+
+void CDlgParam::SetRadios(RadioCheck radios) {
+    const auto set = [this](int id, bool checked) {
+        auto* radio = m_controls.Get<QRadioButton>(id);
+        // Exclusive buttons refuse to be unchecked; both may be.
+        radio->setAutoExclusive(false);
+        radio->setChecked(checked);
+        radio->setAutoExclusive(true);
+    };
+    set(IDC_ENABLE, radios == RadioCheck::Enable);
+    set(IDC_DISABLE, radios == RadioCheck::Disable);
 }

@@ -10,7 +10,9 @@ enum : int {
     IDC_LABEL_INTERFACE = 1007,
     IDC_LABEL_SLAVE_ADDR = 1010,
     IDC_LABEL_PROTOCOL = 1019,
+    IDC_FUNCTION_FRAME = 1027,  // never shown: its rectangle is the function diagram's frame
     IDC_IO_LEVEL = 1049,
+    IDC_DESCRIPTION = 1076,
     IDC_CHIP_VER = 1077,
     IDC_TX_NUM = 1078,
     IDC_RX_NUM = 1079,
@@ -19,17 +21,34 @@ enum : int {
     IDC_SCAN_METHOD = 1082,
     IDC_SCAN_SELECT = 1083,
     IDC_REPORT_POINTS = 1084,
+    IDC_SUB_CHECK_1 = 1098,
+    IDC_SUB_CHECK_2 = 1099,
+    IDC_SUB_CHECK_3 = 1101,
+    IDC_SUB_CHECK_4 = 1102,
     IDC_LABEL_IO_LEVEL = 1117,
     IDC_GRID_TX = 1161,
     IDC_GRID_RX = 1163,
     IDC_INTERFACE = 1176,
     IDC_SLAVE_ADDR = 1177,
     IDC_PROTOCOL = 1179,
+    IDC_ENABLE = 1181,
+    IDC_DISABLE = 1182,
+    IDC_SUB_LABEL_1 = 1183,
+    IDC_SUB_LABEL_2 = 1184,
+    IDC_SUB_EDIT_1 = 1185,
+    IDC_SUB_EDIT_2 = 1186,
+    IDC_SELECTED_FUNCTION = 1187,
     // The "Set Function:" frame has no id of its own; the page keeps it under this one.
     IDC_GROUP_FUNCTION = -1,
 };
 
 // The lists, in the order the page's handlers are listed.
+// The function blocks' sub-function controls, which the block routines show, hide, label and
+// enable; the page never reads them.
+inline constexpr std::array<int, 8> kSubFunctionControls = {IDC_SUB_CHECK_1, IDC_SUB_CHECK_2, IDC_SUB_CHECK_3,
+                                                            IDC_SUB_CHECK_4, IDC_SUB_LABEL_1, IDC_SUB_LABEL_2,
+                                                            IDC_SUB_EDIT_1,  IDC_SUB_EDIT_2};
+
 inline constexpr std::array<int, 12> kLists = {
     IDC_CHIP_VER,   IDC_TX_NUM,   IDC_RX_NUM,   IDC_VOL,           IDC_GAIN,        IDC_INTERFACE,
     IDC_SLAVE_ADDR, IDC_PROTOCOL, IDC_IO_LEVEL, IDC_REPORT_POINTS, IDC_SCAN_SELECT, IDC_SCAN_METHOD};

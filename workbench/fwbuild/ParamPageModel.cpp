@@ -234,9 +234,7 @@ void ParamPageModel::Write(std::string_view section, std::string_view key, std::
 }
 
 void ParamPageModel::Report(const IniFileStatus& status) {
-    if (!status.ok()) {
-        ReportText(1, "Write " + m_file.Path().string() + " failed: " + status.Describe());
-    }
+    ReportWrite(m_report, m_file.Path(), status);
 }
 
 void ParamPageModel::ReportText(int level, const std::string& text) const {

@@ -40,6 +40,20 @@ constexpr ControlDef kControls[] = {
     {IDC_GRID_RX, Kind::Grid, "", 133, 16, 497, 64},
     {IDC_GRID_TX, Kind::Grid, "", 132, 91, 90, 287},
     {IDC_GROUP_FUNCTION, Kind::Group, "Set Function:", 240, 91, 394, 290},
+    // The function diagram is drawn in this label's rectangle.
+    {IDC_FUNCTION_FRAME, Kind::Label, "Select Function:", 243, 103, 95, 276, true},
+    {IDC_SELECTED_FUNCTION, Kind::Label, "Current Selected Function:", 366, 102, 246, 12},
+    {IDC_ENABLE, Kind::Radio, "Enable", 366, 122, 37, 10},
+    {IDC_DISABLE, Kind::Radio, "Disable", 366, 134, 39, 10},
+    {IDC_SUB_CHECK_1, Kind::Check, "Subfunction", 366, 150, 114, 10},
+    {IDC_SUB_CHECK_2, Kind::Check, "subfunction", 366, 162, 114, 10},
+    {IDC_SUB_CHECK_3, Kind::Check, "Subfunction", 366, 174, 114, 10},
+    {IDC_SUB_CHECK_4, Kind::Check, "subfunction", 366, 186, 114, 10},
+    {IDC_SUB_LABEL_1, Kind::Label, "X_Maximum_Pixel:", 348, 204, 78, 8},
+    {IDC_SUB_EDIT_1, Kind::Edit, "", 430, 204, 40, 11},
+    {IDC_SUB_LABEL_2, Kind::Label, "Y_Maximum_Pixel:", 474, 204, 81, 8},
+    {IDC_SUB_EDIT_2, Kind::Edit, "", 557, 204, 40, 11},
+    {IDC_DESCRIPTION, Kind::MultiLineEdit, "", 342, 272, 288, 106, false, true},
 };
 
 }  // namespace

@@ -5,13 +5,16 @@
 // The parameter page's template: its controls with kind, text and place in dialog units.
 namespace paramdlg {
 
-enum class Kind { Group, Label, DropList, DropCombo, Grid };
+// MultiLineEdit: a bordered text box of several lines; Edit: a one-line field.
+enum class Kind { Group, Label, DropList, DropCombo, Grid, Radio, Check, Edit, MultiLineEdit };
 
 struct ControlDef {
     int id;  // 0 for the labels and frames nobody refers to
     Kind kind;
     const char* text;
     int x, y, w, h;
+    bool hidden = false;    // made hidden, and nothing shows it
+    bool disabled = false;  // made disabled, and nothing enables it
 };
 
 // Dialog units to pixels for the page's 8-point font.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fwbuild/IniFile.h"
+
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -9,3 +12,7 @@ using StatusReport = std::function<void(int level, const std::string& text)>;
 
 // The shell's status line.
 StatusReport ShellStatusReport();
+
+// A write of the file at path that failed, as an error: "Write <path> failed: <reason>". Nothing
+// for a write that succeeded.
+void ReportWrite(const StatusReport& report, const std::filesystem::path& path, const IniFileStatus& status);

@@ -1,0 +1,66 @@
+#include "fwbuild/FunctionDiagramView.h"
+
+#include "fwbuild/BlockGradient.h"
+#include "fwbuild/FunctionDiagram.h"
+#include "fwbuild/PixelGeometryQt.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPalette>
+
+namespace {
+
+constexpr Rgb kFrameColour{180, 210, 255};
+constexpr Rgb kNameColour{85, 56, 185};
+
+// A 1-pixel sunken edge along the rectangle's outermost pixels.
+void DrawSunkenEdge(QPainter& painter, const PixelRect& r, const QColor& topLeft, const QColor& bottomRight) {
+    painter.fillRect(QRect(r.left, r.top, r.Width(), 1), topLeft);
+    painter.fillRect(QRect(r.left, r.top, 1, r.Height()), topLeft);
+    painter.fillRect(QRect(r.left, r.bottom - 1, r.Width(), 1), bottomRight);
+    painter.fillRect(QRect(r.right - 1, r.top, 1, r.Height()), bottomRight);
+}
+
+QFont NameFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(14);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+}  // namespace
+
+FunctionDiagramView::FunctionDiagramView(FunctionDiagram& diagram, const PixelRect& frame, QWidget* parent)
+    : QWidget(parent), m_diagram(diagram), m_frame(frame) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(ToQRect(frame));
+}
+
+void FunctionDiagramView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Drawn in the page's coordinates, where the blocks' rectangles are.
+    painter.translate(-m_frame.left, -m_frame.top);
+    painter.setFont(NameFont());
+    painter.setBackgroundMode(Qt::TransparentMode);
+
+    const QPalette& colours = palette();
+    painter.fillRect(ToQRect(m_frame), ToQColor(kFrameColour));
+    DrawSunkenEdge(painter, m_frame, colours.color(QPalette::Dark), colours.color(QPalette::Light));
+    m_diagram.Layout(m_frame);
+
+    painter.setPen(ToQColor(kNameColour));
+    for (const FunctionBlock& block : m_diagram.Blocks()) {
+        if (block.bPressed) {
+            DrawSunkenEdge(painter, block.rc, colours.color(QPalette::Shadow),
+                           colours.color(QPalette::Midlight));
+        }
+        for (const GradientFill& fill : BlockGradient(block.rc, block.bHover)) {
+            painter.fillRect(ToQRect(fill.rect), ToQColor(fill.colour));
+        }
+        const QRect text(block.rc.left + FunctionDiagram::kTextIndent, block.rc.top,
+                         block.rc.Width() - FunctionDiagram::kTextIndent, block.rc.Height());
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QString::fromStdString(block.name));
+    }
+}
