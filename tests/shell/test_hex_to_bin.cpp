@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -145,6 +146,26 @@ TEST_F(HexToBinTest, MissingHexFileOrUnwritableImageFails) {
     EXPECT_EQ(imagePath, "unchanged");
     EXPECT_EQ(entries(operatorDir_.path()), (QStringList{"fw.BIN", "fw.hex"}));
     EXPECT_TRUE(QDir(at("fw.BIN")).isEmpty());
+}
+
+TEST_F(HexToBinTest, HexToImageWritesNothingBesideTheHexFile) {
+    const struct {
+        const char* name;
+        QByteArray hex;
+        std::optional<QByteArray> image;
+    } cases[] = {
+        {"converts", kHex, kImage},
+        {"does not convert", "firmware\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(at("fw.hex"), c.hex);
+        write(at("fw.BIN"), "the operator's own");
+        EXPECT_EQ(HexToImage(at("fw.hex")), c.image);
+        EXPECT_EQ(readAll(at("fw.BIN")), "the operator's own");
+        EXPECT_EQ(entries(operatorDir_.path()), (QStringList{"fw.BIN", "fw.hex"}));
+    }
+    EXPECT_EQ(HexToImage(at("missing.hex")), std::nullopt);
 }
 
 TEST_F(HexToBinTest, LeavesNothingInTheTemporaryFolder) {

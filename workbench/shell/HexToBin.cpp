@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@ namespace {
 
 // An image never exceeds the flat 64 KiB address space; anything larger did not come from a
 // working converter.
-constexpr qint64 kMaxImageSize = 65536;
+constexpr std::size_t kMaxImageSize = 65536;
 
 std::mutex g_romflatPathMutex;
 QString g_romflatPath;
@@ -41,20 +43,21 @@ void SetRomflatPath(const QString& path) {
     g_romflatPath = path;
 }
 
-bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath,
-              [[maybe_unused]] quint16 resourceId, [[maybe_unused]] const QString& resourceType) {
-    // A folder of our own for every call: nobody else can plant files in it, two conversions at
-    // once never share names, and nothing is left behind.
+namespace {
+
+// Converts the HEX file at hexPath in a folder of our own: nobody else can plant files in it, two
+// conversions at once never share names, and nothing is left behind.
+std::optional<QByteArray> convertPrivately(const QString& hexPath) {
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/romflat-XXXXXX"));
     if (!work.isValid()) {
-        return false;
+        return std::nullopt;
     }
     // Fixed names inside the work folder, so the operator's file name (blanks, a leading "-")
     // never reaches the converter's command line.
     const QString workHex = QStringLiteral("source.hex");
     const QString workImage = QStringLiteral("image.bin");
-    if (!CopyFileTo(folder + hexName, work.filePath(workHex))) {
-        return false;
+    if (!CopyFileTo(hexPath, work.filePath(workHex))) {
+        return std::nullopt;
     }
 
     const std::vector<std::string> arguments{workHex.toStdString(), workImage.toStdString()};
@@ -62,20 +65,25 @@ bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath,
         platform::runProcess(QFile::encodeName(RomflatPath()).toStdString(), arguments,
                              QFile::encodeName(work.path()).toStdString());
     if (!run.succeeded()) {
-        return false;
+        return std::nullopt;
     }
+    return ReadRegularFile(work.filePath(workImage), kMaxImageSize);
+}
 
-    QFile image(work.filePath(workImage));
-    if (!image.open(QIODevice::ReadOnly) || image.size() > kMaxImageSize) {
-        return false;
-    }
-    const QByteArray bytes = image.readAll();
-    if (bytes.size() != image.size()) {
-        return false;
-    }
+}  // namespace
 
+std::optional<QByteArray> HexToImage(const QString& hexPath) {
+    return convertPrivately(hexPath);
+}
+
+bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath,
+              [[maybe_unused]] quint16 resourceId, [[maybe_unused]] const QString& resourceType) {
+    const std::optional<QByteArray> bytes = convertPrivately(folder + hexName);
+    if (!bytes) {
+        return false;
+    }
     const QString target = folder + imageNameFor(hexName);
-    if (SaveFileAtomically(target, bytes) != FileSaveResult::Saved) {
+    if (SaveFileAtomically(target, *bytes) != FileSaveResult::Saved) {
         return false;
     }
     imagePath = target;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 // Converts the Intel HEX file folder + hexName into a binary image folder + stem + ".BIN", where
 // the stem is the part of hexName before its first "." ("a.b.hex" gives "a.BIN"; a name without
@@ -16,6 +19,11 @@
 // is always the one run.
 bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath, quint16 resourceId = 148,
               const QString& resourceType = QStringLiteral("EXE"));
+
+// The image of the Intel HEX file at hexPath, converted as HexToBin converts, all in a private
+// temporary folder: nothing is written beside the HEX file, so an operator's file named like the
+// image is never replaced. nullopt when the file cannot be read or does not convert.
+std::optional<QByteArray> HexToImage(const QString& hexPath);
 
 // The converter HexToBin runs: romflat in the program's own folder unless another path was set.
 QString RomflatPath();
