@@ -16,6 +16,7 @@
 #include "tools/ToolOperation.h"
 #include "tools/ToolsDlgTemplate.h"
 #include "tools/runtime/RunLog.h"
+#include "tools/tabs/CToolsTabCtrl.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
@@ -30,8 +31,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -204,7 +206,8 @@ TEST_F(ToolsPageTest, TheTemplatesHiddenControlsAreBuiltHiddenAndTheOthersShown)
         EXPECT_EQ(control->isEnabled(), row.enabled) << row.id;
     }
     EXPECT_EQ(page.Control<QLabel>(IDC_PASS_NUMBER)->text(), QStringLiteral("Pass Number: 0"));
-    auto* tabs = page.Control<QTabWidget>(IDC_TAB);
+    ASSERT_EQ(page.Control<CToolsTabCtrl>(IDC_TAB), &page.TabCtrl());
+    const QTabBar* tabs = page.TabCtrl().TabBar();
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("【FW Config】"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("【Calculate Edges】"));
@@ -212,6 +215,27 @@ TEST_F(ToolsPageTest, TheTemplatesHiddenControlsAreBuiltHiddenAndTheOthersShown)
     auto* versions = page.Control<QComboBox>(IDC_CHIP_VERSION_LIST);
     EXPECT_EQ(versions->count(), 5);
     EXPECT_EQ(versions->currentText(), QStringLiteral("A"));
+}
+
+TEST_F(ToolsPageTest, TheTabPagesFollowTheToolsPagesSizeAndKeepTheVisiblePage) {
+    CToolsDlg& page = open();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    CToolsTabCtrl& tabs = page.TabCtrl();
+    QTest::mouseClick(tabs.TabBar(), Qt::LeftButton, {}, tabs.TabBar()->tabRect(1).center());
+    ASSERT_EQ(tabs.CurrentPage(), 1u);
+    for (const QSize size : {QSize(1200, 900), QSize(700, 600)}) {
+        SCOPED_TRACE(size.width());
+        page.resize(size);
+        QCoreApplication::processEvents();
+        // The tab control fills the lower right quarter; its pages fill it below the tab items.
+        EXPECT_EQ(tabs.width(), size.width() / 2 - 16);
+        for (unsigned i = 0; i < tabs.PageCount(); ++i) {
+            EXPECT_EQ(tabs.Page(i)->isVisible(), i == 1) << i;
+            EXPECT_EQ(tabs.Page(i)->geometry().right(), tabs.width() - 2) << i;
+            EXPECT_EQ(tabs.Page(i)->geometry().bottom(), tabs.height() - 2) << i;
+        }
+    }
 }
 
 TEST_F(ToolsPageTest, TheStoredChipTypeIsChosenAtStart) {

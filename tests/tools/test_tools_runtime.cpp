@@ -50,6 +50,17 @@ TEST(ToolText, TheLeadingDecimalIntegerOfACount) {
     }
 }
 
+TEST(ToolText, TheLeadingDecimalNumberOfABox) {
+    const std::pair<const char*, double> rows[] = {
+        {"", 0.0},       {"abc", 0.0},     {"5", 5.0},   {"5mm", 5.0},   {" 2.5", 2.5},
+        {"+0.75", 0.75}, {"-1.5e1x", -15}, {"2e", 2.0},  {"3.e2", 300},  {".5", 0.5},
+        {".", 0.0},      {"-", 0.0},       {"1,5", 1.0}, {"1e999", 0.0}, {"0x10", 0.0},
+    };
+    for (const auto& [text, value] : rows) {
+        EXPECT_DOUBLE_EQ(LeadingDecimalNumber(QString::fromLatin1(text)), value) << '"' << text << '"';
+    }
+}
+
 TEST(ToolText, HowOftenARunRepeats) {
     const struct {
         bool multi;

@@ -10,6 +10,7 @@
 #include "tools/ToolText.h"
 #include "tools/ToolsDlgTemplate.h"
 #include "tools/runtime/RunLog.h"
+#include "tools/tabs/CToolsTabCtrl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +27,7 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QUrl>
-#include <QVBoxLayout>
 
 using namespace toolsdlg;
 
@@ -37,7 +36,7 @@ namespace {
 constexpr int kIcKR4x01 = 8;
 constexpr int kIcKR3674 = 9;
 constexpr const char* kChipVersions[] = {"A", "B", "C", "D", "E"};
-// The tab pages, in tab order (the pages themselves come with the tab control of their own).
+// The tab items, in the tab control's page order.
 constexpr const char* kTabTexts[] = {"【FW Config】", "【Calculate Edges】", "【TRI File】"};
 
 QWidget* makeControl(const ControlDef& def, QWidget* parent) {
@@ -66,7 +65,7 @@ QWidget* makeControl(const ControlDef& def, QWidget* parent) {
         case Kind::Progress:
             return new QProgressBar(parent);
         case Kind::Tab:
-            return new QTabWidget(parent);
+            break;  // the page's own tab control
     }
     return nullptr;
 }
@@ -91,9 +90,12 @@ QPoint quarterOrigin(Quarter quarter, const QSize& size) {
 
 CToolsDlg::CToolsDlg(const FlowRegistry& flows)
     : m_Image(std::make_unique<ImageBuffer>()),
+      m_pTabCtrl(new CToolsTabCtrl(this)),
       m_reporter(*this),
       m_flows(flows),
-      m_pWorker(std::make_unique<ToolWorker>(m_reporter, m_flows)) {}
+      m_pWorker(std::make_unique<ToolWorker>(m_reporter, m_flows)) {
+    m_pTabCtrl->hide();
+}
 
 CToolsDlg::~CToolsDlg() {
     // The worker answers to this page: it ends (its flow stopped, the link restored, any box of it
@@ -104,7 +106,7 @@ CToolsDlg::~CToolsDlg() {
 void CToolsDlg::BuildControls() {
     resize(kPageWidth, kPageHeight);
     for (const ControlDef& def : ToolsDlgControls()) {
-        QWidget* control = makeControl(def, this);
+        QWidget* control = def.kind == Kind::Tab ? m_pTabCtrl : makeControl(def, this);
         if (control == nullptr) {
             continue;
         }
@@ -117,7 +119,6 @@ void CToolsDlg::BuildControls() {
             m_controls.Add(def.id, control);
         }
     }
-    m_pTabCtrl = Control<QTabWidget>(IDC_TAB);
     auto* icType = Control<QComboBox>(IDC_IC_TYPE);
     for (const char* text : ChipTypeTexts()) {
         icType->addItem(QString::fromLatin1(text));
@@ -176,14 +177,10 @@ void CToolsDlg::OnInitDialog() {
     }
     versions->setCurrentIndex(0);
 
-    for (const char* text : kTabTexts) {
-        auto* page = new QWidget(m_pTabCtrl);
-        auto* layout = new QVBoxLayout(page);
-        auto* notice = new QLabel(QStringLiteral("This page is not available in this build."), page);
-        notice->setAlignment(Qt::AlignCenter);
-        layout->addWidget(notice);
-        m_pTabCtrl->addTab(page, QString::fromUtf8(text));
+    for (int i = 0; i < static_cast<int>(std::size(kTabTexts)); ++i) {
+        m_pTabCtrl->InsertItem(i, QString::fromUtf8(kTabTexts[i]));
     }
+    m_pTabCtrl->InitPages();
 
     m_pWorker->Start();
     LayOut();
@@ -191,6 +188,7 @@ void CToolsDlg::OnInitDialog() {
 
 void CToolsDlg::OnDestroy() {
     m_pWorker->Stop();
+    m_pTabCtrl->DestroyPages();
 }
 
 void CToolsDlg::OnPageActivate() {
@@ -220,6 +218,7 @@ void CToolsDlg::LayOut() {
             control->move(origin.x() + def->x, origin.y() + def->y);
         }
     }
+    m_pTabCtrl->LayoutPages();
 }
 
 void CToolsDlg::paintEvent(QPaintEvent* event) {

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-class QTabWidget;
+class CToolsTabCtrl;
 
 // The tools page (page 5, "Tools"): the operator picks a chip type and an operation, names a
 // firmware file and presses Start; the page loads the file into its image and posts the
@@ -56,6 +56,7 @@ public:
     void SetImageScrambler(std::function<std::optional<QByteArray>(const QString& binaryPath)> scramble);
 
     ToolWorker& Worker() { return *m_pWorker; }
+    CToolsTabCtrl& TabCtrl() const { return *m_pTabCtrl; }
 
     // ---- Handlers -------------------------------------------------------------------------------
     void OnStart();
@@ -104,8 +105,9 @@ private:
     ControlMap m_controls;
     // Every control with its place in the template, for the layout.
     std::vector<std::pair<QWidget*, const toolsdlg::ControlDef*>> m_placed;
-    QTabWidget* m_pTabCtrl = nullptr;
     std::unique_ptr<ImageBuffer> m_Image;
+    // Made with the page (and its tab pages with it); a child of the page.
+    CToolsTabCtrl* m_pTabCtrl;
     std::function<std::optional<QByteArray>(const QString&)> m_scramble;
     ToolsPageReporter m_reporter;
     const FlowRegistry& m_flows;

@@ -1,0 +1,37 @@
+#include "tools/tabs/ToolsTabPages.h"
+
+#include "tools/tabs/CToolsTabEdge.h"
+#include "tools/tabs/EdgePageTemplate.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+class ToolsTabPlaceholder : public CPageDlg {
+    Q_OBJECT
+protected:
+    void OnInitDialog() override {
+        auto* layout = new QVBoxLayout(this);
+        auto* notice = new QLabel(QStringLiteral("This page is not available in this build."), this);
+        notice->setObjectName(QStringLiteral("placeholderNotice"));
+        notice->setAlignment(Qt::AlignCenter);
+        layout->addWidget(notice);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<CPageDlg> MakeToolsTabPlaceholder() {
+    return std::make_unique<ToolsTabPlaceholder>();
+}
+
+std::array<ToolsTabPage, kToolsTabPageCount> ToolsTabPages() {
+    return {{
+        {190, MakeToolsTabPlaceholder},  // "FW Config": the flash configuration block editor
+        {edgepage::kTemplateId, [] { return std::make_unique<CToolsTabEdge>(); }},
+        {193, MakeToolsTabPlaceholder},  // "TRI File": the tester-vector converter
+    }};
+}
+
+#include "ToolsTabPages.moc"
