@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace toolstest {
 
 void ToolsSimTest::SetUp() {
@@ -45,6 +47,27 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray intelHex(const QByteArray& bytes) {
+    QByteArray text;
+    for (int at = 0; at < bytes.size(); at += 16) {
+        const int n = std::min(16, static_cast<int>(bytes.size()) - at);
+        QByteArray record;
+        record.append(static_cast<char>(n));
+        record.append(static_cast<char>((at >> 8) & 0xFF));
+        record.append(static_cast<char>(at & 0xFF));
+        record.append('\0');
+        record.append(bytes.mid(at, n));
+        unsigned sum = 0;
+        for (const char c : record) {
+            sum += static_cast<unsigned char>(c);
+        }
+        record.append(static_cast<char>((0x100 - (sum & 0xFF)) & 0xFF));
+        text += ":" + record.toHex().toUpper() + "\r\n";
+    }
+    text += ":00000001FF\r\n";
+    return text;
 }
 
 QByteArray countingBytes(int count) {

@@ -37,6 +37,8 @@ protected:
 
 QByteArray readFile(const QString& path);
 void writeFile(const QString& path, const QByteArray& bytes);
+// bytes as Intel HEX from address 0: records of 16 data bytes, CR LF line ends, the end record.
+QByteArray intelHex(const QByteArray& bytes);
 // count bytes 0, 1, 2, ... (modulo 251, so no 256-periodic pattern hides a misplaced block).
 QByteArray countingBytes(int count);
 

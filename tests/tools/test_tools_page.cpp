@@ -6,15 +6,19 @@
 #include "ToolsTestSupport.h"
 #include "WaitFor.h"
 
+#include "chip/ChipConstants.h"
 #include "core/LinkGate.h"
 #include "core/ProfileKeys.h"
 #include "hidbridge.h"
 #include "shell/FileDialog.h"
+#include "shell/HexToBin.h"
 #include "shell/MessageBox.h"
 #include "sim/FaultPlan.h"
 #include "tools/CToolsDlg.h"
 #include "tools/ToolOperation.h"
 #include "tools/ToolsDlgTemplate.h"
+#include "tools/filetools/FirmwareScrambler.h"
+#include "tools/filetools/ImageChecksum.h"
 #include "tools/runtime/RunLog.h"
 #include "tools/tabs/CToolsTabCtrl.h"
 
@@ -556,6 +560,148 @@ TEST_F(ToolsPageTest, TheTimingButtonsSetAndGetTheBridgesDelaysWhenTheLinkIsFree
     release = true;
     flow.join();
     EXPECT_EQ(board()->settings().i2cByteDelay, 25);
+}
+
+// ---- The firmware file tools ---------------------------------------------------------------------
+
+TEST_F(ToolsPageTest, TheFileToolButtonsRunTheirToolsWithThePagesBoxes) {
+    SetRomflatPath(QStringLiteral(ROMFLAT_PATH));
+    CToolsDlg& page = open();
+    const QString hex = file("fw.hex", intelHex(countingBytes(40)));
+    const QString bad = file("bad.hex", "not a HEX file\r\n");
+    const QString bin = file("plain.bin", countingBytes(100));
+    const QString a = file("A.hex", ":0200000012345A\r\n:00000001FF\r\n");
+    const QString b = file("B.hex", ":03000000020400F7\r\n:0480000005060708E2\r\n:00000001FF\r\n");
+    const QString zero = file("zero.bin", QByteArray::fromHex("0102035A5A"));
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, QString>> edits;
+        int button;
+        std::vector<std::string> boxes;
+        const char* output;  // a file the tool writes, or nullptr
+    } rows[] = {
+        {"Hex-->Bin",
+         {{IDC_HEX_FILE, hex}, {IDC_BIN_FILE, "before"}},
+         IDC_HEX_TO_BIN,
+         {"hex to bin OK!|OK"},
+         "fw.BIN"},
+        {"Hex-->Bin without a file",
+         {{IDC_HEX_FILE, ""}, {IDC_BIN_FILE, "before"}},
+         IDC_HEX_TO_BIN,
+         {"File does not exist!|Error"},
+         nullptr},
+        {"Hex-->Bin of no HEX",
+         {{IDC_HEX_FILE, bad}, {IDC_BIN_FILE, "before"}},
+         IDC_HEX_TO_BIN,
+         {"hex to bin Error!|Error"},
+         nullptr},
+        {"Encryption",
+         {{IDC_BIN_FILE, bin}},
+         IDC_SCRAMBLE,
+         {"Completed, to save data?|Information"},
+         "saved.bin"},
+        {"Encryption without a file",
+         {{IDC_BIN_FILE, ""}},
+         IDC_SCRAMBLE,
+         {"File does not exist!|Error"},
+         nullptr},
+        {"HEX merge",
+         {{IDC_MERGE_FILE_A, a}, {IDC_MERGE_FILE_B, b}},
+         IDC_MERGE,
+         {"The success of the merger document!|OK"},
+         "NewA.hex"},
+        {"main and boot merge",
+         {{IDC_MAIN_HEX_FILE, hex}, {IDC_BOOT_HEX_FILE, hex}},
+         IDC_MERGE_MAIN_BOOT,
+         {},
+         "saved.bin"},
+        {"main and boot merge without a file",
+         {{IDC_MAIN_HEX_FILE, ""}, {IDC_BOOT_HEX_FILE, hex}},
+         IDC_MERGE_MAIN_BOOT,
+         {"Please input file!|Tools"},
+         nullptr},
+        {"Checksum", {{IDC_FIRMWARE_FILE, zero}}, IDC_CHECKSUM, {"File Checksum: 0x00|Checksum"}, nullptr},
+        {"Checksum without a file",
+         {{IDC_FIRMWARE_FILE, ""}},
+         IDC_CHECKSUM,
+         {"Please input a file!|Warning"},
+         nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(dir_.filePath("saved.bin"));
+        QFile::remove(dir_.filePath("fw.BIN"));
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.clear();
+        }
+        fileRequests_.clear();
+        boxAnswer_ = [](const MessageBoxRequest&) { return QMessageBox::Yes; };
+        fileAnswer_ = dir_.filePath("saved.bin");
+        for (const auto& [id, value] : row.edits) {
+            setText(id, value);
+        }
+        click(row.button);
+        EXPECT_EQ(boxes(), row.boxes);
+        if (row.output != nullptr) {
+            EXPECT_TRUE(QFileInfo(dir_.filePath(QString::fromLatin1(row.output))).isFile());
+        }
+        if (row.button == IDC_HEX_TO_BIN) {
+            EXPECT_EQ(text(IDC_BIN_FILE), row.output ? dir_.filePath("fw.BIN") : QStringLiteral("before"));
+        }
+        if (!fileRequests_.empty()) {
+            const FileDialogRequest& r = fileRequests_.back();
+            EXPECT_EQ(r.kind, FileDialogRequest::Kind::Save);
+            EXPECT_EQ(r.filter, QStringLiteral("Binary files (*.bin)|*.bin||"));
+            EXPECT_EQ(r.defaultExtension, QStringLiteral("bin"));
+            EXPECT_TRUE(r.overwritePrompt);
+            EXPECT_EQ(r.parent, &page);
+        }
+    }
+    EXPECT_EQ(page.Image().length, 5u) << "Checksum loaded the file as the page's image";
+    SetRomflatPath(QString());
+}
+
+TEST_F(ToolsPageTest, EncryptionTickedLoadsTheScrambledImage) {
+    SetRomflatPath(QStringLiteral(ROMFLAT_PATH));
+    CToolsDlg& page = open();
+    page.Control<QCheckBox>(IDC_ENCRYPTION)->setChecked(true);
+    QByteArray expected = countingBytes(9000);
+    ScrambleImage(std::span(reinterpret_cast<std::uint8_t*>(expected.data()), 9000), chip::kScramblerSeed);
+    const struct {
+        const char* name;
+        QString path;
+        std::vector<std::string> boxes;
+        std::uint32_t length;
+    } rows[] = {
+        {"a binary", file("fw.bin", countingBytes(9000)), {"File Checksum: 0x%1|Checksum"}, 9000},
+        {"a HEX file", file("fw.hex", intelHex(countingBytes(9000))), {"File Checksum: 0x%1|Checksum"}, 9000},
+        {"65,537 bytes",
+         file("big.bin", countingBytes(65537)),
+         {"The file size is too large!|Error", "Encrypted file failed.|Error"},
+         9000},
+    };
+    const QString sum = QString::asprintf(
+        "%02x", XorChecksum(std::span(reinterpret_cast<const std::uint8_t*>(expected.constData()), 9000)));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.clear();
+        }
+        setText(IDC_FIRMWARE_FILE, row.path);
+        click(IDC_CHECKSUM);
+        std::vector<std::string> want;
+        for (const std::string& box : row.boxes) {
+            want.push_back(QString::fromStdString(box).arg(sum).toStdString());
+        }
+        EXPECT_EQ(boxes(), want);
+        ASSERT_EQ(page.Image().length, row.length);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(page.Image().data.data()), 9000), expected);
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), (QStringList{"big.bin", "fw.bin", "fw.hex"}))
+        << "nothing appears beside the files";
+    SetRomflatPath(QString());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/CToolsDlg.h"
 
+#include "chip/ChipConstants.h"
 #include "core/LinkGate.h"
 #include "core/ProfileKeys.h"
 #include "hidbridge.h"
@@ -9,6 +10,7 @@
 #include "tools/ChipSelection.h"
 #include "tools/ToolText.h"
 #include "tools/ToolsDlgTemplate.h"
+#include "tools/filetools/ScrambleFile.h"
 #include "tools/runtime/RunLog.h"
 #include "tools/tabs/CToolsTabCtrl.h"
 
@@ -90,11 +92,15 @@ QPoint quarterOrigin(Quarter quarter, const QSize& size) {
 
 CToolsDlg::CToolsDlg(const FlowRegistry& flows)
     : m_Image(std::make_unique<ImageBuffer>()),
+      m_nScrambleSeed(chip::kScramblerSeed),
       m_pTabCtrl(new CToolsTabCtrl(this)),
       m_reporter(*this),
       m_flows(flows),
       m_pWorker(std::make_unique<ToolWorker>(m_reporter, m_flows)) {
     m_pTabCtrl->hide();
+    m_scramble = [this](const QString& binaryPath) {
+        return ScrambledImageOf(binaryPath, m_nScrambleSeed, Prompts());
+    };
 }
 
 CToolsDlg::~CToolsDlg() {
@@ -137,6 +143,11 @@ void CToolsDlg::ConnectHandlers() {
     onClick(IDC_BROWSE_FIRMWARE, &CToolsDlg::OnBrowseFirmware);
     onClick(IDC_BROWSE_MAIN_HEX, &CToolsDlg::OnBrowseMainHex);
     onClick(IDC_BROWSE_BOOT_HEX, &CToolsDlg::OnBrowseBootHex);
+    onClick(IDC_HEX_TO_BIN, &CToolsDlg::OnHexToBin);
+    onClick(IDC_SCRAMBLE, &CToolsDlg::OnScramble);
+    onClick(IDC_MERGE, &CToolsDlg::MergeHexFiles);
+    onClick(IDC_MERGE_MAIN_BOOT, &CToolsDlg::MergeMainBootImage);
+    onClick(IDC_CHECKSUM, &CToolsDlg::OnChecksum);
     onClick(IDC_START, &CToolsDlg::OnStart);
     onClick(IDC_MULTI_OPERATIONS, &CToolsDlg::OnMultiOperations);
     onClick(IDC_UPDATE_BRIDGE_FW, &CToolsDlg::OnUpdateBridgeFw);

@@ -8,12 +8,14 @@
 #include "tools/ToolFlows.h"
 #include "tools/ToolsDlgTemplate.h"
 #include "tools/ToolsPageReporter.h"
+#include "tools/filetools/FileToolPrompts.h"
 #include "tools/runtime/OptionSnapshot.h"
 #include "tools/runtime/ToolWorker.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,14 +53,20 @@ public:
     // What a flow reads of the page now (GUI thread).
     OptionSnapshot ReadOptionSnapshot() const;
 
-    // The file stage's scrambler; unset until the firmware file tools provide it (an image to
-    // scramble then fails with "Encrypted file failed.").
+    // The file stage's scrambler: the page's own (from m_nScrambleSeed) unless replaced; an empty
+    // one makes an image to scramble fail with "Encrypted file failed.".
     void SetImageScrambler(std::function<std::optional<QByteArray>(const QString& binaryPath)> scramble);
 
     ToolWorker& Worker() { return *m_pWorker; }
     CToolsTabCtrl& TabCtrl() const { return *m_pTabCtrl; }
 
     // ---- Handlers -------------------------------------------------------------------------------
+    // The firmware file tools.
+    void OnHexToBin();
+    void OnScramble();
+    void MergeHexFiles();
+    void MergeMainBootImage();
+    void OnChecksum();
     void OnStart();
     void OnIcTypeChange();
     void OnOperationChange();
@@ -101,11 +109,15 @@ private:
     int IcIndex() const;
     int OperationIndex() const;
     void SelectOperationQuietly(int index);
+    // The file tools' boxes and save dialog, owned by the page.
+    FileToolPrompts Prompts();
 
     ControlMap m_controls;
     // Every control with its place in the template, for the layout.
     std::vector<std::pair<QWidget*, const toolsdlg::ControlDef*>> m_placed;
     std::unique_ptr<ImageBuffer> m_Image;
+    // The scrambler's start state, for the "Encryption" button and the file stage alike.
+    const std::uint32_t m_nScrambleSeed;
     // Made with the page (and its tab pages with it); a child of the page.
     CToolsTabCtrl* m_pTabCtrl;
     std::function<std::optional<QByteArray>(const QString&)> m_scramble;

@@ -59,6 +59,18 @@ inline constexpr std::array<std::uint8_t, 2> kOtpEntryPattern{0x3E, 0xE3};
 // Written in this order to a debug-mode chip's special function registers to allow flash writes.
 inline constexpr std::array<std::uint8_t, 3> kSfrKey{0x96, 0x69, 0xA5};
 
+// The firmware scrambler: a 17-bit shift register started from kScramblerSeed for every image;
+// each step feeds the XOR of bits kScramblerTapA and kScramblerTapB of the register back into bit
+// 16 as it shifts right. Every scrambled file depends on these values, so they never change once
+// images are out; chips that take scrambled images expect their own, which a build for real chips
+// carries here.
+inline constexpr std::uint32_t kScramblerSeed = 0x1B3A5;
+inline constexpr unsigned kScramblerTapA = 0;
+inline constexpr unsigned kScramblerTapB = 3;
+inline constexpr std::uint32_t kScramblerMask = 0x1FFFF;  // the register's 17 bits
+// Only the first bytes of an image are scrambled (offsets 0 to 8,190); the rest stays as it is.
+inline constexpr std::size_t kScrambledBytes = 8191;
+
 // Work-mode registers that take the reset key, by chip family.
 inline constexpr std::uint8_t kResetRegister = 0x3C;    // the work mode register itself
 inline constexpr std::uint8_t kResetRegisterFC = 0xFC;  // 0x7906 chips and the plain register maps
