@@ -34,6 +34,7 @@ void BootFlowTest::ChipOf(const std::string& family, const toolstest::LinkStart&
     b->attachI2c(chip::rom::kFlashModeAddress, target_->flashModePort());
     OpenBoard(link);
     target_->clearFrames();
+    b->clearPinLog();
     clock_.clearDelays();
     reporter_.Clear();
 }
@@ -100,6 +101,13 @@ int BootFlowTest::FramesStartingWith(const Bytes& head, bool skipPrefix) const {
         }
     }
     return n;
+}
+
+int BootFlowTest::PowerOffs() const {
+    const auto log = board()->pinLog();
+    return static_cast<int>(std::ranges::count_if(log, [](const sim::PinChange& c) {
+        return c.command == sim::PinChange::Command::Power && !c.power;
+    }));
 }
 
 Bytes Sample(std::size_t count, std::uint8_t seed) {

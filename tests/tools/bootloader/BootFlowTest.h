@@ -60,6 +60,8 @@ protected:
     // skipPrefix).
     int FramesStartingWith(const Bytes& head, bool skipPrefix = true) const;
     std::vector<sim::BusFrame> Frames() const { return target_->frames(); }
+    // How often the board switched the panel supply off.
+    int PowerOffs() const;
 
     std::shared_ptr<sim::FramedChip> target_;
     toolstest::RecordingReporter reporter_;
