@@ -30,12 +30,15 @@ constexpr std::array kFamilies{
     // Boot loader 0x7901, kept after the reset key alone.
     Family{"KR3x05", [] { return family(0x7901); }},
     // An XMODEM ROM loader behind the entry pattern after a pin reset, and a boot loader 0x7902
-    // that the reset key alone starts (the register handshake and the soft reset reach it).
+    // that the reset key alone starts (the register handshake and the soft reset reach it). Its
+    // ROM listens from the moment the reset line is released: the download's last entry sends the
+    // pattern without a wait.
     Family{"KR3x07",
            [] {
                RomConfig c = family(0x7902);
                c.loader = RomConfig::Loader::XmodemRom;
                c.keepsLoaderAfterResetKey = true;
+               c.windowOpenMs = 0;
                return c;
            }},
     // Boot loader 0x7903 and flash mode at chip::rom::kFlashModeAddress: the default chip.
