@@ -24,6 +24,7 @@ void BootFlowTest::TearDown() {
 
 void BootFlowTest::ChipOf(const std::string& family, const toolstest::LinkStart& link) {
     auto b = board();
+    b->faults().clear();
     b->detachI2c(0x70);
     target_ = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
     const auto config = sim::RomConfig::forFamily(family);
