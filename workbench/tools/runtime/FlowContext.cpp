@@ -9,7 +9,9 @@ bool FlowContext::Delay(std::int64_t ms) {
     if (Stopped()) {
         return false;
     }
-    return platform::delayMs(ms, m_setup.stop);
+    // A stop that came while the wait ran ends it as false on any clock (a virtual clock may have
+    // moved past the whole wait at once).
+    return platform::delayMs(ms, m_setup.stop) && !Stopped();
 }
 
 bool FlowContext::LogsBoxes() const {

@@ -42,7 +42,7 @@ public:
 
     // ---- Time -------------------------------------------------------------------------------
     // Waits ms milliseconds on the process clock (virtual in tests); a wait of zero or less is
-    // skipped. False when the flow was told to stop first (or before).
+    // skipped. False when the flow was told to stop before the wait ended.
     bool Delay(std::int64_t ms);
     bool Stopped() const { return m_setup.stop.stop_requested(); }
     std::stop_token StopToken() const { return m_setup.stop; }
