@@ -349,10 +349,14 @@ CommStatus CComm::DebugSfrSequenceA() {
     if (st != kOk) {
         return st;
     }
-    sfrWrites(*this, {{0xF2, 0x04}});
+    // The information area is erased by the second write; a first write the chip refused leaves
+    // it as it was, and says so.
+    const CommStatus first = sfrWrites(*this, {{0xF2, 0x04}});
+    if (first != kOk) {
+        return first;
+    }
     platform::delayMs(kSequenceAWaitMs);
-    sfrWrites(*this, {{dbg::kFlashSelectSfr, dbg::kFlashSelectInfo}});
-    return kOk;
+    return sfrWrites(*this, {{dbg::kFlashSelectSfr, dbg::kFlashSelectInfo}});
 }
 
 CommStatus CComm::PrepareFlashMode(bool kind) {
