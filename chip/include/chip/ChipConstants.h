@@ -114,6 +114,8 @@ inline constexpr std::uint8_t kFlashModeAddress = 0x6A;
 // Debug monitor commands: a command byte and its complement, then the operands. Addresses go high
 // byte first; bit 7 of the high byte selects the information area where a command serves both.
 namespace debug {
+// The I2C slave address the firmware tools talk to a chip in debug mode at.
+inline constexpr std::uint8_t kMonitorAddress = 0x70;
 inline constexpr std::uint8_t kReadFlash = 0x02;
 inline constexpr std::uint8_t kWriteFlash = 0x03;
 inline constexpr std::uint8_t kReadPram = 0x04;
