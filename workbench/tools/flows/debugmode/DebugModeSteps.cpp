@@ -25,13 +25,13 @@ Place PlaceInArea(std::uint32_t offset, bool main) {
     return {static_cast<std::uint16_t>(offset), main};
 }
 
-CommStatus EnterDebugMode(FlowContext& ctx, LinkSession::LeaveFrom leaveFrom, bool oldProtocol) {
-    LinkSession& link = ctx.Link();
-    link.SwitchToI2c(chip::debug::kMonitorAddress, leaveFrom, kDebugI2cClock);
-    if (link.Comm() == nullptr) {
-        return comm_status::kNoDevice;
-    }
-    return link.Comm()->EnterDebugMode(oldProtocol);
+void SwitchToDebugMonitor(FlowContext& ctx, LinkSession::LeaveFrom leaveFrom) {
+    ctx.Link().SwitchToI2c(chip::debug::kMonitorAddress, leaveFrom, kDebugI2cClock);
+}
+
+CommStatus EnterDebugMode(FlowContext& ctx, bool oldProtocol) {
+    CComm* comm = ctx.Link().Comm();
+    return comm != nullptr ? comm->EnterDebugMode(oldProtocol) : comm_status::kNoDevice;
 }
 
 CommStatus ResetFrame0A(FlowContext& ctx) {

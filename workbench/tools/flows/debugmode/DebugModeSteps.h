@@ -31,11 +31,12 @@ Place PlaceWithInformationTail(std::uint32_t offset, bool main);
 // The same address in the chosen area.
 Place PlaceInArea(std::uint32_t offset, bool main);
 
-// Switches the flow's link to I2C at the debug monitor's address (leaving the interfaces that
-// leaveFrom names, at clock index 2) and enters debug mode, through the reset pins when "Old
-// Protocol" was ticked, else through the board's debug-mode command. The entry's status; 9 without
-// a device.
-CommStatus EnterDebugMode(FlowContext& ctx, LinkSession::LeaveFrom leaveFrom, bool oldProtocol);
+// Switches the flow's link to I2C at the debug monitor's address, leaving the interfaces that
+// leaveFrom names (at clock index 2); the link session puts it back.
+void SwitchToDebugMonitor(FlowContext& ctx, LinkSession::LeaveFrom leaveFrom);
+// Enters debug mode through the reset pins when "Old Protocol" was ticked, else through the board's
+// debug-mode command. The entry's status; 9 without a device.
+CommStatus EnterDebugMode(FlowContext& ctx, bool oldProtocol);
 
 // The debug monitor's system reset 0x0A 0xF5 (9 without a device).
 CommStatus ResetFrame0A(FlowContext& ctx);

@@ -13,7 +13,8 @@ void RunDebugReader(FlowContext& ctx, const DebugReader& r) {
     const std::uint32_t size = main ? r.mainSize : r.infoSize;
     const EndSteps end{false, r.releasePins};
 
-    if (EnterDebugMode(ctx, r.leaveFrom, atStart.oldProtocol) != kOk) {
+    SwitchToDebugMonitor(ctx, r.leaveFrom);
+    if (EnterDebugMode(ctx, atStart.oldProtocol) != kOk) {
         RunEndSteps(ctx, EndSteps{});
         ctx.Message(EnterDebugModeFailedBox(), r.enterFailedLog);
         return;

@@ -30,11 +30,12 @@ void RunDebugWriter(FlowContext& ctx, const DebugWriter& w) {
     LinkSession& link = ctx.Link();
     EndSteps end;
 
+    SwitchToDebugMonitor(ctx, w.leaveFrom);
     if (w.progressBeforeEntry) {
         ShowProgress(ctx, length);
         ctx.Status(QStringLiteral("Enter Debug Mode..."));
     }
-    if (EnterDebugMode(ctx, w.leaveFrom, atStart.oldProtocol) != kOk) {
+    if (EnterDebugMode(ctx, atStart.oldProtocol) != kOk) {
         RunEndSteps(ctx, end);
         ctx.Message(w.enterFailed, w.enterFailedLog);
         return;

@@ -26,7 +26,7 @@ struct DebugWriter {
     LinkSession::LeaveFrom leaveFrom = LinkSession::LeaveFrom::SpiOnly;
     // An odd image gets a 0xFF after it and its length raised by one, in the run's image.
     bool padOddLength = false;
-    // The progress bar and "Enter Debug Mode..." come before the entry.
+    // The progress bar and "Enter Debug Mode..." come right after the link switch, before the entry.
     bool progressBeforeEntry = false;
     FlowBox enterFailed;
     QString enterFailedLog;        // the log line in place of enterFailed
