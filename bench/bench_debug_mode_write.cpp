@@ -45,7 +45,10 @@ public:
             m_waitsMs += ms;
         }
         const double cpu = processCpuMs();
+        const auto start = std::chrono::steady_clock::now();
         const bool whole = m_real.delayMs(ms, stop);
+        m_sleptMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         m_cpuInWaitsMs += processCpuMs() - cpu;
         return whole;
     }
@@ -56,14 +59,17 @@ public:
     }
     void reset() {
         m_waitsMs = 0;
+        m_sleptMs = 0;
         m_cpuInWaitsMs = 0;
     }
     std::int64_t waitsMs() const { return m_waitsMs; }
+    double sleptMs() const { return m_sleptMs; }
     double cpuInWaitsMs() const { return m_cpuInWaitsMs; }
 
 private:
     platform::RealClock m_real;
     std::int64_t m_waitsMs = 0;
+    double m_sleptMs = 0;
     double m_cpuInWaitsMs = 0;
 };
 
@@ -131,6 +137,7 @@ void BM_DebugModeWrite32K(benchmark::State& state) {
     double cpuMs = 0;
     double cpuInWaitsMs = 0;
     std::int64_t waitsMs = 0;
+    double sleptMs = 0;
     std::size_t reports = 0;
     for (auto _ : state) {
         ImageBuffer image;
@@ -159,6 +166,7 @@ void BM_DebugModeWrite32K(benchmark::State& state) {
             break;
         }
         waitsMs += clock.waitsMs();
+        sleptMs += clock.sleptMs();
         cpuInWaitsMs += clock.cpuInWaitsMs();
         reports += board->log().count(sim::LogEntry::Kind::Request);
     }
@@ -169,6 +177,10 @@ void BM_DebugModeWrite32K(benchmark::State& state) {
     state.counters["modelled_ms"] = modelled;
     state.counters["wall_ms"] = wallMs / n;
     state.counters["wall_over_modelled"] = wallMs / n / modelled;
+    // Where the time went: the waits as they ran, and the rest, the bus, per report (the board's 1 ms
+    // and the host's own turn around it, which the machine's load stretches).
+    state.counters["waits_ran_ms"] = sleptMs / n;
+    state.counters["bus_ms_per_report"] = (wallMs - sleptMs) / static_cast<double>(reports);
     state.counters["cpu_ms"] = cpuMs / n;
     state.counters["cpu_in_waits_ms"] = cpuInWaitsMs / n;
     board->setReportLatencyMs(0);
