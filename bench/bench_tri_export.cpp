@@ -107,12 +107,18 @@ void Export(benchmark::State& state, bool toFile) {
         TriResult result;
         if (toFile) {
             FileSink file(TheWorkspace().output());
+            if (!file.Open().ok()) {
+                state.SkipWithError("creating the file failed");
+                break;
+            }
             result = ConvertTri(job, file);
-            if (!file.Close()) {
+            if (result.outcome == TriOutcome::Completed && !file.Commit().ok()) {
                 state.SkipWithError("writing the file failed");
                 break;
             }
-            bytes = fs::file_size(TheWorkspace().output());
+            if (result.outcome == TriOutcome::Completed) {
+                bytes = fs::file_size(TheWorkspace().output());
+            }
         } else {
             CountingSink sink;
             result = ConvertTri(job, sink);

@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "FileSizeLimit.h"
 #include "TriTestSupport.h"
 
 #include "fwbuild/vectors/TriTemplates.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -81,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Images, TriRefusal, testing::ValuesIn(kRefusals),
 
 // ---- Templates that cannot be read ---------------------------------------------------------------
 
-enum class Damage { Missing, Folder };
+enum class Damage { Missing, Folder, Fifo };
 
 struct TemplateFailureRow {
     const char* name;
@@ -105,6 +110,12 @@ const std::vector<TemplateFailureRow> kTemplateFailures = {
      Damage::Folder,
      "Read data failed!",
      false},
+    {"slave_is_a_fifo_never_opened",
+     {TriChip::KR3854, R, App},
+     "KR3854/firmware_read_slave.txt",
+     Damage::Fifo,
+     "Read data failed!",
+     true},
     {"slave_missing",
      {TriChip::KR3854, R, Boot},
      "KR3854/bootload_read_slave.txt",
@@ -123,6 +134,9 @@ TEST_P(TriTemplateFailure, EndsWithItsMessage) {
     fs::remove_all(templates / row.file);
     if (row.damage == Damage::Folder) {
         fs::create_directory(templates / row.file);
+    }
+    if (row.damage == Damage::Fifo) {
+        ASSERT_EQ(::mkfifo((templates / row.file).c_str(), 0600), 0);
     }
 
     StringSink sink;
@@ -316,43 +330,99 @@ INSTANTIATE_TEST_SUITE_P(Groups, TriProgress,
 
 // ---- The file sink -------------------------------------------------------------------------------
 
+// The names in folder, the hidden ones (temporary files) included.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(TriFileSink, FileHoldsExactlyTheBytesOfTheConversion) {
     TempFolder folder;
     const fs::path out = folder.path() / "out.tri";
-    WriteBytes(out, std::string(2000000, 'x'));  // an older, longer file is emptied first
+    WriteBytes(out, std::string(2000000, 'x'));  // an older, longer file is replaced whole
     const TriCase tri{TriChip::KR3704, R, App};
     const std::vector<std::uint8_t> image = TestImage(300);
 
     StringSink expected;
     ASSERT_EQ(ConvertTri(MakeJob(tri, image), expected).outcome, TriOutcome::Completed);
     FileSink file(out);
-    ASSERT_TRUE(file.IsOpen());
+    ASSERT_TRUE(file.Open().ok());
     ASSERT_EQ(ConvertTri(MakeJob(tri, image), file).outcome, TriOutcome::Completed);
-    ASSERT_TRUE(file.Close());
+    EXPECT_EQ(ReadBytes(out), std::string(2000000, 'x')) << "the older file stays until the commit";
+    ASSERT_TRUE(file.Commit().ok());
     EXPECT_TRUE(ReadBytes(out) == expected.text);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.tri"});
+}
+
+TEST(TriFileSink, UncommittedFileLeavesTheOlderOneAndNoPartialFile) {
+    TempFolder folder;
+    const fs::path out = folder.path() / "out.tri";
+    WriteBytes(out, "older vectors");
+    {
+        FileSink file(out);
+        ASSERT_TRUE(file.Open().ok());
+        EXPECT_EQ(ConvertTri(MakeJob({TriChip::KR3404, W, App}, TestImage(50)), file).outcome,
+                  TriOutcome::Completed);
+        EXPECT_EQ(Names(folder.path()).size(), 2U) << "the new file is written beside the old one";
+    }
+    EXPECT_EQ(ReadBytes(out), "older vectors");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.tri"});
 }
 
 TEST(TriFileSink, UnwritablePlaceEndsWithWriteDataFailed) {
     TempFolder folder;
     FileSink file(folder.path() / "no-such-folder" / "out.tri");
-    EXPECT_FALSE(file.IsOpen());
+    const platform::FileWriteStatus open = file.Open();
+    EXPECT_EQ(open.error, platform::FileWriteError::CreateFailed);
+    EXPECT_EQ(open.systemError, ENOENT);
     const TriResult result = ConvertTri(MakeJob({TriChip::KR3404, W, Boot}, TestImage(5)), file);
     EXPECT_EQ(result.outcome, TriOutcome::Failed);
     EXPECT_EQ(result.message, (TriMessage{"Write data failed!", "error"}));
-    EXPECT_FALSE(file.Close());
-    EXPECT_EQ(file.Error(), ENOENT);
+    EXPECT_FALSE(file.Commit().ok());
+    EXPECT_EQ(file.Status().error, platform::FileWriteError::CreateFailed);
 }
 
-TEST(TriFileSink, FullDeviceEndsWithWriteDataFailed) {
-    if (!fs::exists("/dev/full")) {
-        GTEST_SKIP() << "no /dev/full";
+TEST(TriFileSink, WriteErrorEndsWithWriteDataFailedAndNoFile) {
+    TempFolder folder;
+    const fs::path out = folder.path() / "out.tri";
+    WriteBytes(out, "older vectors");
+    FileSink file(out);
+    ASSERT_TRUE(file.Open().ok());
+    TriResult result;
+    {
+        const testsupport::FileSizeLimit limit(100000);
+        ASSERT_TRUE(limit.ok());
+        result = ConvertTri(MakeJob({TriChip::KR3854, W, App}, TestImage(5000)), file);
     }
-    FileSink file("/dev/full");
-    ASSERT_TRUE(file.IsOpen());
-    const TriResult result = ConvertTri(MakeJob({TriChip::KR3854, W, App}, TestImage(5000)), file);
     EXPECT_EQ(result.outcome, TriOutcome::Failed);
     EXPECT_EQ(result.message, (TriMessage{"Write data failed!", "error"}));
-    EXPECT_EQ(file.Error(), ENOSPC);
+    EXPECT_EQ(file.Status().error, platform::FileWriteError::WriteFailed);
+    EXPECT_EQ(file.Status().systemError, EFBIG);
+    EXPECT_FALSE(file.Commit().ok());
+    EXPECT_EQ(ReadBytes(out), "older vectors");
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"out.tri"});
+}
+
+// A FIFO or a device in the file's place is refused before it is opened: it would block the writer
+// or swallow the vectors.
+TEST(TriFileSink, NoRegularFileIsRefusedUntouched) {
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "pipe.tri";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& place : {fifo, fs::path("/dev/null"), folder.path()}) {
+        SCOPED_TRACE(place.string());
+        FileSink file(place);
+        EXPECT_EQ(file.Open().error, platform::FileWriteError::NotRegularFile);
+        const TriResult result = ConvertTri(MakeJob({TriChip::KR3854, W, App}, TestImage(5)), file);
+        EXPECT_EQ(result.outcome, TriOutcome::Failed);
+        EXPECT_EQ(result.message, (TriMessage{"Write data failed!", "error"}));
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"pipe.tri"});
 }
 
 }  // namespace

@@ -10,8 +10,10 @@ namespace {
 
 class ReadOnlyFile {
 public:
+    // Without blocking: a FIFO put in a template's place would otherwise hold the open until a
+    // writer comes. (Reads of a regular file do not care.)
     explicit ReadOnlyFile(const std::filesystem::path& path)
-        : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+        : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {}
     ~ReadOnlyFile() {
         if (m_fd >= 0) {
             ::close(m_fd);
@@ -38,12 +40,20 @@ std::filesystem::path TriTemplatePath(const std::filesystem::path& templateFolde
 }
 
 TriTemplateCopy CopyTriTemplate(const std::filesystem::path& path, TriVectorFile& file) {
+    struct stat status {};
+    // Only a regular file holds a template; anything else (a folder, FIFO, device) is never opened,
+    // since opening some devices already does something. Looked at again on what was opened, in
+    // case the name changed in between.
+    if (::stat(path.c_str(), &status) != 0) {
+        return TriTemplateCopy::OpenFailed;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return TriTemplateCopy::ReadFailed;
+    }
     const ReadOnlyFile in(path);
     if (in.fd() < 0) {
         return TriTemplateCopy::OpenFailed;
     }
-    struct stat status {};
-    // A folder opens like a file here but holds no template.
     if (::fstat(in.fd(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return TriTemplateCopy::ReadFailed;
     }

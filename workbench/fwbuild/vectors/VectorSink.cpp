@@ -1,46 +1,27 @@
 #include "fwbuild/vectors/VectorSink.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
+#include <utility>
 
-FileSink::FileSink(const std::filesystem::path& path) {
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (m_fd < 0) {
-        m_error = errno;
-    }
-}
+FileSink::FileSink(std::filesystem::path path) : m_file(std::move(path)) {}
 
-FileSink::~FileSink() {
-    Close();
+platform::FileWriteStatus FileSink::Open() {
+    m_status = m_file.open();
+    return m_status;
 }
 
 bool FileSink::Write(std::span<const char> bytes) {
-    if (m_fd < 0 || m_error != 0) {
+    if (!m_status.ok()) {
         return false;
     }
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            m_error = errno;
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
+    m_status = m_file.write(std::string_view(bytes.data(), bytes.size()));
+    return m_status.ok();
 }
 
-bool FileSink::Close() {
-    if (m_fd < 0) {
-        return false;
+platform::FileWriteStatus FileSink::Commit() {
+    if (!m_status.ok()) {
+        m_file.discard();
+        return m_status;
     }
-    // The descriptor is gone after close() whatever it answers, so it is never retried.
-    if (::close(m_fd) != 0 && m_error == 0) {
-        m_error = errno;
-    }
-    m_fd = -1;
-    return m_error == 0;
+    m_status = m_file.commit();
+    return m_status;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AtomicFile.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -29,24 +31,33 @@ private:
     std::uint64_t m_bytes = 0;
 };
 
-// Writes the bytes as they are (no text mode, no character conversion) to a file that it creates,
-// or empties when it exists.
+// Writes the bytes as they are (no text mode, no character conversion) to a temporary file beside
+// the destination, which takes the destination's place only on Commit: a conversion that stops or
+// fails leaves no partial vector file (one would look complete to a tester) and an older file as it
+// was. A destination that exists and is no regular file (a folder, FIFO, device) is refused before
+// anything is written, so it is never opened and cannot block the writer.
 class FileSink final : public VectorSink {
 public:
-    explicit FileSink(const std::filesystem::path& path);
-    ~FileSink() override;
+    explicit FileSink(std::filesystem::path path);
+    // Discards what was not committed.
+    ~FileSink() override = default;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0; }
+    // Checks the destination and makes the temporary file.
+    platform::FileWriteStatus Open();
+    // False once anything failed (or before a successful Open).
     bool Write(std::span<const char> bytes) override;
+    // Puts the file in place. Not ok when it never opened, a write failed or the rename failed;
+    // the destination then stays as it was. The sink is done afterwards.
+    platform::FileWriteStatus Commit();
+    // Drops what was written; the destination stays as it was.
+    void Discard() { m_file.discard(); }
 
-    // Closes the file. False when it never opened, a write failed or closing failed; Error() then
-    // gives the system's error number.
-    bool Close();
-    int Error() const { return m_error; }
+    // The first failure, or ok.
+    platform::FileWriteStatus Status() const { return m_status; }
 
 private:
-    int m_fd = -1;
-    int m_error = 0;
+    platform::AtomicFile m_file;
+    platform::FileWriteStatus m_status{platform::FileWriteError::NotOpen, 0};
 };
