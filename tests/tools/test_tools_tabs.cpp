@@ -2,6 +2,7 @@
 // control and the calculator page as the operator uses them.
 
 #include "core/Records.h"
+#include "fwbuild/tri/CToolsTabTri.h"
 #include "shell/MessageBox.h"
 #include "tools/tabs/CToolsTabCtrl.h"
 #include "tools/tabs/CToolsTabEdge.h"
@@ -166,6 +167,7 @@ TEST_F(ToolsTabsTest, ThePagesAreCreatedFromTheirTemplatesWithTheFirstShown) {
         EXPECT_EQ(tabs_->Page(i)->parentWidget(), tabs_) << i;
     }
     EXPECT_NE(dynamic_cast<CToolsTabEdge*>(tabs_->Page(1)), nullptr);
+    EXPECT_NE(dynamic_cast<CToolsTabTri*>(tabs_->Page(2)), nullptr);
     EXPECT_EQ(tabs_->CurrentPage(), 0u);
     EXPECT_EQ(visible(), (std::vector<bool>{true, false, false}));
     // Every page fills the area below the tab items.
@@ -175,12 +177,10 @@ TEST_F(ToolsTabsTest, ThePagesAreCreatedFromTheirTemplatesWithTheFirstShown) {
                   QRect(item0.left(), item0.bottom() + 1, 480 - item0.left() - 1, 380 - item0.bottom() - 2))
             << i;
     }
-    // The pages that are not part of this build say so.
-    for (const unsigned i : {0u, 2u}) {
-        const auto* notice = tabs_->Page(i)->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
-        ASSERT_NE(notice, nullptr) << i;
-        EXPECT_EQ(notice->text(), QStringLiteral("This page is not available in this build."));
-    }
+    // The page that is not part of this build says so.
+    const auto* notice = tabs_->Page(0)->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("This page is not available in this build."));
 }
 
 TEST_F(ToolsTabsTest, OnlyAClickSwitchesThePageAndAResizeKeepsIt) {

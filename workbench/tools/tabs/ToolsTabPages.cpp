@@ -1,5 +1,7 @@
 #include "tools/tabs/ToolsTabPages.h"
 
+#include "fwbuild/tri/CToolsTabTri.h"
+#include "fwbuild/tri/TriPageTemplate.h"
 #include "tools/tabs/CToolsTabEdge.h"
 #include "tools/tabs/EdgePageTemplate.h"
 
@@ -30,7 +32,7 @@ std::array<ToolsTabPage, kToolsTabPageCount> ToolsTabPages() {
     return {{
         {190, MakeToolsTabPlaceholder},  // "FW Config": the flash configuration block editor
         {edgepage::kTemplateId, [] { return std::make_unique<CToolsTabEdge>(); }},
-        {193, MakeToolsTabPlaceholder},  // "TRI File": the tester-vector converter
+        {tripage::kTemplateId, [] { return std::make_unique<CToolsTabTri>(); }},
     }};
 }
 
