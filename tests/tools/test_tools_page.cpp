@@ -257,7 +257,9 @@ TEST_F(ToolsPageTest, TheStoredChipTypeIsChosenAtStart) {
         EXPECT_EQ(page.Control<QComboBox>(IDC_OPERATION)->count(), row.operations);
         EXPECT_EQ(page.Control(IDC_CHIP_VERSION)->isHidden(), !row.versionShown);
         if (row.selected == 2) {
-            EXPECT_EQ(text(IDC_CHIP_VERSION), QStringLiteral("Chip Version: unknown"));
+            // The check runs on the worker; no board is open, so it finds no chip.
+            EXPECT_TRUE(shelltest::waitUntil(
+                [&] { return text(IDC_CHIP_VERSION) == QStringLiteral("Chip Version: unknown"); }));
         }
     }
 }
@@ -316,7 +318,8 @@ TEST_F(ToolsPageTest, AChipTypeChoiceFillsTheListAndSetsTheBoxesWithoutTheOperat
     // The KR3x04 shows the chip-version controls.
     choose(IDC_IC_TYPE, 2);
     EXPECT_FALSE(page.Control(IDC_CHIP_VERSION)->isHidden());
-    EXPECT_EQ(text(IDC_CHIP_VERSION), QStringLiteral("Chip Version: unknown"));
+    EXPECT_TRUE(shelltest::waitUntil(
+        [&] { return text(IDC_CHIP_VERSION) == QStringLiteral("Chip Version: unknown"); }));
 }
 
 TEST_F(ToolsPageTest, TheBrowseButtonsAskWithTheirOwnFilters) {

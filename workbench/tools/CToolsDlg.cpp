@@ -96,6 +96,7 @@ CToolsDlg::CToolsDlg(const FlowRegistry& flows)
       m_pTabCtrl(new CToolsTabCtrl(this)),
       m_reporter(*this),
       m_flows(flows),
+      m_chipVersion(*this),
       m_pWorker(std::make_unique<ToolWorker>(m_reporter, m_flows)) {
     m_pTabCtrl->hide();
     m_scramble = [this](const QString& binaryPath) {
@@ -194,6 +195,9 @@ void CToolsDlg::OnInitDialog() {
     m_pTabCtrl->InitPages();
 
     m_pWorker->Start();
+    for (const FlowSpec* flow : std::exchange(m_deferredFlows, {})) {
+        PostPageFlow(*flow);
+    }
     LayOut();
 }
 
@@ -397,6 +401,14 @@ bool CToolsDlg::PostToolOperation(unsigned code) {
     return m_pWorker->Post(code, *m_Image, QDir::currentPath());
 }
 
+void CToolsDlg::PostPageFlow(const FlowSpec& flow) {
+    if (!m_pWorker->Started()) {
+        m_deferredFlows.push_back(&flow);
+        return;
+    }
+    m_pWorker->PostFlow(flow, *m_Image, QDir::currentPath());
+}
+
 void CToolsDlg::OnUpdateBridgeFw() {
     PostToolOperation(TOOL_OP_BRIDGE_FW_UPDATE);
 }
@@ -523,10 +535,9 @@ void CToolsDlg::ShowChipVersionControls(int show) {
 }
 
 void CToolsDlg::OnGetChipVersion() {
-    // The version block is read in flash mode, which this build does not reach yet.
-    Control<QLabel>(IDC_CHIP_VERSION)->setText(QStringLiteral("Chip Version: unknown"));
+    PostPageFlow(m_chipVersion.CheckFlow());
 }
 
 void CToolsDlg::OnSetChipVersion() {
-    // Writing the version needs the flash mode, which this build does not reach yet.
+    PostPageFlow(m_chipVersion.WriteFlow());
 }

@@ -9,6 +9,7 @@
 #include "tools/ToolsDlgTemplate.h"
 #include "tools/ToolsPageReporter.h"
 #include "tools/filetools/FileToolPrompts.h"
+#include "tools/flows/flashmode/ChipVersionControls.h"
 #include "tools/runtime/OptionSnapshot.h"
 #include "tools/runtime/ToolWorker.h"
 
@@ -90,6 +91,9 @@ public:
 
     // Posts the code to the worker with a copy of the image; false when the worker does not run.
     bool PostToolOperation(unsigned code);
+    // Posts a page action's flow (the chip-version check and write) to the worker with a copy of
+    // the image; before the worker runs (the check at page start) it waits for the worker's start.
+    void PostPageFlow(const FlowSpec& flow);
     // The file stage on the "File:" edit into the image.
     FileStageResult LoadImageFile(const QString& emptyPathText);
 
@@ -123,6 +127,8 @@ private:
     std::function<std::optional<QByteArray>(const QString&)> m_scramble;
     ToolsPageReporter m_reporter;
     const FlowRegistry& m_flows;
+    ChipVersionControls m_chipVersion;
+    std::vector<const FlowSpec*> m_deferredFlows;
     // Last: stopped and joined before anything it uses goes.
     std::unique_ptr<ToolWorker> m_pWorker;
 };

@@ -2,9 +2,14 @@
 
 #include "tools/flows/bootloader/BootLoaderFlows.h"
 #include "tools/flows/debugmode/DebugModeFlows.h"
+#include "tools/flows/flashmode/FlashModeFlows.h"
 
 const FlowRegistry& ToolFlows() {
-    // One line per family of flows: FlowRegistry registry{FamilyFlows(), OtherFlows()};
-    static const FlowRegistry registry{bootloader::BootLoaderFlows(), debugmode::DebugModeFlows()};
+    // One line per family of flows.
+    static const FlowRegistry registry{
+        bootloader::BootLoaderFlows(),
+        debugmode::DebugModeFlows(),
+        FlashModeFlows(),
+    };
     return registry;
 }
