@@ -1,6 +1,6 @@
-// The tools page with its own flows on the simulated board as `tactilab --simulate` starts it: the
-// chip version read when the page opens on the KR3x04, written from its controls, and the
-// download and flash read started from the page.
+// The tools page with its own flows on the simulated board as `tactilab --simulate-chip=KR3x04`
+// starts it: the chip version read when the page opens on the KR3x04, written from its controls,
+// and the download and flash read started from the page.
 
 #include "ToolsTestSupport.h"
 #include "WaitFor.h"
@@ -8,6 +8,7 @@
 #include "core/ProfileKeys.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
+#include "sim/SimWorld.h"
 #include "tools/CToolsDlg.h"
 #include "tools/ToolsDlgTemplate.h"
 #include "tools/flows/flashmode/DateStamp.h"
@@ -33,6 +34,8 @@ class FlashModePageTest : public toolstest::ToolsSimTest {
 protected:
     void SetUp() override {
         ToolsSimTest::SetUp();
+        ASSERT_TRUE(sim::world().setDefaultChipFamily("KR3x04"));
+        sim::world().reset();
         ASSERT_TRUE(dir_.isValid());
         previousHandler_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             std::lock_guard lock(mutex_);
@@ -48,6 +51,7 @@ protected:
         SetMessageBoxHandler(previousHandler_);
         SetFileDialogChooser(previousChooser_);
         QSettings(QLatin1String(kProfileOrganization), QCoreApplication::applicationName()).clear();
+        sim::world().setDefaultChipFamily("");
         ToolsSimTest::TearDown();
     }
     CToolsDlg& open() {

@@ -89,6 +89,7 @@ bool WriteFlashInFlashMode(FlowContext& ctx, int argument, FlashArea area) {
         return false;
     }
     if (!ctx.Delay(kAfterEraseMs)) {
+        ctx.Status(QString());
         return false;
     }
     if (!link.HasDevice() || KV_Set_IIC_ByteDelay(link.Device(), kWriteByteDelay) != 0) {
@@ -117,7 +118,7 @@ bool WriteFlashInFlashMode(FlowContext& ctx, int argument, FlashArea area) {
     if (write.failed) {
         ctx.Message(warningBox(kWriteError, QMessageBox::Critical));
     }
-    // The blocks are through (or not): the bridge goes back to its full pace on every way on.
+    // Written, failed or stopped: the bridge goes back to its full pace before anything else.
     if (link.HasDevice()) {
         KV_Set_IIC_ByteDelay(link.Device(), 0);
     }
