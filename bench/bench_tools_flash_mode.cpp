@@ -5,8 +5,10 @@
 // waits (300 ms after the erase, 10 ms after each block read back, 150 ms and 500 ms around the
 // supply's off) plus 1 ms per report. Reported per run: the wall time, the mandated waits, the
 // modelled bus time, their sum ("modelled_ms") and the wall time over it ("wall_over_modelled",
-// within 5 % of 1); and the CPU the process used while the flow waited ("cpu_in_waits_ms", of the
-// flow's thread alone "flow_cpu_in_waits_ms"), which should be near zero: the waits sleep.
+// within 5 % of 1; "waited_ms" is how long the waits really took); and the CPU the process used
+// while the flow waited ("cpu_in_waits_ms", of the flow's thread alone "flow_cpu_in_waits_ms"),
+// which should be near zero: the waits sleep. On a loaded machine every wake-up comes late, so
+// run it on a quiet one (or with a raised priority) for the 5 %.
 
 #include "chip/ChipConstants.h"
 #include "hidbridge.h"
@@ -50,9 +52,12 @@ public:
         }
         const double process = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const double thread = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const auto start = std::chrono::steady_clock::now();
         const bool passed = m_real.delayMs(ms, stop);
+        const auto took = std::chrono::steady_clock::now() - start;
         std::lock_guard lock(m_mutex);
         m_waitsMs += std::max<std::int64_t>(ms, 0);
+        m_waitedMs += std::chrono::duration<double, std::milli>(took).count();
         m_processCpuMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process;
         m_threadCpuMs += cpuMs(CLOCK_THREAD_CPUTIME_ID) - thread;
         return passed;
@@ -64,6 +69,7 @@ public:
     }
 
     std::int64_t waitsMs() const { return m_waitsMs; }
+    double waitedMs() const { return m_waitedMs; }
     double processCpuMs() const { return m_processCpuMs; }
     double threadCpuMs() const { return m_threadCpuMs; }
 
@@ -72,6 +78,7 @@ private:
     const std::thread::id m_flowThread;
     std::mutex m_mutex;
     std::int64_t m_waitsMs = 0;
+    double m_waitedMs = 0;
     double m_processCpuMs = 0;
     double m_threadCpuMs = 0;
 };
@@ -161,6 +168,7 @@ void BM_FlashModeDownload32K(benchmark::State& state) {
     const double modelled = waitsMs + busMs / n;
     state.counters["wall_ms"] = wallMs / n;
     state.counters["waits_ms"] = waitsMs;
+    state.counters["waited_ms"] = meter.waitedMs() / n;
     state.counters["bus_ms"] = busMs / n;
     state.counters["modelled_ms"] = modelled;
     state.counters["wall_over_modelled"] = wallMs / n / modelled;
