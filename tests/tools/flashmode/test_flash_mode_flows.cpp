@@ -503,14 +503,14 @@ TEST_F(FlashModeTest, TheToolsOperationsRunTheFlowsWithTheAreaMainMemoryChooses)
     EXPECT_EQ(reporter_.Events("box:"),
               (std::vector<std::string>{"Finish Downloading!|information",
                                         "Read flash complete, do you want to save data?|Tool Dlg"}));
-    ASSERT_TRUE(reporter_.LastImage());
-    EXPECT_EQ(reporter_.LastImage()->length, kStampedMainLength) << "the raised image goes back to the page";
+    const std::optional<ImageBuffer> sent = reporter_.LastImage();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->length, kStampedMainLength) << "the raised image goes back to the page";
     const QByteArray saved = toolstest::readFile(dir.filePath(QStringLiteral("main.bin")));
     const Bytes flash = kr3x04_->rom().flash();
     EXPECT_EQ(Bytes(saved.begin(), saved.end()), Bytes(flash.begin(), flash.begin() + 0x8000));
-    const auto& sent = reporter_.LastImage()->data;
-    const auto differ = std::mismatch(sent.begin(), sent.begin() + kStampedMainLength, flash.begin());
-    EXPECT_EQ(differ.first - sent.begin(), kStampedMainLength) << "the chip holds the image it was sent";
+    EXPECT_TRUE(std::equal(sent->data.begin(), sent->data.begin() + kStampedMainLength, flash.begin()))
+        << "the chip holds the image it was sent";
 }
 
 TEST_F(FlashModeTest, AStopLeavesTheChipRunningThePanelPoweredAndTheBridgeAtFullPace) {
