@@ -361,6 +361,7 @@ void FramedChip::writeFactory(std::uint8_t reg, std::uint8_t value) {
             switchMode(Mode::Calibration);
         }
     } else if (reg == chip::kScanRegister && value != 0) {
+        ++scans_;
         scanRunning_ = true;
         scanFlag_ = value;
         scanLeft_ = scanPolls_;
@@ -390,19 +391,28 @@ std::uint8_t FramedChip::readFactory(std::uint8_t reg) {
 
 // ---- Raw data -----------------------------------------------------------------------------------
 
+void FramedChip::snapshotRows(const RawRows& rows) {
+    snapshotTx_ = static_cast<int>(rows.size());
+    snapshotRx_ = 0;
+    for (const auto& row : rows) {
+        snapshotRx_ = std::max(snapshotRx_, static_cast<int>(row.size()));
+    }
+    snapshot_.assign(static_cast<std::size_t>(snapshotTx_ * snapshotRx_), 0);
+    for (int t = 0; t < snapshotTx_; ++t) {
+        std::copy(rows[static_cast<std::size_t>(t)].begin(), rows[static_cast<std::size_t>(t)].end(),
+                  snapshot_.begin() + t * snapshotRx_);
+    }
+    snapshotBase_ = snapshot_;
+}
+
 void FramedChip::takeSnapshot() {
+    if (!queuedRaw_.empty()) {
+        snapshotRows(queuedRaw_.front());
+        queuedRaw_.pop_front();
+        return;
+    }
     if (!scriptedRaw_.empty()) {
-        snapshotTx_ = static_cast<int>(scriptedRaw_.size());
-        snapshotRx_ = 0;
-        for (const auto& row : scriptedRaw_) {
-            snapshotRx_ = std::max(snapshotRx_, static_cast<int>(row.size()));
-        }
-        snapshot_.assign(static_cast<std::size_t>(snapshotTx_ * snapshotRx_), 0);
-        for (int t = 0; t < snapshotTx_; ++t) {
-            std::copy(scriptedRaw_[static_cast<std::size_t>(t)].begin(),
-                      scriptedRaw_[static_cast<std::size_t>(t)].end(), snapshot_.begin() + t * snapshotRx_);
-        }
-        snapshotBase_ = snapshot_;
+        snapshotRows(scriptedRaw_);
         return;
     }
     snapshotTx_ = factoryCell(0x0A);
@@ -420,6 +430,9 @@ std::optional<std::vector<std::uint8_t>> FramedChip::rawRow(std::uint8_t type, s
                                                             std::size_t n) {
     if (n == 0) {
         return std::vector<std::uint8_t>{};
+    }
+    if (failScan_ == scans_ && row == failRow_) {
+        return std::nullopt;
     }
     if (snapshot_.empty() && snapshotTx_ == 0) {
         takeSnapshot();
@@ -622,7 +635,25 @@ int FramedChip::storedCalibrations() const {
 void FramedChip::setRawFrame(std::vector<std::vector<std::uint16_t>> rows) {
     std::lock_guard lock(mutex_);
     scriptedRaw_ = std::move(rows);
-    takeSnapshot();
+    snapshotRows(scriptedRaw_);
+}
+
+void FramedChip::queueRawFrames(std::vector<RawRows> frames) {
+    std::lock_guard lock(mutex_);
+    for (auto& frame : frames) {
+        queuedRaw_.push_back(std::move(frame));
+    }
+}
+
+void FramedChip::failRawRow(int scansFromNow, std::uint8_t row) {
+    std::lock_guard lock(mutex_);
+    failScan_ = scans_ + scansFromNow;
+    failRow_ = row;
+}
+
+int FramedChip::scansStarted() const {
+    std::lock_guard lock(mutex_);
+    return scans_;
 }
 
 void FramedChip::clearRawFrame() {

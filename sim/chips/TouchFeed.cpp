@@ -81,6 +81,7 @@ void FrameLog::record(BusFrame::Bus bus, std::span<const std::uint8_t> written,
     f.bus = bus;
     f.written.assign(written.begin(), written.end());
     f.answered = read.has_value();
+    f.atMs = platform::clock().nowMs();
     if (read) {
         f.read = *read;
     }

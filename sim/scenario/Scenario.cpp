@@ -174,18 +174,21 @@ std::vector<std::uint16_t> Scenario::rawFrame(std::int64_t ms, int tx, int rx) c
     const auto fingers = fingersAt(ms);
     const double width = config_.rxNum * config_.pitch;
     const double height = config_.txNum * config_.pitch;
-    const double sigma = 0.75;  // in channels
+    const double sigma = config_.touchSigma;
     for (int t = 0; t < tx; ++t) {
         for (int c = 0; c < rx; ++c) {
             const double nx = (c + 0.5) / rx * width;
             const double ny = (t + 0.5) / tx * height;
             double level = out[static_cast<std::size_t>(t * rx + c)];
+            // Fingers close together lift a node as much as the nearer one does, not more.
+            double bump = 0;
             for (const auto& f : fingers) {
                 const double dx = (nx - f.x) / (width / rx);
                 const double dy = (ny - f.y) / (height / tx);
-                level += config_.touchBump * (0.6 + f.weight / 250.0) *
-                         std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma));
+                bump = std::max(bump, config_.touchBump * (0.6 + f.weight / 250.0) *
+                                          std::exp(-(dx * dx + dy * dy) / (2 * sigma * sigma)));
             }
+            level += bump;
             const double n =
                 unit(config_.seed, static_cast<std::uint64_t>(ms), static_cast<std::uint64_t>(t * 131 + c));
             level += (2 * n - 1) * config_.noise;

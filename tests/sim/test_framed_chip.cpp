@@ -107,6 +107,49 @@ TEST(FramedChip, RawRowsCarryTheScannedFrameAndTheirCheck) {
     EXPECT_FALSE(i2c(chip, {0xF5, 0x0C, 0x00}, 5));
 }
 
+TEST(FramedChip, QueuedFramesGoOutOnePerScanAndAFailingRowHitsItsOwnScanOnly) {
+    platform::VirtualClock clock;
+    const platform::ScopedClock scoped(clock);
+    FramedChip chip(FramedVariant::Corvana, nullptr);
+    chip.setMode(FramedChip::Mode::Factory);
+    chip.setRawFrame({{9, 9}, {9, 9}});
+    chip.queueRawFrames({{{1, 2}, {3, 4}}, {{5, 6}, {7, 8}}});
+    chip.failRawRow(2, 1);
+    const auto scan = [&] { ASSERT_TRUE(i2c(chip, {0xF3, 0x08, 0x01, 0xF3 ^ 0x08 ^ 0x01}, 0)); };
+    const auto row = [&](std::uint8_t r) -> std::optional<std::uint16_t> {
+        const auto got = i2c(chip, {0xF5, 0x0C, r}, 5);
+        if (!got) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint16_t>((*got)[0] << 8 | (*got)[1]);
+    };
+    const struct {
+        const char* name;
+        std::optional<std::uint16_t> row0;
+        std::optional<std::uint16_t> row1;
+    } scans[] = {
+        {"first queued frame", 1, 3},
+        {"second queued frame; its row 1 is not answered", 5, std::nullopt},
+        {"the queue is empty: the scripted frame", 9, 9},
+    };
+    EXPECT_EQ(chip.scansStarted(), 0);
+    for (const auto& c : scans) {
+        SCOPED_TRACE(c.name);
+        scan();
+        clock.advanceMs(7);
+        EXPECT_EQ(row(0), c.row0);
+        EXPECT_EQ(row(1), c.row1);
+        EXPECT_EQ(row(1), c.row1) << "a second try in the same scan fails as well";
+    }
+    EXPECT_EQ(chip.scansStarted(), 3);
+    // Every transfer carries the moment the chip saw it.
+    const auto frames = chip.frames();
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_EQ(frames[0].atMs, 0);
+    EXPECT_EQ(frames[1].atMs, 7);
+    EXPECT_EQ(frames[11].atMs, 21);
+}
+
 TEST(FramedChip, BuildsTheThreeReportFormats) {
     const std::vector<sim::ChipPoint> points{
         {.id = 2, .x = 0x123, .y = 0x456, .event = 0, .extra = 0x5, .area = 7, .weight = 9}};
@@ -180,6 +223,43 @@ TEST(DefaultScenario, FingersMoveSmoothlyAndComeAndGo) {
     }
     EXPECT_EQ(counts, (std::set<std::size_t>{0, 1, 2, 3}));
     EXPECT_GE(gestures.size(), 3u) << "some gestures besides none";
+}
+
+// The limits a configuration window starts with: raw 7000..9500, differ -20..200 with 90 % of the
+// nodes inside, a touch threshold of 500. The demo panel stays inside them, touches included.
+TEST(DefaultScenario, FitsTheDefaultLimitsOfTheRawDataWindow) {
+    const auto& s = *sim::defaultScenario();
+    const int tx = 15;
+    const int rx = 10;
+    const auto base = s.baselineFrame(tx, rx);
+    int framesWithFingers = 0;
+    for (std::int64_t ms = 0; ms < 120000; ms += 20) {
+        const auto raw = s.rawFrame(ms, tx, rx);
+        int outside = 0;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            ASSERT_GE(raw[i], 7000) << ms;
+            ASSERT_LE(raw[i], 9500) << ms;
+            const int d = raw[i] - base[i];
+            outside += d < -20 || d > 200 ? 1 : 0;
+        }
+        ASSERT_LE(outside, tx * rx / 10) << "differ pass rate below 90 % at " << ms << " ms";
+        const auto fingers = s.fingersAt(ms);
+        framesWithFingers += fingers.empty() ? 0 : 1;
+        for (const auto& f : fingers) {
+            // The node nearest the finger, or one beside it, rises past the touch threshold.
+            const int ft = f.y / s.config().pitch;
+            const int fr = f.x / s.config().pitch;
+            int peak = 0;
+            for (int t = std::max(ft - 1, 0); t <= std::min(ft + 1, tx - 1); ++t) {
+                for (int r = std::max(fr - 1, 0); r <= std::min(fr + 1, rx - 1); ++r) {
+                    peak = std::max(peak, raw[static_cast<std::size_t>(t * rx + r)] -
+                                              base[static_cast<std::size_t>(t * rx + r)]);
+                }
+            }
+            ASSERT_GT(peak, 500) << "finger " << int(f.id) << " at " << ms << " ms";
+        }
+    }
+    EXPECT_GT(framesWithFingers, 3000);
 }
 
 TEST(DefaultScenario, RawCountsRiseUnderAFingerAndStayNearTheBaselineElsewhere) {

@@ -29,6 +29,7 @@ struct BusFrame {
     std::vector<std::uint8_t> written;
     std::vector<std::uint8_t> read;  // what the chip answered (empty when it did not)
     bool answered = true;            // false: NACK on I2C, a floating line on SPI
+    std::int64_t atMs = 0;           // when the chip saw it, in milliseconds of platform::clock()
 };
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -103,6 +104,13 @@ public:
     // Raw data: the rows of a scripted frame (one per Tx channel) in place of the scenario's.
     void setRawFrame(std::vector<std::vector<std::uint16_t>> rows);
     void clearRawFrame();
+    // Frames handed out one per scan, in order, ahead of the scripted frame or the scenario's.
+    using RawRows = std::vector<std::vector<std::uint16_t>>;
+    void queueRawFrames(std::vector<RawRows> frames);
+    // The read of `row` in the scansFromNow-th scan from now (1: the next one) is not answered.
+    void failRawRow(int scansFromNow, std::uint8_t row);
+    // Scans started since the chip was made.
+    int scansStarted() const;
     // Self-capacitance: 0xF5 frames are block reads rather than raw rows (on SPI both are three
     // bytes long), and scripted block values in place of the scenario's.
     void setSelfCapacitance(bool on);
@@ -138,6 +146,7 @@ private:
     std::uint8_t readFactory(std::uint8_t reg);
     std::uint8_t& factoryCell(std::uint8_t reg);
     void takeSnapshot();
+    void snapshotRows(const RawRows& rows);
     void switchMode(Mode mode);
     void damage(std::optional<std::vector<std::uint8_t>>& reply);
     // Before the application answers: a restart since the last transfer puts it back in work mode.
@@ -168,6 +177,10 @@ private:
     AdcPages adc_;
 
     std::vector<std::vector<std::uint16_t>> scriptedRaw_;
+    std::deque<RawRows> queuedRaw_;
+    int scans_ = 0;
+    std::optional<int> failScan_;
+    std::uint8_t failRow_ = 0;
     std::vector<std::uint16_t> snapshot_;  // raw counts of the last scan, tx x rx
     std::vector<std::uint16_t> snapshotBase_;
     int snapshotTx_ = 0;

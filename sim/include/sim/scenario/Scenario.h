@@ -22,12 +22,16 @@ struct ScenarioConfig {
     int rxNum = 10;
     int pitch = 64;
     std::uint32_t seed = 1;
-    // Raw counts: baseline level, how far it drifts across the panel, noise amplitude and the
-    // height of a finger's bump at its centre.
-    int baseline = 2000;
-    int baselineSpread = 120;
+    // Raw counts: baseline level, how far it drifts across the panel, noise amplitude, the height
+    // of a finger's bump at its centre and its width in channels. The defaults sit inside the
+    // limits a workbench starts with (raw counts 7000 to 9500, differ -20 to 200, touches above
+    // 500), as a well-tuned panel does: a finger lifts its nearest node well above 500 and only a
+    // few nodes past 200.
+    int baseline = 7800;
+    int baselineSpread = 150;
     int noise = 6;
-    int touchBump = 450;
+    int touchBump = 1500;
+    double touchSigma = 0.55;
 };
 
 // What a panel does when nobody scripts it: one to three fingers moving along smooth paths,

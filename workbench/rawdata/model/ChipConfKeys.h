@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+
+// The keys of the "ChipConf" profile section that the configuration window reads when it is built
+// (in this order, with these defaults) and writes when it is destroyed (in this order).
+
+struct ChipConfKey {
+    const char* key;
+    int def;
+};
+
+inline constexpr std::array<ChipConfKey, 16> kChipConfStartKeys{{
+    {"ChipVer", 4},
+    {"ChipVol", 0},
+    {"StartRxNo", 1},
+    {"Gain", 7},
+    {"TxNum", 15},
+    {"RxNum", 10},
+    {"m_RawDataMin", 7000},
+    {"m_RawDataMax", 9500},
+    {"m_DifferDataMin", -20},
+    {"m_DifferDataMax", 200},
+    {"m_RawDataRange", 90},
+    {"m_DifferDataRange", 90},
+    {"TxNode", 0},
+    {"RxNode", 0},
+    {"TouchMax", 8},
+    {"m_MinDiffToShow", 0},
+}};
+
+// "StartRxNo", "TxNode", "RxNode" and "TouchMax" are written elsewhere (or not at all);
+// "m_MinDiffToShow" is always written as 0, so the differ-maximum hold is off at the next start.
+inline constexpr std::array<const char*, 12> kChipConfDestroyKeys{{
+    "ChipVer",
+    "ChipVol",
+    "Gain",
+    "TxNum",
+    "RxNum",
+    "m_RawDataMin",
+    "m_RawDataMax",
+    "m_DifferDataMin",
+    "m_DifferDataMax",
+    "m_RawDataRange",
+    "m_DifferDataRange",
+    "m_MinDiffToShow",
+}};

@@ -1,0 +1,14 @@
+#include "rawdata/model/StatusLine.h"
+
+#include "core/CommStatusText.h"
+
+std::optional<StatusLine> PageStatusLine(int code) {
+    if (code < 0 || code >= static_cast<int>(g_CommStatusText.size())) {
+        return std::nullopt;
+    }
+    return StatusLine{CommStatusText(code), code != 0};
+}
+
+StatusLine EditStatusLine(int code) {
+    return StatusLine{CommStatusText(code), code != 0 && code != 14};
+}
