@@ -111,8 +111,9 @@ protected:
 
 TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSettings) {
     std::string custom = golden();
-    custom[28] = 20;  // Tx channels
-    custom[12] = 9;   // a protocol index out of range
+    // The zoom (the channel counts are the configuration page's: it sets them from its profile).
+    custom[36] = 20;
+    custom[12] = 9;  // a protocol index out of range
     std::string expected = withSimulatedBoardOpened(custom);
     expected[12] = 0;
 

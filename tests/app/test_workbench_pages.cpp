@@ -5,6 +5,7 @@
 #include "app/PlaceholderPages.h"
 #include "app/WorkbenchPages.h"
 #include "fwbuild/CHexPlatformDlg.h"
+#include "rawdata/ui/CConfigDlg.h"
 #include "shell/AppPaths.h"
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
@@ -44,7 +45,7 @@ TEST_F(WorkbenchPagesTest, EveryPageClassIsRegisteredUnderItsNameWithAPageOfItsO
         std::function<bool(CPageDlg*)> isExpected;
     } cases[] = {
         {"CHexPlatformDlg", [](CPageDlg* p) { return qobject_cast<CHexPlatformDlg*>(p) != nullptr; }},
-        {"CConfigDlg", [](CPageDlg* p) { return noticeOf(p).startsWith(QStringLiteral("CConfigDlg")); }},
+        {"CConfigDlg", [](CPageDlg* p) { return qobject_cast<CConfigDlg*>(p) != nullptr; }},
         {"CPointsDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CPointsDlg"); }},
         {"CGraphDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CGraphDlg"); }},
         {"CDemoDlg", [](CPageDlg* p) { return p->metaObject()->className() == QByteArray("CDemoDlg"); }},

@@ -2,19 +2,20 @@
 
 #include "app/PlaceholderPages.h"
 #include "fwbuild/CHexPlatformDlg.h"
+#include "rawdata/ui/CConfigDlg.h"
 #include "shell/PageRegistry.h"
 #include "shell/debug/CDebugDlg.h"
 #include "shell/graph/CGraphDlg.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/points/CPointsDlg.h"
-#include "tools/regedit/CRegEditDlg.h"
 #include "tools/CToolsDlg.h"
+#include "tools/regedit/CRegEditDlg.h"
 
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg() {
     return std::make_unique<CHexPlatformDlg>();
 }
 std::unique_ptr<CPageDlg> CreateConfigDlg() {
-    return std::make_unique<PlaceholderPage>(QStringLiteral("CConfigDlg"));
+    return std::make_unique<CConfigDlg>();
 }
 std::unique_ptr<CPageDlg> CreatePointsDlg() {
     return std::make_unique<CPointsDlg>();

@@ -157,6 +157,11 @@ void RawDataEngine::Deactivate() {
     });
 }
 
+void RawDataEngine::StopTicking() {
+    timer_->stop();
+    periodMs_.store(0);
+}
+
 bool RawDataEngine::IsTicking() const {
     return timer_->running();
 }

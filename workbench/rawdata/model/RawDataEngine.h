@@ -103,6 +103,8 @@ public:
     // without a result, 300 ms for a tick under way, the timer stopped (no tick runs when this
     // returns), the board's write-read delay 100.
     void Deactivate();
+    // Stops the ticks at once (the window goes away): no tick runs when this returns.
+    void StopTicking();
     bool IsTicking() const;
     // The period the ticks run at (0 when stopped).
     std::chrono::milliseconds Period() const;

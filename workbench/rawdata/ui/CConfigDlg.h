@@ -1,0 +1,189 @@
+#pragma once
+
+#include "rawdata/model/ConfigLayout.h"
+#include "rawdata/model/RawDataEngine.h"
+#include "rawdata/ui/MatrixGridModel.h"
+#include "rawdata/ui/PlainGridSources.h"
+#include "shell/CPageDlg.h"
+#include "shell/widgets/ControlMap.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class MatrixGridView;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+// The "Configure" page: the chip's raw, differ and noise matrices in three grids with the trims
+// around them, the touch-position chart under its header, and the commands that start and stop the
+// acquisition, refresh the base and lay the grids out. The acquisition itself is the engine's
+// (RawDataEngine): the page starts and stops it on activation and deactivation, shows each
+// snapshot it hands over, and writes edited trims to the chip inside its pause.
+//
+// Other pages reach it through g_pConfigDlg: the configuration tab's pages call SetUsedTx,
+// SetUsedRx, SetChipType and the engine's operations (Engine()), and plug in the self-capacitance
+// and bank views (SetGridViews) and the pass lamps (SetPassLampSink).
+class CConfigDlg : public CPageDlg {
+    Q_OBJECT
+public:
+    static constexpr unsigned kTemplateId = 129;
+    // The size the tab control starts with (tw x th of the layouts).
+    static constexpr int kTabWidth = 360;
+    static constexpr int kTabHeight = 300;
+
+    // Control ids.
+    enum : int {
+        kConfPageStatic = 1001,
+        kDifferGrid = 1049,
+        kRawGrid = 1050,
+        kReturnButton = 1057,
+        kUpButton = 1055,
+        kDownButton = 1056,
+        kProgressBar = 1087,
+        kNoiseGrid = 1092,
+        kRefreshButton = 1198,
+        kStartButton = 1199,
+        kTabControl = 1202,
+    };
+
+    // The views the grids show in the self-capacitance class and in the bank view, and the grid
+    // set-up of the self-capacitance class. Unset ones leave their grids unanswered.
+    struct GridViews {
+        GridCellSource* scapDiffer = nullptr;
+        GridCellSource* scapRaw = nullptr;
+        GridCellSource* scapNoise = nullptr;
+        GridCellSource* bankDiffer = nullptr;
+        GridCellSource* bankRaw = nullptr;
+        std::function<void(int channels)> setupSCapGrids;
+    };
+
+    // timer: runs the acquisition's ticks (a periodic timer when null; tests give a manual one).
+    explicit CConfigDlg(std::unique_ptr<platform::TickTimer> timer = nullptr);
+    ~CConfigDlg() override;
+
+    RawDataEngine& Engine() { return *m_engine; }
+    QWidget* Control(int id) const { return m_controls.Get(id); }
+    MatrixGridModel& DifferModel() { return m_differModel; }
+    MatrixGridModel& RawModel() { return m_rawModel; }
+    MatrixGridModel& NoiseModel() { return m_noiseModel; }
+    // The snapshot on show.
+    const RawDataSnapshot& Shown() const { return *m_shown; }
+
+    // ---- Chip configuration (used counts rebuild the grids and go to the chip) ---------------
+    void SetUsedTx(std::uint32_t count, std::uint32_t extraRows);
+    void SetUsedRx(std::uint32_t count);
+    void SetChipType(std::uint8_t type);
+
+    // ---- Commands -------------------------------------------------------------------------------
+    void OnStartRawData();
+    void OnRefreshBase();
+    void OnUp() { LayoutUp(); }
+    void OnDown() { LayoutDown(); }
+    void OnReturn();
+    void LayoutUp();
+    void LayoutDown();
+    // The grids' end-of-edit handlers (the trims).
+    void OnDifferGridEndEdit(int column, int row, const QString& text);
+    void OnRawGridEndEdit(int column, int row, const QString& text);
+
+    // ---- Seams for the pages of the configuration tab ------------------------------------------
+    void SetGridViews(const GridViews& views);
+    // Self-capacitance views answer the grids only while this is on.
+    void SetSCapViewOption(bool on);
+    // Receives the raw and differ lamp states of every frame shown.
+    void SetPassLampSink(std::function<void(std::uint8_t raw, std::uint8_t differ)> sink);
+
+    // The header selection: 0 "Touch Pos", 1 "Noise".
+    int HeaderSelection() const;
+    LayoutRect HeaderRect() const { return m_header; }
+    int DragMode() const { return m_nDragMode; }
+    // Where the chart is drawn.
+    LayoutRect ChartRect() const;
+
+    // Takes the newest snapshot and shows it (as the engine's notice does).
+    void ShowNewestSnapshot();
+
+protected:
+    void OnInitDialog() override;
+    void OnDestroy() override;
+    void OnPageActivate() override;
+    void OnPageDeactivate() override;
+    // OnCommError: a status below 16 in the status bar.
+    void OnCommStatus(CommStatus status) override;
+
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class EngineEvents;
+    enum class RowRefresh { Layout, Return, DragEnd };
+
+    void BuildControls();
+    void ReadProfile();
+    void ApplyLayout(const ConfigLayout& layout);
+    void RefreshRows(RowRefresh kind);
+    void RouteGrids();
+    void RefreshGrids();
+    void WriteTrim(std::optional<TrimTarget> target, const QString& text);
+    void OnCatchStopped();
+    void OnMouseMoveAt(QPoint pos);
+    void OnLButtonUpAt(QPoint pos);
+    void SetHeaderSelection(int selection);
+    LayoutRect RawGridRect() const;
+    void TrackMouse(QWidget* widget);
+    void SetPanelCounts(std::uint32_t tx, std::uint32_t rx);
+
+    std::unique_ptr<RawDataEngine> m_engine;
+    std::unique_ptr<EngineEvents> m_events;
+    const RawDataSnapshot* m_shown = nullptr;
+    RawDataSnapshot m_initial;  // shown until the engine hands over its first snapshot
+
+    ControlMap m_controls;
+    QLabel* m_confPage = nullptr;
+    MatrixGridView* m_differGrid = nullptr;
+    MatrixGridView* m_rawGrid = nullptr;
+    MatrixGridView* m_noiseGrid = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_btnUp = nullptr;
+    QPushButton* m_btnDown = nullptr;
+    QPushButton* m_btnReturn = nullptr;
+    QPushButton* m_btnRefresh = nullptr;
+    QPushButton* m_btnStart = nullptr;
+    QTabWidget* m_tab = nullptr;
+
+    MatrixGridModel m_differModel;
+    MatrixGridModel m_rawModel;
+    MatrixGridModel m_noiseModel;
+    TrimmedMatrixSource m_differSource;
+    TrimmedMatrixSource m_rawSource;
+    NoiseMatrixSource m_noiseSource;
+
+    // Routing of the grids to the plain, self-capacitance and bank views.
+    class RoutedSource;
+    std::unique_ptr<RoutedSource> m_differRoute;
+    std::unique_ptr<RoutedSource> m_rawRoute;
+    std::unique_ptr<RoutedSource> m_noiseRoute;
+    GridViews m_views;
+    bool m_bSCapView = false;
+
+    std::function<void(std::uint8_t, std::uint8_t)> m_lampSink;
+    std::uint8_t m_lastRawLamp = 0xFF;
+    std::uint8_t m_lastDifferLamp = 0xFF;
+
+    int m_tw = kTabWidth;
+    int m_th = kTabHeight;
+    LayoutRect m_header;
+    int m_nDragMode = 0;
+    unsigned long m_lastReleaseStamp = 0;
+    QPointF m_lastReleasePos;
+};
+
+// The configuration window, once made (null before and after).
+extern CConfigDlg* g_pConfigDlg;
