@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace rawdata;
+
 constexpr std::uint32_t kChannels = 80;
 
 struct Window {

@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace rawdata;
+
 double ProcessCpuUs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

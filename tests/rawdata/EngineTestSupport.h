@@ -26,6 +26,8 @@
 
 namespace rawtest {
 
+using namespace rawdata;
+
 using Rows = sim::FramedChip::RawRows;
 
 // What the engine told its window.

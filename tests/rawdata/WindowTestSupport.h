@@ -17,6 +17,8 @@
 
 namespace rawtest {
 
+using namespace rawdata;
+
 class ConfigWindowTest : public shelltest::ShellTest {
 protected:
     void TearDown() override;

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace rawdata;
+
 // ---- Colour scales ---------------------------------------------------------------------------------
 
 TEST(CellColours, ShadesFollowTheirScales) {

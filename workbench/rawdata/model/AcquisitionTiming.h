@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdint>
 
+namespace rawdata {
+
 // The waits and periods of the acquisition.
 
 // The tick's period: one frame of nTx row reads fits into it (15 ms a row); a self-capacitance
@@ -26,3 +28,5 @@ inline constexpr std::uint16_t kIdleWriteReadDelay = 100;
 inline constexpr int kDeactivationDrainMs = 300;
 // Frames averaged by a base refresh, and by the synchronous base calculation.
 inline constexpr int kBaseFrames = 8;
+
+}  // namespace rawdata

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace rawdata {
+
 namespace {
 
 enum class Dark { Wrap, Clamp };
@@ -44,3 +46,5 @@ CellColours SCapShade(double value) {
 CellColours BankDifferShade(std::int32_t differ) {
     return Shade(differ == 0, differ > 0, Magnitude(differ) / 5, Dark::Clamp);
 }
+
+}  // namespace rawdata

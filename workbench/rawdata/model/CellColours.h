@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace rawdata {
+
 // Colours of the window's grid cells, as RGB triples. A cell whose background or text colour is
 // not set keeps the grid's own.
 struct Rgb {
@@ -42,3 +44,5 @@ CellColours BankDifferShade(std::int32_t differ);
 
 // The record node's cell, over any shade.
 inline constexpr CellColours kRecordNodeCell{kRecordNodeColour, kBlack};
+
+}  // namespace rawdata

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace rawdata {
+
 // The keys of the "ChipConf" profile section that the configuration window reads when it is built
 // (in this order, with these defaults) and writes when it is destroyed (in this order).
 
@@ -45,3 +47,5 @@ inline constexpr std::array<const char*, 12> kChipConfDestroyKeys{{
     "m_DifferDataRange",
     "m_MinDiffToShow",
 }};
+
+}  // namespace rawdata

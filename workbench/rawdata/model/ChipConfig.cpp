@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace rawdata {
+
 std::uint32_t ApplyChipType(ChipConfig& config, std::uint8_t chipType) {
     struct Limits {
         std::uint8_t cap, offset, gain, voltage;
@@ -55,3 +57,5 @@ void ApplyStartupLimits(ChipConfig& config) {
             break;
     }
 }
+
+}  // namespace rawdata

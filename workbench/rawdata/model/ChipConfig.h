@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+namespace rawdata {
+
 // The chip's configuration as the raw-data window knows it: type, voltage, gain, start Rx, the
 // per-channel capacitance and offset trims, the Tx scan order and the value limits of the type.
 struct ChipConfig {
@@ -43,3 +45,5 @@ std::uint32_t ApplyChipType(ChipConfig& config, std::uint8_t chipType);
 // ApplyChipType's for types 1 and 3 (gain maximum 15) and for unknown types (255, 31, 7). The
 // offset maximum stays as it was.
 void ApplyStartupLimits(ChipConfig& config);
+
+}  // namespace rawdata

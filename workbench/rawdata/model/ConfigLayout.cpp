@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace rawdata {
+
 namespace {
 
 using C = ConfigControl;
@@ -123,3 +125,5 @@ LayoutRect ChartArea(int W, int H, int Gw, int th) {
 LayoutRect StatusStrip(int W, int H) {
     return {0, H - 16, W, 16};
 }
+
+}  // namespace rawdata

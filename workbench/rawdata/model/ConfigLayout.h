@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <optional>
 
+namespace rawdata {
+
 // Where the configuration window puts its controls: the default layout on resizing, the "Down",
 // "Up" and " Return" layouts, the two splitter drags, and the areas the window's mouse handling and
 // paint use. All in client coordinates of the window; pure arithmetic, no widgets.
@@ -94,3 +96,5 @@ LayoutRect StatusStrip(int W, int H);
 constexpr int MatrixGridRows(int nTx, int extraRows) {
     return nTx + extraRows + 1;
 }
+
+}  // namespace rawdata

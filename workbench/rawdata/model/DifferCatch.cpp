@@ -1,5 +1,7 @@
 #include "rawdata/model/DifferCatch.h"
 
+namespace rawdata {
+
 void SetCatchRange(CatchState& state, bool minimumCheck, bool maximumCheck, std::int32_t minimum,
                    std::int32_t maximum) {
     if (!minimumCheck && !maximumCheck) {
@@ -32,3 +34,5 @@ bool CatchNode(CatchState& state, std::int32_t differ) {
     state.catching = false;
     return true;
 }
+
+}  // namespace rawdata

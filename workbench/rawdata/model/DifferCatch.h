@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace rawdata {
+
 // Differ catching: the acquisition stops at the first frame in which a node's differ leaves the
 // range the operator set, so the frame stays on the screen.
 struct CatchState {
@@ -22,3 +24,5 @@ void SetCatchRange(CatchState& state, bool minimumCheck, bool maximumCheck, std:
 // Compares one node's differ while catching is armed. True when this node made the count reach
 // the limit: catching is then off and the acquisition must stop.
 bool CatchNode(CatchState& state, std::int32_t differ);
+
+}  // namespace rawdata

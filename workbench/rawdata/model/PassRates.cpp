@@ -1,5 +1,7 @@
 #include "rawdata/model/PassRates.h"
 
+namespace rawdata {
+
 float PassRate(const RawMatrix& values, std::uint32_t tx, std::uint32_t rx, std::int32_t minimum,
                std::int32_t maximum) {
     if (tx == 0 || rx == 0) {
@@ -20,3 +22,5 @@ float PassRate(const RawMatrix& values, std::uint32_t tx, std::uint32_t rx, std:
 std::uint8_t PassLampState(float rate, std::int32_t range) {
     return rate >= 0.0f && rate < static_cast<float>(range) ? 0 : 1;
 }
+
+}  // namespace rawdata

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace rawdata {
+
 namespace {
 
 constexpr CommStatus kOk = comm_status::kOk;
@@ -640,7 +642,7 @@ void RawDataEngine::ClearMatrices() {
 void RawDataEngine::SetCatchRange(bool minimumCheck, bool maximumCheck, std::int32_t minimum,
                                   std::int32_t maximum) {
     std::lock_guard lock(mutex_);
-    ::SetCatchRange(state_.catching, minimumCheck, maximumCheck, minimum, maximum);
+    rawdata::SetCatchRange(state_.catching, minimumCheck, maximumCheck, minimum, maximum);
 }
 
 void RawDataEngine::SetNoiseHook(std::shared_ptr<FrameHook> hook) {
@@ -657,3 +659,5 @@ void RawDataEngine::SetSCapRecordHook(SCapRecordHook hook) {
     std::lock_guard lock(mutex_);
     scapRecordHook_ = std::move(hook);
 }
+
+}  // namespace rawdata

@@ -17,6 +17,8 @@
 #include <span>
 #include <thread>
 
+namespace rawdata {
+
 // The counts and class a tick formed its frame with.
 struct FrameCounts {
     std::uint32_t tx = 0;
@@ -239,3 +241,5 @@ private:
 
     SnapshotMailbox mailbox_;
 };
+
+}  // namespace rawdata

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace rawdata {
+
 void RawDataSnapshot::Fill(const RawDataState& s) {
     tx = s.tx;
     rx = s.rx;
@@ -60,3 +62,5 @@ bool SnapshotMailbox::Pending() const {
     std::lock_guard lock(mutex_);
     return told_;
 }
+
+}  // namespace rawdata

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+namespace rawdata {
+
 // One picture of the engine's state for the window: the frames as a tick (or an operation) left
 // them, the results and the configuration. The GUI thread reads its own copy while the tick goes on.
 struct RawDataSnapshot {
@@ -76,3 +78,5 @@ private:
     bool fresh_ = false;
     bool told_ = false;
 };
+
+}  // namespace rawdata

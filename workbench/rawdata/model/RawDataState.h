@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+namespace rawdata {
+
 // The limits the pass rates, lamps and touch series are judged by.
 struct DisplayLimits {
     std::int32_t rawMin = 7000;
@@ -105,3 +107,5 @@ struct RawDataState {
     std::string statusText;
     ProgressState progress;
 };
+
+}  // namespace rawdata

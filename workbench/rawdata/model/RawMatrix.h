@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace rawdata {
+
 // The fixed sizes of the raw-data window: every matrix holds 80 Tx rows of 80 Rx columns (row = Tx
 // channel, column = Rx channel), whatever the panel uses; a self-capacitance frame holds up to 64
 // values (channels, then keys).
@@ -29,3 +31,5 @@ void ClearMatrix(ChannelMatrix<T>& m) {
         row.fill(T{});
     }
 }
+
+}  // namespace rawdata

@@ -2,6 +2,8 @@
 
 #include "core/CommStatusText.h"
 
+namespace rawdata {
+
 std::optional<StatusLine> PageStatusLine(int code) {
     if (code < 0 || code >= static_cast<int>(g_CommStatusText.size())) {
         return std::nullopt;
@@ -12,3 +14,5 @@ std::optional<StatusLine> PageStatusLine(int code) {
 StatusLine EditStatusLine(int code) {
     return StatusLine{CommStatusText(code), code != 0 && code != 14};
 }
+
+}  // namespace rawdata

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace rawdata {
+
 // What the page shows in the status bar for a status code.
 struct StatusLine {
     std::string text;
@@ -17,3 +19,5 @@ std::optional<StatusLine> PageStatusLine(int code);
 // The result of a trim written from a grid: 0 and 14 ("Device Opened!") in the normal style, the
 // others as errors.
 StatusLine EditStatusLine(int code);
+
+}  // namespace rawdata

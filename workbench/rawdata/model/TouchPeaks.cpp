@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace rawdata {
+
 void FindTouchPeaks(const RawMatrix& differ, std::uint32_t tx, std::uint32_t rx, std::int32_t threshold,
                     const NoiseMatrix* noise, TouchSeries& series) {
     series.count = 0;
@@ -58,3 +60,5 @@ void BellOrder(std::span<const std::int32_t> values, std::span<std::int32_t> out
         out[k % 2 == 0 ? left++ : --right] = values[order[k]];
     }
 }
+
+}  // namespace rawdata

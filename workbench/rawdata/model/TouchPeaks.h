@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace rawdata {
+
 // The touch-position series of the window's chart: up to three touches, each the differ values of
 // a peak node and its 3 x 3 neighbourhood (the node itself included, only values above 80).
 struct TouchSeries {
@@ -44,3 +46,5 @@ void FindTouchPeaks(const RawMatrix& differ, std::uint32_t tx, std::uint32_t rx,
 // first (the earlier of equal values first) and placed alternately from the left and from the right,
 // starting at the left. Fills out (the same size as values).
 void BellOrder(std::span<const std::int32_t> values, std::span<std::int32_t> out);
+
+}  // namespace rawdata

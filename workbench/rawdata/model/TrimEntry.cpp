@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace rawdata {
+
 std::int64_t ReadCellNumber(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
@@ -26,3 +28,5 @@ std::int64_t ReadCellNumber(std::string_view text) {
 std::uint8_t TrimFromText(std::string_view text, std::uint8_t maximum) {
     return static_cast<std::uint8_t>(std::clamp<std::int64_t>(ReadCellNumber(text), 0, maximum));
 }
+
+}  // namespace rawdata

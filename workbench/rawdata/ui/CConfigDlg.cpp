@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <cstring>
 
+using namespace rawdata;
+
 CConfigDlg* g_pConfigDlg = nullptr;
 
 // The icons live in this static library's resources, which are registered by hand.

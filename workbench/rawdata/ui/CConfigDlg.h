@@ -2,8 +2,8 @@
 
 #include "rawdata/model/ConfigLayout.h"
 #include "rawdata/model/RawDataEngine.h"
-#include "rawdata/ui/MatrixGridModel.h"
 #include "rawdata/ui/PlainGridSources.h"
+#include "rawdata/ui/MatrixGridModel.h"
 #include "shell/CPageDlg.h"
 #include "shell/widgets/ControlMap.h"
 
@@ -13,7 +13,9 @@
 #include <functional>
 #include <memory>
 
+namespace rawdata {
 class MatrixGridView;
+}  // namespace rawdata
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -54,11 +56,11 @@ public:
     // The views the grids show in the self-capacitance class and in the bank view, and the grid
     // set-up of the self-capacitance class. Unset ones leave their grids unanswered.
     struct GridViews {
-        GridCellSource* scapDiffer = nullptr;
-        GridCellSource* scapRaw = nullptr;
-        GridCellSource* scapNoise = nullptr;
-        GridCellSource* bankDiffer = nullptr;
-        GridCellSource* bankRaw = nullptr;
+        rawdata::GridCellSource* scapDiffer = nullptr;
+        rawdata::GridCellSource* scapRaw = nullptr;
+        rawdata::GridCellSource* scapNoise = nullptr;
+        rawdata::GridCellSource* bankDiffer = nullptr;
+        rawdata::GridCellSource* bankRaw = nullptr;
         std::function<void(int channels)> setupSCapGrids;
     };
 
@@ -66,13 +68,13 @@ public:
     explicit CConfigDlg(std::unique_ptr<platform::TickTimer> timer = nullptr);
     ~CConfigDlg() override;
 
-    RawDataEngine& Engine() { return *m_engine; }
+    rawdata::RawDataEngine& Engine() { return *m_engine; }
     QWidget* Control(int id) const { return m_controls.Get(id); }
-    MatrixGridModel& DifferModel() { return m_differModel; }
-    MatrixGridModel& RawModel() { return m_rawModel; }
-    MatrixGridModel& NoiseModel() { return m_noiseModel; }
+    rawdata::MatrixGridModel& DifferModel() { return m_differModel; }
+    rawdata::MatrixGridModel& RawModel() { return m_rawModel; }
+    rawdata::MatrixGridModel& NoiseModel() { return m_noiseModel; }
     // The snapshot on show.
-    const RawDataSnapshot& Shown() const { return *m_shown; }
+    const rawdata::RawDataSnapshot& Shown() const { return *m_shown; }
 
     // ---- Chip configuration (used counts rebuild the grids and go to the chip) ---------------
     void SetUsedTx(std::uint32_t count, std::uint32_t extraRows);
@@ -100,10 +102,10 @@ public:
 
     // The header selection: 0 "Touch Pos", 1 "Noise".
     int HeaderSelection() const;
-    LayoutRect HeaderRect() const { return m_header; }
+    rawdata::LayoutRect HeaderRect() const { return m_header; }
     int DragMode() const { return m_nDragMode; }
     // Where the chart is drawn.
-    LayoutRect ChartRect() const;
+    rawdata::LayoutRect ChartRect() const;
 
     // Takes the newest snapshot and shows it (as the engine's notice does).
     void ShowNewestSnapshot();
@@ -127,29 +129,29 @@ private:
 
     void BuildControls();
     void ReadProfile();
-    void ApplyLayout(const ConfigLayout& layout);
+    void ApplyLayout(const rawdata::ConfigLayout& layout);
     void RefreshRows(RowRefresh kind);
     void RouteGrids();
     void RefreshGrids();
-    void WriteTrim(std::optional<TrimTarget> target, const QString& text);
+    void WriteTrim(std::optional<rawdata::TrimTarget> target, const QString& text);
     void OnCatchStopped();
     void OnMouseMoveAt(QPoint pos);
     void OnLButtonUpAt(QPoint pos);
     void SetHeaderSelection(int selection);
-    LayoutRect RawGridRect() const;
+    rawdata::LayoutRect RawGridRect() const;
     void TrackMouse(QWidget* widget);
     void SetPanelCounts(std::uint32_t tx, std::uint32_t rx);
 
-    std::unique_ptr<RawDataEngine> m_engine;
+    std::unique_ptr<rawdata::RawDataEngine> m_engine;
     std::unique_ptr<EngineEvents> m_events;
-    const RawDataSnapshot* m_shown = nullptr;
-    RawDataSnapshot m_initial;  // shown until the engine hands over its first snapshot
+    const rawdata::RawDataSnapshot* m_shown = nullptr;
+    rawdata::RawDataSnapshot m_initial;  // shown until the engine hands over its first snapshot
 
     ControlMap m_controls;
     QLabel* m_confPage = nullptr;
-    MatrixGridView* m_differGrid = nullptr;
-    MatrixGridView* m_rawGrid = nullptr;
-    MatrixGridView* m_noiseGrid = nullptr;
+    rawdata::MatrixGridView* m_differGrid = nullptr;
+    rawdata::MatrixGridView* m_rawGrid = nullptr;
+    rawdata::MatrixGridView* m_noiseGrid = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_btnUp = nullptr;
     QPushButton* m_btnDown = nullptr;
@@ -158,12 +160,12 @@ private:
     QPushButton* m_btnStart = nullptr;
     QTabWidget* m_tab = nullptr;
 
-    MatrixGridModel m_differModel;
-    MatrixGridModel m_rawModel;
-    MatrixGridModel m_noiseModel;
-    TrimmedMatrixSource m_differSource;
-    TrimmedMatrixSource m_rawSource;
-    NoiseMatrixSource m_noiseSource;
+    rawdata::MatrixGridModel m_differModel;
+    rawdata::MatrixGridModel m_rawModel;
+    rawdata::MatrixGridModel m_noiseModel;
+    rawdata::TrimmedMatrixSource m_differSource;
+    rawdata::TrimmedMatrixSource m_rawSource;
+    rawdata::NoiseMatrixSource m_noiseSource;
 
     // Routing of the grids to the plain, self-capacitance and bank views.
     class RoutedSource;
@@ -179,7 +181,7 @@ private:
 
     int m_tw = kTabWidth;
     int m_th = kTabHeight;
-    LayoutRect m_header;
+    rawdata::LayoutRect m_header;
     int m_nDragMode = 0;
     unsigned long m_lastReleaseStamp = 0;
     QPointF m_lastReleasePos;

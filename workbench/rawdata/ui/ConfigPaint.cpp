@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace rawdata {
+
 namespace {
 
 // The classic 3-D colours.
@@ -137,3 +139,5 @@ void PaintStatusLine(QPainter& painter, const LayoutRect& strip, int chartLeft, 
     painter.setPen(kStatusTextColour);
     painter.drawText(ToQRect(strip), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
+
+}  // namespace rawdata

@@ -10,6 +10,8 @@
 
 class QPainter;
 
+namespace rawdata {
+
 // What the configuration window draws itself: the header fields "Touch Pos" and "Noise", the
 // touch-position chart and the status line.
 
@@ -41,3 +43,5 @@ bool PaintTouchChart(QPainter& painter, QPoint at, QSize size, const TouchSeries
 // text right-aligned in the status colour when there is any.
 void PaintStatusLine(QPainter& painter, const LayoutRect& strip, int chartLeft, const QString& text,
                      const QFont& font);
+
+}  // namespace rawdata

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace rawdata {
+
 // What a grid asks its owner for each cell it shows, and tells it when the operator has finished
 // editing one. Rows count from 0 below the title row; column 0 is the grid's title column.
 class GridCellSource {
@@ -22,3 +24,5 @@ public:
     // The operator finished editing the cell with this text.
     virtual void EndEdit(int /*column*/, int /*row*/, const QString& /*text*/) {}
 };
+
+}  // namespace rawdata

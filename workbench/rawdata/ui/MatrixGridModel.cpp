@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace rawdata {
+
 QColor ToQColor(const Rgb& rgb) {
     return QColor(rgb.r, rgb.g, rgb.b);
 }
@@ -138,3 +140,5 @@ QVariant MatrixGridModel::headerData(int section, Qt::Orientation orientation, i
     }
     return {};
 }
+
+}  // namespace rawdata

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+namespace rawdata {
+
 // A virtual grid: it keeps only its row count and its columns (title and width); every cell's text
 // and colours come from a GridCellSource when the view paints it, and a finished edit goes to the
 // source. Without a source the cells are empty.
@@ -61,3 +63,5 @@ private:
 };
 
 QColor ToQColor(const Rgb& rgb);
+
+}  // namespace rawdata

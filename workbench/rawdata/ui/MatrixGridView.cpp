@@ -10,6 +10,8 @@
 #include <array>
 #include <utility>
 
+namespace rawdata {
+
 namespace {
 
 constexpr int kRowHeight = 20;
@@ -167,3 +169,5 @@ void MatrixGridView::paintEvent(QPaintEvent* event) {
         }
     }
 }
+
+}  // namespace rawdata

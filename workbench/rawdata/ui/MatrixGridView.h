@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTableView>
 
+namespace rawdata {
+
 class MatrixGridModel;
 
 // The view of a MatrixGridModel: a table view (scrolling, header, selection, in-place editing of
@@ -42,3 +44,5 @@ private:
     QHash<TextKey, QImage> m_texts;
     QFont m_textFont;
 };
+
+}  // namespace rawdata

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace rawdata {
+
 std::uint32_t UsedTx() {
     return std::min<std::uint32_t>(g_PanelConf.nTxNum, kMaxChannels);
 }
@@ -143,3 +145,5 @@ QString NoiseMatrixSource::Text(int column, int row) const {
 CellColours NoiseMatrixSource::Colours(int, int) const {
     return {};
 }
+
+}  // namespace rawdata

@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace rawdata {
+
 // What the three grids show for mutual-capacitance chips: the differ grid with the capacitance
 // trims around it (Tx trims in the last column, Rx trims in the row under the Tx rows, the differ
 // pass rate in their corner), the raw grid with the offset trims and the raw pass rate, and the
@@ -72,3 +74,5 @@ private:
 QString PassRateText(float rate);
 // "%0.2lf".
 QString NoiseText(float value);
+
+}  // namespace rawdata
