@@ -26,6 +26,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 using namespace rawdata;
@@ -316,19 +317,22 @@ void CConfigDlg::SetPanelCounts(std::uint32_t tx, std::uint32_t rx) {
 
 void CConfigDlg::OnDestroy() {
     m_engine->StopTicking();
-    const RawDataState s = m_engine->WithState([](const RawDataState& state) { return state; });
-    const int values[] = {s.config.chipType,
-                          s.config.voltage,
-                          s.config.gain,
-                          static_cast<int>(g_PanelConf.nTxNum),
-                          static_cast<int>(g_PanelConf.nRxNum),
-                          s.limits.rawMin,
-                          s.limits.rawMax,
-                          s.limits.differMin,
-                          s.limits.differMax,
-                          s.limits.rawRange,
-                          s.limits.differRange,
-                          0};
+    const auto values = m_engine->WithState([](const RawDataState& s) {
+        return std::array<int, kChipConfDestroyKeys.size()>{
+            s.config.chipType,
+            s.config.voltage,
+            s.config.gain,
+            static_cast<int>(g_PanelConf.nTxNum),
+            static_cast<int>(g_PanelConf.nRxNum),
+            s.limits.rawMin,
+            s.limits.rawMax,
+            s.limits.differMin,
+            s.limits.differMax,
+            s.limits.rawRange,
+            s.limits.differRange,
+            0,  // "m_MinDiffToShow": the hold is off at the next start
+        };
+    });
     for (std::size_t i = 0; i < kChipConfDestroyKeys.size(); ++i) {
         WriteChipConfInt(kChipConfDestroyKeys[i], values[i]);
     }
