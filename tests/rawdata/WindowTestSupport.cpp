@@ -18,7 +18,7 @@ void ConfigWindowTest::TearDown() {
     ShellTest::TearDown();
 }
 
-void ConfigWindowTest::OpenWindow(QSize size, bool periodicTimer) {
+void ConfigWindowTest::OpenWindow(QSize size, bool periodicTimer, bool board) {
     window_ = std::make_unique<CMainDlg>(WorkbenchParts{
         .registerPages =
             [this, periodicTimer] {
@@ -48,7 +48,9 @@ void ConfigWindowTest::OpenWindow(QSize size, bool periodicTimer) {
     window_->showNormal();
     window_->resize(size);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    ASSERT_TRUE(shelltest::waitUntil([] { return g_LinkConf.bOpened == 1; })) << "the board opened";
+    if (board) {
+        ASSERT_TRUE(shelltest::waitUntil([] { return g_LinkConf.bOpened == 1; })) << "the board opened";
+    }
     Settle();
     ASSERT_NE(Page(), nullptr);
     clock_.clearDelays();

@@ -23,9 +23,9 @@ class ConfigWindowTest : public shelltest::ShellTest {
 protected:
     void TearDown() override;
 
-    // Opens the main window at size with the configuration page made (not activated) and the board
-    // opened.
-    void OpenWindow(QSize size = QSize(1200, 800), bool periodicTimer = false);
+    // Opens the main window at size with the configuration page made (not activated) and, unless
+    // there is none, the board opened.
+    void OpenWindow(QSize size = QSize(1200, 800), bool periodicTimer = false, bool board = true);
     CConfigDlg* Page() const;
     // The default board's chip as the Corvana protocol object talks to it.
     std::shared_ptr<sim::FramedChip> Chip() const;

@@ -8,10 +8,12 @@
 #include "core/LinkGate.h"
 #include "rawdata/model/ConfigLayout.h"
 #include "rawdata/ui/MatrixGridView.h"
+#include "shell/ShowStatus.h"
 #include "sim/SimWorld.h"
 #include "sim/scenario/Scenario.h"
 
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <functional>
@@ -95,6 +97,25 @@ TEST_F(ConfigWindowTest, StoredChannelCountsOutsideOneToEightyKeepThePanelsOwn) 
     EXPECT_EQ(g_PanelConf.nRxNum, 8u);
     EXPECT_EQ(Page()->DifferModel().rowCount(), 15);
     EXPECT_EQ(Page()->DifferModel().columnCount(), 10);
+}
+
+// The counts are written to the chip as the grids are built, as at start-up, where no board is open
+// yet: each write shows its error.
+TEST_F(ConfigWindowTest, WithoutABoardTheCountWritesShowTheirError) {
+    sim::world().clear();
+    OpenWindow(QSize(1200, 800), false, false);
+    EXPECT_EQ(g_LinkConf.bOpened, 0);
+    EXPECT_FALSE(timer_->running());
+    SetCounts(12, 9);
+    for (int i = 0; i < 2; ++i) {
+        ShowStatus(0, "-");
+        i == 0 ? Page()->SetUsedTx(12, 0) : Page()->SetUsedRx(9);
+        EXPECT_EQ(StatusText(), "No Device!");
+        EXPECT_TRUE(StatusIsError());
+    }
+    EXPECT_EQ(Page()->DifferModel().rowCount(), 13) << "the grids are built all the same";
+    EXPECT_EQ(Page()->DifferModel().columnCount(), 11);
+    EXPECT_EQ(g_LinkConf.bOpened, 0);
 }
 
 // ---- Grids -----------------------------------------------------------------------------------------
@@ -284,6 +305,63 @@ TEST_F(ConfigWindowTest, ATypedTrimIsLimitedAndWrittenToTheChipAfterThePause) {
     EXPECT_EQ(chip->factoryRegister(0x38), 0);
     EXPECT_EQ(chip->factoryRegister(0x37), 255);
     EXPECT_EQ(chip->factoryRegister(0x63) >> 4, 15) << "Tx offset 3 in the high nibble";
+}
+
+// ---- Scan frequency and the tab control ----------------------------------------------------------
+
+TEST_F(ConfigWindowTest, ScanFrequencyGoesToTheChipOffsetByTheChipType) {
+    OpenWindow();
+    CConfigDlg* page = Page();
+    SendPageMessage(page, WM_PAGE_ACTIVATE);  // the chip in factory mode
+    auto chip = Chip();
+    ASSERT_NE(chip, nullptr);
+    page->SetChipType(5);
+    clock_.clearDelays();
+    EXPECT_EQ(page->SetScanFreq(2), 0);
+    EXPECT_EQ(chip->factoryRegister(0x4E), 11);
+    EXPECT_TRUE(clock_.delays().empty()) << "no pause";
+    EXPECT_EQ(page->GetScanFreq(), 2);
+    page->SetChipType(4);
+    EXPECT_EQ(page->GetScanFreq(), 8) << "11 - 3";
+    page->SetChipType(9);
+    chip->clearFrames();
+    EXPECT_EQ(page->SetScanFreq(1), 0);
+    EXPECT_TRUE(chip->frames().empty()) << "a type without the register: nothing written";
+}
+
+TEST_F(ConfigWindowTest, TabSelectionSetsTheChipClassAndRestoresThePagesCounts) {
+    OpenWindow();
+    CConfigDlg* page = Page();
+    QTabWidget* tab = page->TabControl();
+    ASSERT_EQ(tab->count(), 3);
+    EXPECT_EQ(tab->tabText(0), QString::fromUtf8("【M-Cap_Config】"));
+    EXPECT_EQ(tab->tabText(1), QString::fromUtf8("【M-Cap_Application】"));
+    EXPECT_EQ(tab->tabText(2), QString::fromUtf8("【S-Cap_Config】"));
+    std::vector<std::string> restored;
+    page->SetTabRestore([&] { restored.push_back("M-Cap"); }, [&] { restored.push_back("S-Cap"); });
+
+    // A page put in place keeps its item's caption and is no selection.
+    auto* app = new QLabel(QStringLiteral("application"));
+    page->SetTabPage(1, app);
+    EXPECT_EQ(tab->widget(1), app);
+    EXPECT_EQ(tab->tabText(1), QString::fromUtf8("【M-Cap_Application】"));
+    EXPECT_EQ(tab->currentIndex(), 0);
+    EXPECT_TRUE(restored.empty());
+
+    const struct {
+        std::uint8_t type;
+        int item;
+        std::uint32_t chipClass;
+        const char* restore;
+    } rows[] = {
+        {6, 2, 1, "S-Cap"}, {6, 1, 3, "M-Cap"}, {5, 0, 2, "M-Cap"}, {4, 2, 1, "S-Cap"}, {4, 0, 0, "M-Cap"}};
+    for (const auto& row : rows) {
+        page->SetChipType(row.type);
+        restored.clear();
+        tab->setCurrentIndex(row.item);
+        EXPECT_EQ(g_ChipClass.load(), row.chipClass) << row.item;
+        EXPECT_EQ(restored, std::vector<std::string>{row.restore}) << row.item;
+    }
 }
 
 // ---- Activation and deactivation -------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "rawdata/model/ConfigLayout.h"
 #include "rawdata/model/DifferCatch.h"
 #include "rawdata/model/PassRates.h"
+#include "rawdata/model/ScanFreq.h"
 #include "rawdata/model/StatusLine.h"
 #include "rawdata/model/TouchPeaks.h"
 #include "rawdata/model/TrimEntry.h"
@@ -15,6 +16,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -405,6 +407,42 @@ TEST(ChipTypes, StartUpLimitsDifferFromTheTypeTableForTypes1And3AndUnknownTypes)
         EXPECT_EQ(c.gainMax, row.gainMax) << int(row.type);
         EXPECT_EQ(c.voltageMax, row.voltageMax) << int(row.type);
         EXPECT_EQ(c.offsetMax, 42) << "the offset maximum stays";
+    }
+}
+
+TEST(ChipTypes, ATabSelectionSetsTheClassOfItsPage) {
+    const struct {
+        int item;
+        std::uint8_t type;
+        std::optional<std::uint32_t> chipClass;
+    } rows[] = {{0, 4, 0u},
+                {0, 5, 2u},
+                {1, 6, 3u},
+                {1, 0, 0u},
+                {2, 5, 1u},
+                {2, 0, 1u},
+                {-1, 5, std::nullopt},
+                {3, 4, std::nullopt}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(ChipClassOfTab(row.item, row.type), row.chipClass) << row.item << " " << int(row.type);
+    }
+}
+
+TEST(ScanFreq, TheRegisterHoldsTheIndexPlusTheTypesOffset) {
+    const struct {
+        std::uint8_t type;
+        std::uint8_t index;
+        std::optional<std::uint8_t> written;
+        std::uint8_t read;       // the register value read back
+        std::uint8_t readIndex;  // the index it gives
+    } rows[] = {
+        {5, 2, 11, 11, 2}, {4, 0, 3, 0, 253},          {0, 4, 5, 5, 4},     {3, 0, 1, 1, 0},
+        {6, 7, 7, 7, 7},   {7, 2, std::nullopt, 9, 0}, {2, 255, 0, 0, 255},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(int(row.type));
+        EXPECT_EQ(ScanFreqRegister(row.type, row.index), row.written);
+        EXPECT_EQ(ScanFreqIndex(row.type, row.read), row.readIndex);
     }
 }
 

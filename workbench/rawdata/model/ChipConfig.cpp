@@ -58,4 +58,16 @@ void ApplyStartupLimits(ChipConfig& config) {
     }
 }
 
+std::optional<std::uint32_t> ChipClassOfTab(int item, std::uint8_t chipType) {
+    switch (item) {
+        case 0:
+        case 1:
+            return chipType == 5 ? 2u : chipType == 6 ? 3u : 0u;
+        case 2:
+            return 1u;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace rawdata

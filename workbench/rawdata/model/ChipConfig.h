@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace rawdata {
 
@@ -45,5 +46,10 @@ std::uint32_t ApplyChipType(ChipConfig& config, std::uint8_t chipType);
 // ApplyChipType's for types 1 and 3 (gain maximum 15) and for unknown types (255, 31, 7). The
 // offset maximum stays as it was.
 void ApplyStartupLimits(ChipConfig& config);
+
+// The chip class a selection of the configuration tab control puts the window in: the two
+// mutual-capacitance pages (items 0 and 1) the class of the chip type (2 for type 5, 3 for type 6,
+// 0 otherwise), the self-capacitance page (item 2) class 1; none for no selection or another item.
+std::optional<std::uint32_t> ChipClassOfTab(int item, std::uint8_t chipType);
 
 }  // namespace rawdata

@@ -5,6 +5,7 @@
 #include "core/LinkGate.h"
 #include "core/Records.h"
 #include "rawdata/model/ChipConfKeys.h"
+#include "rawdata/model/ScanFreq.h"
 #include "rawdata/model/StatusLine.h"
 #include "rawdata/model/TrimEntry.h"
 #include "rawdata/ui/ConfigPaint.h"
@@ -23,6 +24,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -41,6 +43,8 @@ static void InitIconResources() {
 namespace {
 
 constexpr CommStatus kInvalidParameter = comm_status::kInvalidParameter;
+
+const char* const kTabItems[] = {"【M-Cap_Config】", "【M-Cap_Application】", "【S-Cap_Config】"};
 
 const char* const kStartCaption = "Start RawData";
 const char* const kStopCaption = "Stop RawData";
@@ -236,9 +240,10 @@ void CConfigDlg::OnInitDialog() {
     m_btnRefresh->setIcon(ConfigIcon("refresh"));
     m_btnStart->setIcon(ConfigIcon("start"));
 
-    for (const char* item : {"【M-Cap_Config】", "【M-Cap_Application】", "【S-Cap_Config】"}) {
+    for (const char* item : kTabItems) {
         m_tab->addTab(new QWidget(m_tab), QString::fromUtf8(item));
     }
+    connect(m_tab, &QTabWidget::currentChanged, this, &CConfigDlg::OnTabSelChange);
 
     SetUsedTx(g_PanelConf.nTxNum, 0);
     SetUsedRx(g_PanelConf.nRxNum);
@@ -388,6 +393,62 @@ void CConfigDlg::SetChipType(std::uint8_t type) {
         m_engine->WithState([type](RawDataState& s) { return ApplyChipType(s.config, type); });
     g_ChipClass = chipClass;
     m_engine->Publish();
+}
+
+CommStatus CConfigDlg::SetScanFreq(int index) {
+    const std::uint8_t type = m_engine->WithState([](const RawDataState& s) { return s.config.chipType; });
+    const auto value = ScanFreqRegister(type, static_cast<std::uint8_t>(index));
+    if (!value) {
+        return comm_status::kOk;
+    }
+    return m_engine->ChipWrite([v = *value](CComm& c) { return c.SetScanFreq(v); });
+}
+
+std::uint8_t CConfigDlg::GetScanFreq() {
+    std::uint8_t value = 0;
+    m_engine->ChipWrite([&value](CComm& c) {
+        if (c.GetScanFreq(&value) != comm_status::kOk) {
+            value = 0;
+        }
+        return comm_status::kOk;
+    });
+    const std::uint8_t type = m_engine->WithState([](const RawDataState& s) { return s.config.chipType; });
+    return ScanFreqIndex(type, value);
+}
+
+// ---- The configuration tab control -----------------------------------------------------------------
+
+void CConfigDlg::SetTabPage(int item, QWidget* page) {
+    if (page == nullptr || item < 0 || item >= m_tab->count()) {
+        return;
+    }
+    // Swapping a page is no selection by the operator.
+    const QSignalBlocker quiet(m_tab);
+    const int current = m_tab->currentIndex();
+    QWidget* old = m_tab->widget(item);
+    const QString caption = m_tab->tabText(item);
+    m_tab->removeTab(item);
+    m_tab->insertTab(item, page, caption);
+    m_tab->setCurrentIndex(current);
+    delete old;
+}
+
+void CConfigDlg::SetTabRestore(std::function<void()> mutualCap, std::function<void()> selfCap) {
+    m_restoreMutualCap = std::move(mutualCap);
+    m_restoreSelfCap = std::move(selfCap);
+}
+
+void CConfigDlg::OnTabSelChange(int item) {
+    const std::uint8_t type = m_engine->WithState([](const RawDataState& s) { return s.config.chipType; });
+    const auto chipClass = ChipClassOfTab(item, type);
+    if (!chipClass) {
+        return;
+    }
+    g_ChipClass = *chipClass;
+    const auto& restore = *chipClass == 1 ? m_restoreSelfCap : m_restoreMutualCap;
+    if (restore) {
+        restore();
+    }
 }
 
 // ---- Activation ------------------------------------------------------------------------------------

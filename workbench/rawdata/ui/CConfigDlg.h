@@ -2,8 +2,8 @@
 
 #include "rawdata/model/ConfigLayout.h"
 #include "rawdata/model/RawDataEngine.h"
-#include "rawdata/ui/PlainGridSources.h"
 #include "rawdata/ui/MatrixGridModel.h"
+#include "rawdata/ui/PlainGridSources.h"
 #include "shell/CPageDlg.h"
 #include "shell/widgets/ControlMap.h"
 
@@ -80,6 +80,11 @@ public:
     void SetUsedTx(std::uint32_t count, std::uint32_t extraRows);
     void SetUsedRx(std::uint32_t count);
     void SetChipType(std::uint8_t type);
+    // The chip's scan frequency as the "Scan Freq:" list's index (offset by the chip type): written
+    // without pausing the acquisition (the link gate keeps it off a running tick's transfers); the
+    // write's status. GetScanFreq answers index 0 for a failed read.
+    CommStatus SetScanFreq(int index);
+    std::uint8_t GetScanFreq();
 
     // ---- Commands -------------------------------------------------------------------------------
     void OnStartRawData();
@@ -92,6 +97,18 @@ public:
     // The grids' end-of-edit handlers (the trims).
     void OnDifferGridEndEdit(int column, int row, const QString& text);
     void OnRawGridEndEdit(int column, int row, const QString& text);
+
+    // ---- The configuration tab control (1202) ---------------------------------------------------
+    // Its three items "【M-Cap_Config】", "【M-Cap_Application】" and "【S-Cap_Config】" start with
+    // empty pages; each page's feature puts its own in place (the window owns it from then on).
+    QTabWidget* TabControl() const { return m_tab; }
+    void SetTabPage(int item, QWidget* page);
+    // What a selection re-applies after setting the chip class: the M-Cap configuration page's used
+    // counts (items 0 and 1) and the S-Cap configuration page's settings (item 2).
+    void SetTabRestore(std::function<void()> mutualCap, std::function<void()> selfCap);
+    // A selection of the tab control: the chip class of the item's page, then its restore. The
+    // acquisition is not restarted; its next tick follows the new class.
+    void OnTabSelChange(int item);
 
     // ---- Seams for the pages of the configuration tab ------------------------------------------
     void SetGridViews(const GridViews& views);
@@ -176,6 +193,8 @@ private:
     bool m_bSCapView = false;
 
     std::function<void(std::uint8_t, std::uint8_t)> m_lampSink;
+    std::function<void()> m_restoreMutualCap;
+    std::function<void()> m_restoreSelfCap;
     std::uint8_t m_lastRawLamp = 0xFF;
     std::uint8_t m_lastDifferLamp = 0xFF;
 
