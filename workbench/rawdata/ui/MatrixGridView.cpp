@@ -56,24 +56,24 @@ void MatrixGridView::ApplyColumnWidths() {
     }
 }
 
-const QImage& MatrixGridView::Rendered(const QString& text, QRgb ink) {
-    if (font() != m_textFont || m_texts.size() > kMaxKeptTexts) {
+const QImage& MatrixGridView::Rendered(const QString& text, QRgb ink, QRgb background, QSize size) {
+    if (font() != m_textFont || m_texts.size() > kMaxKeptCells) {
         m_texts.clear();
         m_textFont = font();
     }
-    const TextKey key{text, ink};
+    const CellKey key{text, ink, background, size};
     auto it = m_texts.find(key);
     if (it == m_texts.end()) {
-        const QFontMetrics metrics(m_textFont);
         const qreal ratio = devicePixelRatioF();
-        const QSize size(metrics.horizontalAdvance(text) + 1, metrics.height());
-        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+        // Opaque: the paint copies it in place of blending it.
+        QImage image(size * ratio, QImage::Format_RGB32);
         image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
+        image.fill(background);
         QPainter p(&image);
         p.setFont(m_textFont);
         p.setPen(QColor::fromRgb(ink));
-        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        p.drawText(QRect(QPoint(3, 0), QSize(size.width() - 3, size.height())),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
         p.end();
         it = m_texts.insert(key, image);
     }
@@ -127,9 +127,9 @@ void MatrixGridView::paintEvent(QPaintEvent* event) {
             } else if (selected) {
                 background = highlight.rgb();
             }
-            // Every pixel is filled once: each cell with its own background.
-            painter.fillRect(cell, QColor::fromRgb(background));
+            // Every pixel is filled once: each cell with its own background, the text's with it.
             if (answer.text.isEmpty()) {
+                painter.fillRect(cell, QColor::fromRgb(background));
                 continue;
             }
             QColor ink = selected && !answer.colours.background ? highlightedText : text;
@@ -137,9 +137,7 @@ void MatrixGridView::paintEvent(QPaintEvent* event) {
                 ink = ToQColor(*answer.colours.text);
             }
             // The figures fit their cells; the view paints cell after cell, so no clip is needed.
-            const QImage& rendered = Rendered(answer.text, ink.rgb());
-            const int height = qRound(rendered.height() / rendered.devicePixelRatio());
-            painter.drawImage(QPoint(cell.left() + 3, cell.top() + (cell.height() - height) / 2), rendered);
+            painter.drawImage(cell.topLeft(), Rendered(answer.text, ink.rgb(), background, cell.size()));
         }
     }
     // What lies beyond the last column and the last row.

@@ -11,9 +11,9 @@ class MatrixGridModel;
 // The view of a MatrixGridModel: a table view (scrolling, header, selection, in-place editing of
 // the cells the source lets edit) with 20-pixel rows and the model's column widths. It paints its
 // cells itself, straight from the model's cell answers, without a style or a delegate per cell,
-// and keeps each text it has drawn as a small picture (a grid shows the same figures frame after
-// frame): a repaint of a large panel's grids stays cheap while the touch road waits on the GUI
-// thread.
+// and keeps each cell it has drawn (its text in its colours) as a small opaque picture, copied
+// rather than blended the next time (a grid shows the same figures frame after frame): a repaint
+// of a large panel's grids stays cheap while the touch road waits on the GUI thread.
 class MatrixGridView : public QTableView {
     Q_OBJECT
 public:
@@ -27,21 +27,24 @@ protected:
 
 private:
     void ApplyColumnWidths();
-    // The text drawn in ink on a transparent picture as tight as the text, kept for the next time.
-    const QImage& Rendered(const QString& text, QRgb ink);
+    // A cell of size: background, and the text drawn in ink at the cell's left, kept for the next
+    // time.
+    const QImage& Rendered(const QString& text, QRgb ink, QRgb background, QSize size);
 
-    struct TextKey {
+    struct CellKey {
         QString text;
         QRgb ink;
-        friend bool operator==(const TextKey&, const TextKey&) = default;
-        friend size_t qHash(const TextKey& key, size_t seed = 0) {
-            return qHashMulti(seed, key.text, key.ink);
+        QRgb background;
+        QSize size;
+        friend bool operator==(const CellKey&, const CellKey&) = default;
+        friend size_t qHash(const CellKey& key, size_t seed = 0) {
+            return qHashMulti(seed, key.text, key.ink, key.background, key.size.width(), key.size.height());
         }
     };
-    static constexpr qsizetype kMaxKeptTexts = 4096;
+    static constexpr qsizetype kMaxKeptCells = 2048;
 
     MatrixGridModel* m_model = nullptr;
-    QHash<TextKey, QImage> m_texts;
+    QHash<CellKey, QImage> m_texts;
     QFont m_textFont;
 };
 
