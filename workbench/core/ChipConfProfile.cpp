@@ -28,3 +28,10 @@ int ReadChipConfInt(const char* key, int def) {
 void WriteChipConfInt(const char* key, int value) {
     Profile().setValue(KeyPath(key), value);
 }
+
+void WriteChipConfInts(std::span<const ChipConfValue> values) {
+    QSettings profile = Profile();
+    for (const ChipConfValue& v : values) {
+        profile.setValue(KeyPath(v.key), v.value);
+    }
+}

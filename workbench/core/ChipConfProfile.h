@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 // Integer values of the profile section "ChipConf", under the organisation "Corvana-Quorel" and
 // the program's name.
 
@@ -16,3 +18,10 @@ inline constexpr const char* kRxNum = "RxNum";
 // The stored value of key, or def when it is missing or not a number.
 int ReadChipConfInt(const char* key, int def);
 void WriteChipConfInt(const char* key, int value);
+
+// Several values at once: the profile file is written once, not once per value.
+struct ChipConfValue {
+    const char* key;
+    int value;
+};
+void WriteChipConfInts(std::span<const ChipConfValue> values);

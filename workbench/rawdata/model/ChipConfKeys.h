@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ChipConfProfile.h"
+
 #include <array>
 
 namespace rawdata {
@@ -13,12 +15,12 @@ struct ChipConfKey {
 };
 
 inline constexpr std::array<ChipConfKey, 16> kChipConfStartKeys{{
-    {"ChipVer", 4},
-    {"ChipVol", 0},
+    {chipconf::kChipVer, 4},
+    {chipconf::kChipVol, 0},
     {"StartRxNo", 1},
-    {"Gain", 7},
-    {"TxNum", 15},
-    {"RxNum", 10},
+    {chipconf::kGain, 7},
+    {chipconf::kTxNum, 15},
+    {chipconf::kRxNum, 10},
     {"m_RawDataMin", 7000},
     {"m_RawDataMax", 9500},
     {"m_DifferDataMin", -20},
@@ -34,11 +36,11 @@ inline constexpr std::array<ChipConfKey, 16> kChipConfStartKeys{{
 // "StartRxNo", "TxNode", "RxNode" and "TouchMax" are written elsewhere (or not at all);
 // "m_MinDiffToShow" is always written as 0, so the differ-maximum hold is off at the next start.
 inline constexpr std::array<const char*, 12> kChipConfDestroyKeys{{
-    "ChipVer",
-    "ChipVol",
-    "Gain",
-    "TxNum",
-    "RxNum",
+    chipconf::kChipVer,
+    chipconf::kChipVol,
+    chipconf::kGain,
+    chipconf::kTxNum,
+    chipconf::kRxNum,
     "m_RawDataMin",
     "m_RawDataMax",
     "m_DifferDataMin",

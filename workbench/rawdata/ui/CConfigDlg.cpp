@@ -338,9 +338,11 @@ void CConfigDlg::OnDestroy() {
             0,  // "m_MinDiffToShow": the hold is off at the next start
         };
     });
-    for (std::size_t i = 0; i < kChipConfDestroyKeys.size(); ++i) {
-        WriteChipConfInt(kChipConfDestroyKeys[i], values[i]);
+    std::array<ChipConfValue, kChipConfDestroyKeys.size()> stored{};
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        stored[i] = {kChipConfDestroyKeys[i], values[i]};
     }
+    WriteChipConfInts(stored);
     if (g_pConfigDlg == this) {
         g_pConfigDlg = nullptr;
     }
