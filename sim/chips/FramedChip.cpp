@@ -295,7 +295,11 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handleWork(std::span<const 
         rom_.onWorkRegisterWrite(reg, value);
         if (reg == chip::kWorkModeRegister) {
             if (value == chip::kModeFactory) {
-                switchMode(Mode::Factory);
+                if (factorySwitchesRefused_ > 0) {
+                    --factorySwitchesRefused_;
+                } else {
+                    switchMode(Mode::Factory);
+                }
             } else if (value == chip::kModeCalibration) {
                 switchMode(Mode::Calibration);
             } else if (value == chip::kModeWork) {
@@ -570,6 +574,11 @@ std::uint8_t FramedChip::factoryRegister(std::uint8_t reg) const {
 void FramedChip::setModeSwitching(bool enabled) {
     std::lock_guard lock(mutex_);
     modeSwitching_ = enabled;
+}
+
+void FramedChip::refuseFactorySwitches(int count) {
+    std::lock_guard lock(mutex_);
+    factorySwitchesRefused_ = count;
 }
 
 void FramedChip::damageNextReply() {

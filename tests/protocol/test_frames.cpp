@@ -599,6 +599,52 @@ TEST_F(FrameTable, OffsetTrimsReadModifyWriteTheirNibble) {
     EXPECT_EQ(written().size(), 2u);
 }
 
+// The factory map ends at 0x7F: a trim whose register would lie beyond it is refused with 3 and
+// nothing is sent (the frame's 7-bit field would otherwise write another register: Tx Cap 74 would
+// land on register 0x00, the calibration store).
+TEST_F(FrameTable, TrimsBeyondTheFactoryMapAreRefused) {
+    struct Trim {
+        const char* name;
+        CommStatus (CComm::*set)(std::uint8_t, std::uint8_t);
+        CommStatus (CComm::*get)(std::uint8_t, std::uint8_t*);
+        std::uint8_t lastChannel;  // the last channel with a register
+        std::uint8_t lastRegister;
+    };
+    const Trim trims[] = {
+        {"Tx Cap", &CComm::SetTxCap, &CComm::GetTxCap, 73, 0x7F},
+        {"Rx Cap", &CComm::SetRxCap, &CComm::GetRxCap, 45, 0x7F},
+        {"Tx Offset", &CComm::SetTxOffset, &CComm::GetTxOffset, 59, 0x7F},
+        {"Rx Offset", &CComm::SetRxOffset, &CComm::GetRxOffset, 31, 0x7F},
+    };
+    for (const Trim& t : trims) {
+        SCOPED_TRACE(t.name);
+        CComm_Corvana comm;
+        board->detachAll();
+        attach(FramedVariant::Corvana, comm);
+        chip->setMode(Mode::Factory);
+        std::uint8_t v = 0;
+        EXPECT_EQ((comm.*t.set)(t.lastChannel, 1), 0);
+        EXPECT_EQ((comm.*t.get)(t.lastChannel, &v), 0);
+        EXPECT_EQ(written().back()[1], 0x80 | t.lastRegister);
+        chip->clearFrames();
+        for (const int channel : {t.lastChannel + 1, 79, 255}) {
+            SCOPED_TRACE(channel);
+            EXPECT_EQ((comm.*t.set)(static_cast<std::uint8_t>(channel), 1), 3);
+            v = 0xEE;
+            EXPECT_EQ((comm.*t.get)(static_cast<std::uint8_t>(channel), &v), 3);
+            EXPECT_EQ(v, 0xEE);
+        }
+        EXPECT_TRUE(written().empty());
+    }
+    // Register 0x00 untouched by Tx Cap 74.
+    CComm_Corvana comm;
+    board->detachAll();
+    attach(FramedVariant::Corvana, comm);
+    chip->setMode(Mode::Factory);
+    EXPECT_EQ(comm.SetTxCap(74, 0), 3);
+    EXPECT_EQ(chip->storedCalibrations(), 0);
+}
+
 // Per-channel settings of the paged chip: channel c lies in page c / 20 at base + c % 20, a whole
 // byte each.
 TEST_F(FrameTable, KztChannelsLieInTheirPages) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <new>
+#include <optional>
 #include <vector>
 
 using namespace comm_status;
@@ -31,6 +32,16 @@ void toWords(const std::uint8_t* data, std::uint32_t nbytes, std::uint32_t* out)
     for (std::uint32_t i = 0; i < nbytes / 2; ++i) {
         out[i] = static_cast<std::uint32_t>(data[2 * i]) * 256 + data[2 * i + 1];
     }
+}
+
+// The trims lie in the factory register map, which ends at 0x7F: a channel whose trim would lie
+// beyond it has no register here (the frame's 7-bit register field would address another one).
+std::optional<std::uint8_t> trimRegister(std::uint8_t base, unsigned index) {
+    const unsigned reg = base + index;
+    if (reg > 0x7F) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(reg);
 }
 
 }  // namespace
@@ -184,28 +195,36 @@ CommStatus CComm::GetTxOrder(std::uint8_t channel, std::uint8_t* value) {
     return ReadFactoryReg(static_cast<std::uint8_t>(0x1A + channel), value);
 }
 CommStatus CComm::SetTxCap(std::uint8_t channel, std::uint8_t value) {
-    return WriteFactoryReg(static_cast<std::uint8_t>(0x36 + channel), value);
+    const auto reg = trimRegister(0x36, channel);
+    return reg ? WriteFactoryReg(*reg, value) : kInvalidParameter;
 }
 CommStatus CComm::GetTxCap(std::uint8_t channel, std::uint8_t* value) {
-    return ReadFactoryReg(static_cast<std::uint8_t>(0x36 + channel), value);
+    const auto reg = trimRegister(0x36, channel);
+    return reg ? ReadFactoryReg(*reg, value) : kInvalidParameter;
 }
 CommStatus CComm::SetTxOffset(std::uint8_t channel, std::uint8_t value) {
-    return SetNibble(static_cast<std::uint8_t>(0x62 + channel / 2), channel, value);
+    const auto reg = trimRegister(0x62, channel / 2);
+    return reg ? SetNibble(*reg, channel, value) : kInvalidParameter;
 }
 CommStatus CComm::GetTxOffset(std::uint8_t channel, std::uint8_t* value) {
-    return GetNibble(static_cast<std::uint8_t>(0x62 + channel / 2), channel, value);
+    const auto reg = trimRegister(0x62, channel / 2);
+    return reg ? GetNibble(*reg, channel, value) : kInvalidParameter;
 }
 CommStatus CComm::SetRxCap(std::uint8_t channel, std::uint8_t value) {
-    return WriteFactoryReg(static_cast<std::uint8_t>(0x52 + channel), value);
+    const auto reg = trimRegister(0x52, channel);
+    return reg ? WriteFactoryReg(*reg, value) : kInvalidParameter;
 }
 CommStatus CComm::GetRxCap(std::uint8_t channel, std::uint8_t* value) {
-    return ReadFactoryReg(static_cast<std::uint8_t>(0x52 + channel), value);
+    const auto reg = trimRegister(0x52, channel);
+    return reg ? ReadFactoryReg(*reg, value) : kInvalidParameter;
 }
 CommStatus CComm::SetRxOffset(std::uint8_t channel, std::uint8_t value) {
-    return SetNibble(static_cast<std::uint8_t>(0x70 + channel / 2), channel, value);
+    const auto reg = trimRegister(0x70, channel / 2);
+    return reg ? SetNibble(*reg, channel, value) : kInvalidParameter;
 }
 CommStatus CComm::GetRxOffset(std::uint8_t channel, std::uint8_t* value) {
-    return GetNibble(static_cast<std::uint8_t>(0x70 + channel / 2), channel, value);
+    const auto reg = trimRegister(0x70, channel / 2);
+    return reg ? GetNibble(*reg, channel, value) : kInvalidParameter;
 }
 CommStatus CComm::GetScanFreq(std::uint8_t* value) {
     return ReadFactoryReg(0x4E, value);

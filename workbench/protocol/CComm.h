@@ -22,7 +22,8 @@ public:
 
     virtual ~CComm();  // slot 0
 
-    // Chip settings: factory registers.
+    // Chip settings: factory registers. The per-channel trims (slots 14 to 21) answer 3 and send
+    // nothing for a channel whose register would lie beyond the factory map's last register, 0x7F.
     virtual CommStatus StoreCalibration();                                        // slot 1
     virtual CommStatus SetChipVol(std::uint8_t value);                            // slot 2
     virtual CommStatus GetChipVol(std::uint8_t* value);                           // slot 3

@@ -76,6 +76,9 @@ public:
     void setResponding(bool responding);
     // A chip that accepts mode writes but stays in its mode.
     void setModeSwitching(bool enabled);
+    // The next `count` writes that would switch the chip into factory mode are taken but leave it
+    // in its mode (a chip that comes round only on a later try).
+    void refuseFactorySwitches(int count);
     // The last byte of the next reply that carries bytes is inverted (a damaged check byte).
     void damageNextReply();
     // An old firmware: its boot loader answers every work-mode register read with 0xCD.
@@ -160,6 +163,7 @@ private:
     Mode mode_ = Mode::Work;
     bool responding_ = true;
     bool modeSwitching_ = true;
+    int factorySwitchesRefused_ = 0;
     bool damageNext_ = false;
     bool oldFirmware_ = false;
     std::array<std::uint8_t, 128> factory_{};
