@@ -7,13 +7,14 @@
 #include "core/ChipConfProfile.h"
 #include "core/LinkGate.h"
 #include "rawdata/model/ConfigLayout.h"
+#include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/MatrixGridView.h"
 #include "shell/ShowStatus.h"
 #include "sim/SimWorld.h"
 #include "sim/scenario/Scenario.h"
 
 #include <QPushButton>
-#include <QTabWidget>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -70,8 +71,10 @@ TEST_F(ConfigWindowTest, ReadsItsProfileKeysAtStartAndWritesTwelveAtDestruction)
         SCOPED_TRACE(keys[i].key);
         EXPECT_EQ(engine.WithState(keys[i].read), expectedRead[i]);
     }
-    // Type 1 with the limits set again after the keys: gain maximum 15, not the type table's 31.
-    EXPECT_EQ(engine.WithState([](const RawDataState& s) { return s.config.gainMax; }), 15);
+    // Type 1: the limits set again after the keys give gain maximum 15, but the M-Cap configuration
+    // page, made after them, applies the chosen type once more: the type table's 31, which its
+    // "Gain:" list offers.
+    EXPECT_EQ(engine.WithState([](const RawDataState& s) { return s.config.gainMax; }), 31);
     EXPECT_EQ(engine.WithState([](const RawDataState& s) { return s.config.capMax; }), 127);
     EXPECT_EQ(g_ChipClass.load(), 0u);
 
@@ -332,7 +335,7 @@ TEST_F(ConfigWindowTest, ScanFrequencyGoesToTheChipOffsetByTheChipType) {
 TEST_F(ConfigWindowTest, TabSelectionSetsTheChipClassAndRestoresThePagesCounts) {
     OpenWindow();
     CConfigDlg* page = Page();
-    QTabWidget* tab = page->TabControl();
+    QTabBar* tab = page->TabControl()->TabBar();
     ASSERT_EQ(tab->count(), 3);
     EXPECT_EQ(tab->tabText(0), QString::fromUtf8("【M-Cap_Config】"));
     EXPECT_EQ(tab->tabText(1), QString::fromUtf8("【M-Cap_Application】"));
@@ -343,7 +346,7 @@ TEST_F(ConfigWindowTest, TabSelectionSetsTheChipClassAndRestoresThePagesCounts) 
     // A page put in place keeps its item's caption and is no selection.
     auto* app = new QLabel(QStringLiteral("application"));
     page->SetTabPage(1, app);
-    EXPECT_EQ(tab->widget(1), app);
+    EXPECT_EQ(page->TabControl()->Page(1), app);
     EXPECT_EQ(tab->tabText(1), QString::fromUtf8("【M-Cap_Application】"));
     EXPECT_EQ(tab->currentIndex(), 0);
     EXPECT_TRUE(restored.empty());

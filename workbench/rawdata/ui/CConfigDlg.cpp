@@ -8,6 +8,8 @@
 #include "rawdata/model/ScanFreq.h"
 #include "rawdata/model/StatusLine.h"
 #include "rawdata/model/TrimEntry.h"
+#include "rawdata/ui/CConfTabBase.h"
+#include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/ConfigPaint.h"
 #include "rawdata/ui/MatrixGridView.h"
 #include "shell/CommTable.h"
@@ -24,8 +26,6 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalBlocker>
-#include <QTabWidget>
 
 #include <algorithm>
 #include <array>
@@ -209,8 +209,8 @@ void CConfigDlg::BuildControls() {
     m_btnRefresh = button(kRefreshButton, "Refresh Base");
     m_btnStart = button(kStartButton, kStartCaption);
 
-    // The configuration tab control: its three pages come with their own features.
-    m_tab = m_controls.Add(kTabControl, new QTabWidget(this));
+    // The configuration tab control: its pages are made in OnInitDialog.
+    m_tab = m_controls.Add(kTabControl, new CConfTabCtrl(this));
     m_tab->resize(kTabWidth, kTabHeight);
 
     for (auto [id, widget] : m_controls) {
@@ -241,9 +241,20 @@ void CConfigDlg::OnInitDialog() {
     m_btnStart->setIcon(ConfigIcon("start"));
 
     for (const char* item : kTabItems) {
-        m_tab->addTab(new QWidget(m_tab), QString::fromUtf8(item));
+        m_tab->InsertItem(QString::fromUtf8(item));
     }
-    connect(m_tab, &QTabWidget::currentChanged, this, &CConfigDlg::OnTabSelChange);
+    auto* confBase = new CConfTabBase(*this);
+    m_tab->InitPages({confBase, new QWidget, new QWidget});
+    confBase->OnInitDialog();
+    SetTabRestore(
+        [] {
+            if (g_pConfTabBase != nullptr) {
+                g_pConfTabBase->RestoreUsedCounts();
+            }
+        },
+        m_restoreSelfCap);
+    m_tab->SetFactoryEntry([this] { m_engine->ChipCall([](CComm& c) { return c.EnterFactoryMode(); }); });
+    connect(m_tab, &CConfTabCtrl::SelChange, this, &CConfigDlg::OnTabSelChange);
 
     SetUsedTx(g_PanelConf.nTxNum, 0);
     SetUsedRx(g_PanelConf.nRxNum);
@@ -421,18 +432,7 @@ std::uint8_t CConfigDlg::GetScanFreq() {
 // ---- The configuration tab control -----------------------------------------------------------------
 
 void CConfigDlg::SetTabPage(int item, QWidget* page) {
-    if (page == nullptr || item < 0 || item >= m_tab->count()) {
-        return;
-    }
-    // Swapping a page is no selection by the operator.
-    const QSignalBlocker quiet(m_tab);
-    const int current = m_tab->currentIndex();
-    QWidget* old = m_tab->widget(item);
-    const QString caption = m_tab->tabText(item);
-    m_tab->removeTab(item);
-    m_tab->insertTab(item, page, caption);
-    m_tab->setCurrentIndex(current);
-    delete old;
+    m_tab->SetPage(item, page);
 }
 
 void CConfigDlg::SetTabRestore(std::function<void()> mutualCap, std::function<void()> selfCap) {

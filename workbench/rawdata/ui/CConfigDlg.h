@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rawdata/conf/ChipConfOps.h"
 #include "rawdata/model/ConfigLayout.h"
 #include "rawdata/model/RawDataEngine.h"
 #include "rawdata/ui/MatrixGridModel.h"
@@ -12,14 +13,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace rawdata {
 class MatrixGridView;
 }  // namespace rawdata
+class CConfTabCtrl;
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class QTabWidget;
 
 // The "Configure" page: the chip's raw, differ and noise matrices in three grids with the trims
 // around them, the touch-position chart under its header, and the commands that start and stop the
@@ -28,8 +30,9 @@ class QTabWidget;
 // snapshot it hands over, and writes edited trims to the chip inside its pause.
 //
 // Other pages reach it through g_pConfigDlg: the configuration tab's pages call SetUsedTx,
-// SetUsedRx, SetChipType and the engine's operations (Engine()), and plug in the self-capacitance
-// and bank views (SetGridViews) and the pass lamps (SetPassLampSink).
+// SetUsedRx, SetChipType, the chip configuration operations and the engine's operations (Engine()),
+// and plug in the self-capacitance and bank views (SetGridViews) and the pass lamps
+// (SetPassLampSink).
 class CConfigDlg : public CPageDlg {
     Q_OBJECT
 public:
@@ -80,11 +83,31 @@ public:
     void SetUsedTx(std::uint32_t count, std::uint32_t extraRows);
     void SetUsedRx(std::uint32_t count);
     void SetChipType(std::uint8_t type);
+    // The panel record's used counts (other threads read them inside their chip accesses).
+    void SetPanelCounts(std::uint32_t tx, std::uint32_t rx);
     // The chip's scan frequency as the "Scan Freq:" list's index (offset by the chip type): written
     // without pausing the acquisition (the link gate keeps it off a running tick's transfers); the
     // write's status. GetScanFreq answers index 0 for a failed read.
     CommStatus SetScanFreq(int index);
     std::uint8_t GetScanFreq();
+
+    // ---- Chip configuration operations (rawdata/conf/ChipConfOps.h) ------------------------------
+    // Each pauses the acquisition around its chip work and shows its status.
+    CommStatus SetChipVoltage(std::uint8_t value);
+    CommStatus SetGain(std::uint8_t value);
+    CommStatus SetStartRx(std::uint8_t value);
+    // The chip's own calibration, with the wait cursor; true when the chip reported it done.
+    bool AutoCalibrateFw();
+    // "Get Conf All": the whole configuration read from the chip; the grids rebuilt for the counts
+    // read once everything was read.
+    void ReadAllConf();
+    // "Store Clb Result": "Store clb information failed!" when the chip did not take it.
+    void StoreClbResult();
+    // The Tx order of the used Tx channels (entries 0xFF skipped) to the chip.
+    void WriteTxOrder(std::span<const std::uint8_t> order);
+    // The chip configuration file.
+    void SaveConfFile();
+    void LoadConfFile();
 
     // ---- Commands -------------------------------------------------------------------------------
     void OnStartRawData();
@@ -99,9 +122,10 @@ public:
     void OnRawGridEndEdit(int column, int row, const QString& text);
 
     // ---- The configuration tab control (1202) ---------------------------------------------------
-    // Its three items "【M-Cap_Config】", "【M-Cap_Application】" and "【S-Cap_Config】" start with
-    // empty pages; each page's feature puts its own in place (the window owns it from then on).
-    QTabWidget* TabControl() const { return m_tab; }
+    // Its three items "【M-Cap_Config】", "【M-Cap_Application】" and "【S-Cap_Config】": the M-Cap
+    // configuration page (CConfTabBase) and two empty pages; each other page's feature puts its own
+    // in place (the tab control owns it from then on).
+    CConfTabCtrl* TabControl() const { return m_tab; }
     void SetTabPage(int item, QWidget* page);
     // What a selection re-applies after setting the chip class: the M-Cap configuration page's used
     // counts (items 0 and 1) and the S-Cap configuration page's settings (item 2).
@@ -157,7 +181,7 @@ private:
     void SetHeaderSelection(int selection);
     rawdata::LayoutRect RawGridRect() const;
     void TrackMouse(QWidget* widget);
-    void SetPanelCounts(std::uint32_t tx, std::uint32_t rx);
+    rawdata::ChipConfOps Ops();
 
     std::unique_ptr<rawdata::RawDataEngine> m_engine;
     std::unique_ptr<EngineEvents> m_events;
@@ -175,7 +199,7 @@ private:
     QPushButton* m_btnReturn = nullptr;
     QPushButton* m_btnRefresh = nullptr;
     QPushButton* m_btnStart = nullptr;
-    QTabWidget* m_tab = nullptr;
+    CConfTabCtrl* m_tab = nullptr;
 
     rawdata::MatrixGridModel m_differModel;
     rawdata::MatrixGridModel m_rawModel;
