@@ -347,6 +347,39 @@ TEST_F(ConfPageTest, ChoicesComeBackWithTheNextWindow) {
     EXPECT_EQ(Page()->Engine().WithState([](const RawDataState& s) { return s.limits.touchThreshold; }), 250);
 }
 
+// A trim the chip's register map has no register for is refused by the protocol; the edit shows it.
+TEST_F(ConfPageTest, ATrimBeyondTheRegisterMapIsReportedAndNotSent) {
+    StoreCounts(80, 50);
+    Open();
+    MatrixGridModel& differ = Page()->DifferModel();
+    const struct {
+        int column;
+        int row;
+        std::uint8_t reg;  // 0: none written
+        const char* status;
+    } edits[] = {
+        {51, 73, 0x7F, "Comm OK."},         // Tx Cap 73: the last register
+        {51, 74, 0, "Invalid Parameter!"},  // Tx Cap 74
+        {46, 80, 0x7F, "Comm OK."},         // Rx Cap 45
+        {47, 80, 0, "Invalid Parameter!"},  // Rx Cap 46
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.row * 100 + e.column);
+        chip_->clearFrames();
+        differ.setData(differ.index(e.row, e.column), QStringLiteral("9"), Qt::EditRole);
+        Settle();
+        EXPECT_EQ(StatusText(), e.status);
+        EXPECT_EQ(StatusIsError(), e.reg == 0);
+        const auto writes = FactoryWrites();
+        if (e.reg == 0) {
+            EXPECT_TRUE(chip_->frames().empty());
+        } else {
+            EXPECT_EQ(writes, (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{e.reg, 9}}));
+        }
+    }
+    EXPECT_EQ(chip_->factoryRegister(0x00), 0) << "nothing landed on register 0";
+}
+
 // ---- Tx order --------------------------------------------------------------------------------------
 
 TEST_F(ConfPageTest, TxOrderEditsAreCheckedThenWritten) {
