@@ -56,4 +56,6 @@ public:
     // The run's image after a flow changed it (raised length, padding, bytes read back): the page
     // keeps it as its own.
     virtual void ImageChanged(const ImageBuffer& image) = 0;
+    // The worker finished a posted operation, however it ended (ran, not started, stopped).
+    virtual void RunEnded() {}
 };

@@ -74,7 +74,10 @@ void ToolWorker::Loop(std::stop_token stop) {
             m_nRunning = 1;
         }
         RunToolOperation(request, m_reporter, stop);
-        std::lock_guard lock(m_mutex);
-        m_nRunning = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_nRunning = 0;
+        }
+        m_reporter.RunEnded();
     }
 }

@@ -3,7 +3,9 @@
 #include "fwbuild/tri/CToolsTabTri.h"
 #include "fwbuild/tri/TriPageTemplate.h"
 #include "tools/tabs/CToolsTabEdge.h"
+#include "tools/tabs/CToolsTabFWConf.h"
 #include "tools/tabs/EdgePageTemplate.h"
+#include "tools/tabs/FwConfPageTemplate.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -30,7 +32,7 @@ std::unique_ptr<CPageDlg> MakeToolsTabPlaceholder() {
 
 std::array<ToolsTabPage, kToolsTabPageCount> ToolsTabPages() {
     return {{
-        {190, MakeToolsTabPlaceholder},  // "FW Config": the flash configuration block editor
+        {fwconfpage::kTemplateId, [] { return std::make_unique<CToolsTabFWConf>(); }},
         {edgepage::kTemplateId, [] { return std::make_unique<CToolsTabEdge>(); }},
         {tripage::kTemplateId, [] { return std::make_unique<CToolsTabTri>(); }},
     }};

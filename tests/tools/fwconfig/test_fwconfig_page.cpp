@@ -1,0 +1,168 @@
+// The "FW Config" tab as the operator uses it: its lists, Set offered by chip type, Set refused
+// before anything reaches the chip, and Get filling the fields from the simulated chip.
+
+#include "BootFlowTest.h"
+
+#include "shell/MessageBox.h"
+#include "tools/tabs/CToolsTabFWConf.h"
+#include "tools/tabs/FwConfPageTemplate.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <chrono>
+#include <mutex>
+
+namespace boottest {
+namespace {
+
+using namespace fwconfpage;
+
+class FwConfigPageTest : public BootFlowTest {
+protected:
+    void SetUp() override {
+        BootFlowTest::SetUp();
+        previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            std::lock_guard lock(mutex_);
+            boxes_.push_back(r.text.toStdString() + "|" + r.caption.toStdString());
+            return QMessageBox::Ok;
+        });
+        page_ = std::make_unique<CToolsTabFWConf>();
+        page_->Create(kTemplateId, nullptr);
+    }
+    void TearDown() override {
+        page_->DestroyWindow();
+        page_.reset();
+        SetMessageBoxHandler(previous_);
+        BootFlowTest::TearDown();
+    }
+
+    template <typename W>
+    W* C(int id) {
+        return page_->Control<W>(id);
+    }
+    std::vector<std::string> ShownBoxes() {
+        std::lock_guard lock(mutex_);
+        return boxes_;
+    }
+    // Clicks and lets the page's run end, handling the GUI thread's events meanwhile.
+    void ClickAndWait(int id) {
+        C<QPushButton>(id)->click();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (page_->Busy() && std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ASSERT_FALSE(page_->Busy());
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<CToolsTabFWConf> page_;
+    MessageBoxHandler previous_;
+    std::mutex mutex_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(FwConfigPageTest, StartsWithItsListsFilledAndSetOnlyForTheKR3x04) {
+    auto* chipType = C<QComboBox>(IDC_CHIP_TYPE);
+    ASSERT_EQ(chipType->count(), 3);
+    EXPECT_EQ(chipType->currentText(), QStringLiteral("KR3x04"));
+    auto* slave = C<QComboBox>(IDC_SLAVE_ADDRESS);
+    ASSERT_EQ(slave->count(), 8);
+    EXPECT_EQ(slave->itemText(0), QStringLiteral("0x70"));
+    EXPECT_EQ(slave->itemText(7), QStringLiteral("0x7e"));
+    EXPECT_EQ(C<QComboBox>(IDC_FACTORY_ID)->count(), 256);
+    EXPECT_EQ(C<QComboBox>(IDC_FACTORY_ID)->itemText(255), QStringLiteral("0xff"));
+    EXPECT_EQ(C<QComboBox>(IDC_IO_VOL)->itemText(1), QStringLiteral("1.8V"));
+    EXPECT_TRUE(C<QComboBox>(IDC_HIDDEN_LIST)->isHidden());
+    EXPECT_TRUE(C<QWidget>(IDC_PROGRESS)->isHidden());
+    EXPECT_TRUE(C<QWidget>(IDC_STATUS)->isHidden());
+
+    const struct {
+        int index;
+        bool setEnabled;
+    } rows[] = {{1, false}, {2, false}, {0, true}};
+    for (const auto& row : rows) {
+        chipType->setCurrentIndex(row.index);
+        EXPECT_EQ(C<QPushButton>(IDC_SET)->isEnabled(), row.setEnabled) << row.index;
+        EXPECT_TRUE(C<QPushButton>(IDC_GET)->isEnabled());
+    }
+}
+
+TEST_F(FwConfigPageTest, SetRefusedByItsChecksTouchesNothing) {
+    ChipOf("KR3x04");
+    const struct {
+        const char* name;
+        int check;  // 0: nothing ticked
+        std::string box;
+    } rows[] = {
+        {"nothing ticked", 0, "No items selected!|" + QCoreApplication::applicationName().toStdString()},
+        {"customer code ticked and empty", IDC_CHECK_CUSTOMER, " The name of Customer Code is empty!|Error"},
+    };
+    for (const auto& row : rows) {
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.clear();
+        }
+        if (row.check != 0) {
+            C<QCheckBox>(row.check)->setChecked(true);
+        }
+        C<QPushButton>(IDC_SET)->click();
+        EXPECT_FALSE(page_->Busy()) << row.name;
+        EXPECT_EQ(ShownBoxes(), std::vector<std::string>{row.box}) << row.name;
+    }
+    EXPECT_TRUE(Frames().empty());
+}
+
+TEST_F(FwConfigPageTest, GetFillsTheFieldsThatPairAndLeavesTheOthers) {
+    ChipOf("KR3x04");
+    Bytes block(fwconfig::kBlockSize, 0xFF);
+    block[2] = 0x01;  // 1.8 V
+    block[3] = 0xFE;
+    const std::string name = "PANEL-7";
+    std::ranges::copy(name, block.begin() + 0x20);
+    block[0x20 + name.size()] = 0;
+    Rom().setFlash(fwconfig::kBlockAddress, block);
+    C<QComboBox>(IDC_SLAVE_ADDRESS)->setEditText(QStringLiteral("0x7c"));
+    C<QComboBox>(IDC_FACTORY_ID)->setCurrentIndex(9);
+
+    ClickAndWait(IDC_GET);
+
+    const std::string app = QCoreApplication::applicationName().toStdString();
+    EXPECT_EQ(ShownBoxes(), (std::vector<std::string>{"Failed to get Slave Address!|" + app,
+                                                      "Failed to get FACTORY ID!|" + app}));
+    EXPECT_EQ(C<QComboBox>(IDC_SLAVE_ADDRESS)->currentText(), QStringLiteral("0x7c"));
+    EXPECT_EQ(C<QComboBox>(IDC_FACTORY_ID)->currentIndex(), 9);
+    EXPECT_EQ(C<QComboBox>(IDC_IO_VOL)->currentText(), QStringLiteral("1.8V"));
+    EXPECT_EQ(C<QLineEdit>(IDC_PROJECT_CODE)->text(), QStringLiteral("PANEL-7"));
+    EXPECT_TRUE(C<QWidget>(IDC_PROGRESS)->isHidden());
+    EXPECT_TRUE(C<QPushButton>(IDC_SET)->isEnabled());
+}
+
+TEST_F(FwConfigPageTest, SetAfterGetWritesTheTickedSlaveAddress) {
+    ChipOf("KR3x04");
+    Bytes block(fwconfig::kBlockSize, 0xFF);
+    block[0] = 0x70;
+    block[1] = 0x8F;
+    Rom().setFlash(fwconfig::kBlockAddress, block);
+    ClickAndWait(IDC_GET);
+    {
+        std::lock_guard lock(mutex_);
+        boxes_.clear();  // the two fields the block leaves erased
+    }
+
+    C<QCheckBox>(IDC_CHECK_SLAVE)->setChecked(true);
+    C<QComboBox>(IDC_SLAVE_ADDRESS)->setEditText(QStringLiteral(" 74 "));
+    ClickAndWait(IDC_SET);
+
+    EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"Set FW Config is finished!|information"});
+    const Bytes flash = Rom().flash();
+    EXPECT_EQ(flash[fwconfig::kBlockAddress], 0x74);
+    EXPECT_EQ(flash[fwconfig::kBlockAddress + 1], 0x8B);
+}
+
+}  // namespace
+}  // namespace boottest
