@@ -6,6 +6,7 @@
 #include "shell/MessageBox.h"
 #include "tools/tabs/CToolsTabCtrl.h"
 #include "tools/tabs/CToolsTabEdge.h"
+#include "tools/tabs/CToolsTabFWConf.h"
 #include "tools/tabs/EdgeCalculator.h"
 #include "tools/tabs/EdgePageTemplate.h"
 
@@ -166,6 +167,7 @@ TEST_F(ToolsTabsTest, ThePagesAreCreatedFromTheirTemplatesWithTheFirstShown) {
         EXPECT_EQ(tabs_->Page(i)->TemplateId(), templates[i]) << i;
         EXPECT_EQ(tabs_->Page(i)->parentWidget(), tabs_) << i;
     }
+    EXPECT_NE(dynamic_cast<CToolsTabFWConf*>(tabs_->Page(0)), nullptr);
     EXPECT_NE(dynamic_cast<CToolsTabEdge*>(tabs_->Page(1)), nullptr);
     EXPECT_NE(dynamic_cast<CToolsTabTri*>(tabs_->Page(2)), nullptr);
     EXPECT_EQ(tabs_->CurrentPage(), 0u);
@@ -177,10 +179,6 @@ TEST_F(ToolsTabsTest, ThePagesAreCreatedFromTheirTemplatesWithTheFirstShown) {
                   QRect(item0.left(), item0.bottom() + 1, 480 - item0.left() - 1, 380 - item0.bottom() - 2))
             << i;
     }
-    // The page that is not part of this build says so.
-    const auto* notice = tabs_->Page(0)->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), QStringLiteral("This page is not available in this build."));
 }
 
 TEST_F(ToolsTabsTest, OnlyAClickSwitchesThePageAndAResizeKeepsIt) {
