@@ -1,6 +1,7 @@
 #include "shell/CMainDlg.h"
 
 #include "core/LinkGate.h"
+#include "core/Records.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "shell/CommTable.h"
@@ -71,8 +72,11 @@ void CMainDlg::OnDeviceChange(bool arrived) {
         }
         // Releases a flow that waits for the board to come back (the bridge firmware update).
         // Counted on arrivals only: a board that re-enumerates is first seen leaving, and a reopen
-        // then (when it is already back) must not end that wait before its arrival is handled.
-        gate.NoteBoardArrival();
+        // then (when it is already back) must not end that wait before its arrival is handled. Any
+        // HID device's arrival comes here: one that finds no board to open is not the board's.
+        if (g_LinkConf.bOpened == 1) {
+            gate.NoteBoardArrival();
+        }
     } else if (boardLeft) {
         CloseRemovedBridgeDevice();
     } else {
