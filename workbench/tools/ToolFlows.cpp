@@ -1,8 +1,10 @@
 #include "tools/ToolFlows.h"
 
+#include "tools/flows/board/BridgeFirmwareUpdate.h"
 #include "tools/flows/bootloader/BootLoaderFlows.h"
 #include "tools/flows/debugmode/DebugModeFlows.h"
 #include "tools/flows/flashmode/FlashModeFlows.h"
+#include "tools/flows/mcuflash/McuFlashDownload.h"
 
 const FlowRegistry& ToolFlows() {
     // One line per family of flows.
@@ -10,6 +12,8 @@ const FlowRegistry& ToolFlows() {
         bootloader::BootLoaderFlows(),
         debugmode::DebugModeFlows(),
         FlashModeFlows(),
+        BridgeBoardFlows(),
+        McuFlashFlows(),
     };
     return registry;
 }
