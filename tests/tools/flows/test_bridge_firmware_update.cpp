@@ -473,7 +473,7 @@ TEST_F(BridgeFirmwareUpdateTest, BothWaitsRunTenSecondsOnTheVirtualClock) {
         openBoard();
         board()->setReturnAfterEnteringUpdate(row.backAfterEnter);
         board()->setReturnAfterLeavingUpdate(row.backAfterExit);
-        runUpdate(file("image.bin", countingBytes(20)));
+        runUpdate(file("image.hex", intelHex(countingBytes(20))));
 
         std::vector<std::string> texts;
         for (const FlowBox& box : reporter_.inner.Boxes()) {
@@ -488,7 +488,42 @@ TEST_F(BridgeFirmwareUpdateTest, BothWaitsRunTenSecondsOnTheVirtualClock) {
         EXPECT_EQ(firstWaitStart, reporter_.At("status:" + kEnterText));
         EXPECT_EQ(secondWaitStart - firstWaitStart, row.firstWait);
         EXPECT_EQ(reporter_.At(row.secondEnd) - secondWaitStart, row.secondWait);
+        EXPECT_TRUE(temporaryFilesGone());
     }
+}
+
+// An enter command the board never takes ends the update at once: no wait, no packet, no exit.
+TEST_F(BridgeFirmwareUpdateTest, AFailedEnterCommandEndsBeforeAnyWait) {
+    openBoard();
+    board()->faults().add(sim::Fault::failWrite(kEnter, 3));
+    runUpdate(file("image.hex", intelHex(countingBytes(20))));
+    EXPECT_EQ(boxes(),
+              std::vector<std::string>{"Enter update mode failed, Update Brodix firmware error!|Error"});
+    EXPECT_EQ(reporter_.inner.Events("status:"), std::vector<std::string>{kEnterText});
+    EXPECT_TRUE(updateCommands().empty());
+    EXPECT_FALSE(board()->inUpdateMode());
+    EXPECT_EQ(reporter_.inner.Events("status shown:"), (std::vector<std::string>{"1", "0"}));
+    EXPECT_TRUE(temporaryFilesGone());
+}
+
+// Closing the page while the update waits for the board ends the wait at once: no box, and the
+// temporary files gone.
+TEST_F(BridgeFirmwareUpdateTest, StopEndsAWaitForTheBoardAtOnce) {
+    openBoard();
+    board()->setReturnAfterEnteringUpdate(std::nullopt);
+    clock_.setAutoAdvance(false);
+    reporter_.inner.SetFileAnswer(file("image.hex", intelHex(countingBytes(20))));
+    worker_ = std::make_unique<ToolWorker>(reporter_, registry_);
+    ASSERT_TRUE(worker_->Start());
+    ASSERT_TRUE(worker_->Post(TOOL_OP_BRIDGE_FW_UPDATE, ImageBuffer{}, files_.path()));
+    ASSERT_TRUE(shelltest::waitUntil([this] { return reporter_.At("status:" + kWaitText) >= 0; }));
+    const std::int64_t before = clock_.nowMs();
+    worker_->Stop();
+    EXPECT_EQ(clock_.nowMs(), before);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(updateCommands(), std::vector<std::string>{"enter"});
+    EXPECT_TRUE(temporaryFilesGone());
+    clock_.setAutoAdvance(true);
 }
 
 // A wait for the board ends on its arrival after the command only: not on the gate being let go by
