@@ -1,14 +1,11 @@
 #include "tools/flows/board/BridgeFirmwareFile.h"
 
 #include "platform/RegularFileRead.h"
-#include "shell/FileUtils.h"
 #include "shell/HexToBin.h"
 #include "tools/ToolText.h"
 #include "tools/flows/board/BridgeFirmwarePlan.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <optional>
 
@@ -16,23 +13,21 @@ namespace bridgefw {
 
 FirmwareFile LoadFirmwareFile(const QString& path) {
     FirmwareFile file;
-    // Lives until the image has been read: the converted file goes with it on every way out.
-    std::optional<QTemporaryDir> work;
-    QString imagePath = path;
     if (NameEndsInHex(SplitAtLastSeparator(path).name)) {
-        work.emplace(QDir::tempPath() + QStringLiteral("/bridge-fw-XXXXXX"));
-        const QString hexName = QStringLiteral("image.hex");
-        QString converted;
-        if (!work->isValid() || !CopyFileTo(path, work->filePath(hexName)) ||
-            !HexToBin(work->path() + QLatin1Char('/'), hexName, converted)) {
+        const std::optional<QByteArray> image = HexToImage(path);
+        if (!image) {
             file.status = FirmwareFile::Status::ConversionFailed;
-            return file;
+        } else if (static_cast<std::size_t>(image->size()) > kMaxImageBytes) {
+            file.status = FirmwareFile::Status::TooLarge;
+        } else {
+            file.status = FirmwareFile::Status::Ok;
+            file.bytes.assign(image->begin(), image->end());
         }
-        imagePath = converted;
+        return file;
     }
 
     platform::RegularFileRead read =
-        platform::readRegularFile(QFile::encodeName(imagePath).toStdString(), kMaxImageBytes);
+        platform::readRegularFile(QFile::encodeName(path).toStdString(), kMaxImageBytes);
     switch (read.status) {
         case platform::RegularFileRead::Status::Ok:
             file.status = FirmwareFile::Status::Ok;

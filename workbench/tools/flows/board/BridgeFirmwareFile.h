@@ -6,9 +6,9 @@
 #include <vector>
 
 // The image file of the board's firmware update: a binary file, or an Intel HEX file converted to
-// one. The conversion runs on a copy in a private temporary folder that is gone when the load
-// returns, whatever happened: the operator's folder gets no converted file, and an operator's file
-// named like one is never replaced or removed.
+// one in a private temporary folder (HexToImage) that is gone when the load returns, whatever
+// happened: the operator's folder gets no converted file, and an operator's file named like one is
+// never replaced or removed.
 namespace bridgefw {
 
 struct FirmwareFile {
