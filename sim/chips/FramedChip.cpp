@@ -281,7 +281,9 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handleFactory(std::span<con
 
 std::optional<std::vector<std::uint8_t>> FramedChip::handleWork(std::span<const std::uint8_t> w,
                                                                 std::size_t n) {
-    if (mode_ == Mode::Factory) {
+    // In factory mode only a write of the data-mode register is taken.
+    const bool dataModeWrite = w.size() == 4 && n == 0 && w[1] == chip::kDataModeRegister;
+    if (mode_ == Mode::Factory && !dataModeWrite) {
         return std::nullopt;
     }
     const std::uint8_t seed = variant_ == FramedVariant::Velmar ? 0 : chip::kWorkCommand;

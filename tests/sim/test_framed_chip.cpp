@@ -59,6 +59,19 @@ TEST(FramedChip, WorkFrameChecksFollowTheVariant) {
     EXPECT_EQ(i2c(kzt, {0xCF, 0xB3}, 2)->at(1), 0xCF ^ 0xB3 ^ kzt.pagedRegister(3, 0xB3));
 }
 
+TEST(FramedChip, InFactoryModeAWriteOfTheDataModeRegisterIsTakenAndNoOtherWorkFrame) {
+    FramedChip chip(FramedVariant::Corvana, nullptr);
+    chip.setMode(FramedChip::Mode::Factory);
+    chip.setWorkRegister(0x09, 0x55);
+    EXPECT_TRUE(i2c(chip, {0xFC, 0x09, 0x00, 0xFC ^ 0x09 ^ 0x00}, 0));
+    EXPECT_EQ(chip.workRegister(0x09), 0x00);
+    EXPECT_FALSE(i2c(chip, {0xFC, 0x09, 0x01, 0x00}, 0)) << "a wrong check byte";
+    EXPECT_EQ(chip.workRegister(0x09), 0x00);
+    EXPECT_FALSE(i2c(chip, {0xFC, 0x0A, 0x01, 0xFC ^ 0x0A ^ 0x01}, 0)) << "another register";
+    EXPECT_FALSE(i2c(chip, {0xFC, 0x49}, 2)) << "nor its read";
+    EXPECT_EQ(chip.mode(), FramedChip::Mode::Factory);
+}
+
 TEST(FramedChip, ScanFinishesOnTheScriptedPollOrNever) {
     struct Case {
         std::optional<int> polls;

@@ -28,6 +28,9 @@ inline constexpr std::uint8_t kScanRegister = 0x08;
 inline constexpr std::uint8_t kStoreCalibrationRegister = 0x00;
 inline constexpr std::uint8_t kBankRegister = 0xEF;
 inline constexpr std::uint8_t kKztResetRegister = 0x27;
+// The data-mode register: 1 the chip hands out its modified raw data, 0 the unmodified. The host
+// writes it with a work-mode frame while the chip scans in factory mode.
+inline constexpr std::uint8_t kDataModeRegister = 0x09;
 // A work-mode register read that a chip answers while awake (the wake-up test polls it), and the
 // register and value that put the chip to sleep: it then answers nothing until a reset pulse on its
 // reset pin or a power cycle.
@@ -179,6 +182,7 @@ inline constexpr std::uint8_t kRxCapBase = 0xA0;
 inline constexpr std::uint8_t kSelfCapDataRegister = 0xB0;
 inline constexpr std::uint8_t kTxOffsetBase = 0xBF;
 inline constexpr std::uint8_t kRxOffsetBase = 0xD3;
+inline constexpr std::uint8_t kDataModeRegister = 0xEA;  // the data mode where the protocol is not Corvana
 inline constexpr std::uint8_t kBankRegister = 0xEF;
 inline constexpr std::uint8_t kDebugWriteRegister = 0xF0;
 inline constexpr std::uint8_t kResetRegister = kResetRegisterFC;

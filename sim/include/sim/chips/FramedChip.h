@@ -26,8 +26,9 @@ enum class FramedVariant {
 
 // A touch controller with framed registers, on I2C (at the address the board attaches it to) or
 // SPI. It keeps a mode (work, factory, calibration) and answers only the frames of that mode:
-// factory (or, for Kzt, paged) frames in factory mode, work frames in work and calibration mode,
-// touch reports in work mode; frames with a wrong check byte or of another mode are not answered.
+// factory (or, for Kzt, paged) frames in factory mode, work frames in work and calibration mode
+// (and, in factory mode too, a write of the data-mode register), touch reports in work mode; frames
+// with a wrong check byte or of another mode are not answered.
 // Raw-data rows, self-capacitance blocks and touch reports come from the scenario unless a test
 // scripts them. In factory mode it also has the ADC test mode (see AdcPages).
 //
