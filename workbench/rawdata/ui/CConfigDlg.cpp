@@ -12,6 +12,8 @@
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/ConfigPaint.h"
 #include "rawdata/ui/MatrixGridView.h"
+#include "rawdata/ui/app/CConfTabApp.h"
+#include "rawdata/ui/noise/NoiseCommands.h"
 #include "shell/CommTable.h"
 #include "shell/CrossThreadSend.h"
 #include "shell/PageMessages.h"
@@ -116,6 +118,7 @@ private:
 CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
     : m_engine(std::make_unique<RawDataEngine>([] { return CurrentComm(); }, std::move(timer))),
       m_events(std::make_unique<EngineEvents>(this)),
+      m_noise(std::make_unique<NoiseCommands>(*m_engine, this)),
       m_differSource(
           TrimmedMatrixSource::Grid::Differ, [this]() -> const RawDataSnapshot& { return *m_shown; },
           [this](std::optional<TrimTarget> target, const QString& text) { WriteTrim(target, text); }),
@@ -244,7 +247,7 @@ void CConfigDlg::OnInitDialog() {
         m_tab->InsertItem(QString::fromUtf8(item));
     }
     auto* confBase = new CConfTabBase(*this);
-    m_tab->InitPages({confBase, new QWidget, new QWidget});
+    m_tab->InitPages({confBase, new CConfTabApp(*this), new QWidget});
     confBase->OnInitDialog();
     SetTabRestore(
         [] {
@@ -429,6 +432,17 @@ std::uint8_t CConfigDlg::GetScanFreq() {
     return ScanFreqIndex(type, value);
 }
 
+// ---- Noise test ------------------------------------------------------------------------------------
+
+void CConfigDlg::RunNoiseTest() {
+    m_noise->RunNoiseTest();
+    ShowNewestSnapshot();
+}
+
+void CConfigDlg::SaveNoiseResult() {
+    m_noise->SaveNoiseResult();
+}
+
 // ---- The configuration tab control -----------------------------------------------------------------
 
 void CConfigDlg::SetTabPage(int item, QWidget* page) {
@@ -551,6 +565,10 @@ void CConfigDlg::WriteTrim(std::optional<TrimTarget> target, const QString& text
 
 void CConfigDlg::ShowNewestSnapshot() {
     m_shown = &m_engine->TakeSnapshot();
+    // A noise test switches the header to "Noise" itself.
+    if (m_noiseGrid != nullptr) {
+        m_noiseGrid->setVisible(m_shown->headerSelection == 1);
+    }
     RefreshGrids();
     if (m_progress != nullptr) {
         const ProgressState& p = m_shown->progress;

@@ -17,6 +17,7 @@
 
 namespace rawdata {
 class MatrixGridView;
+class NoiseCommands;
 }  // namespace rawdata
 class CConfTabCtrl;
 class QLabel;
@@ -109,6 +110,12 @@ public:
     void SaveConfFile();
     void LoadConfFile();
 
+    // ---- Noise test -----------------------------------------------------------------------------
+    // Starts a test over the engine's noise frame count (a message when its buffer cannot be had;
+    // nothing while a test or a base refresh runs); writes the result to a text or CSV file.
+    void RunNoiseTest();
+    void SaveNoiseResult();
+
     // ---- Commands -------------------------------------------------------------------------------
     void OnStartRawData();
     void OnRefreshBase();
@@ -185,6 +192,7 @@ private:
 
     std::unique_ptr<rawdata::RawDataEngine> m_engine;
     std::unique_ptr<EngineEvents> m_events;
+    std::unique_ptr<rawdata::NoiseCommands> m_noise;
     const rawdata::RawDataSnapshot* m_shown = nullptr;
     rawdata::RawDataSnapshot m_initial;  // shown until the engine hands over its first snapshot
 
