@@ -12,6 +12,7 @@
 #include "rawdata/ui/app/CCatchDlg.h"
 #include "rawdata/ui/app/CConfTabApp.h"
 #include "rawdata/ui/noise/CNoiseTestDlg.h"
+#include "rawdata/ui/noise/NoiseCommands.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
 #include "sim/SimWorld.h"
@@ -475,6 +476,17 @@ TEST_F(AppPageTest, TheNoiseDialogRunsATestInTheWindowAndGivesTheButtonBackOnEve
         EXPECT_FALSE(dlg) << escape;
         EXPECT_TRUE(owner->isEnabled()) << escape;
     }
+}
+
+TEST_F(AppPageTest, ABufferThatCannotBeHadIsReportedAndStartsNothing) {
+    OpenWindow();
+    rawdata::NoiseCommands failing(Page()->Engine(), Page(),
+                                   [](std::size_t) { return std::unique_ptr<std::int32_t[]>(); });
+    EXPECT_EQ(failing.RunNoiseTest(), NoiseStart::NoMemory);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Tactilab: Memory alloc failure!");
+    EXPECT_FALSE(State([](const RawDataState& s) { return s.noiseRunning; }));
+    EXPECT_EQ(Page()->HeaderSelection(), 0);
 }
 
 class NoiseFileTest : public AppPageTest {
