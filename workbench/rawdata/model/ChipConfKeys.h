@@ -27,8 +27,8 @@ inline constexpr std::array<ChipConfKey, 16> kChipConfStartKeys{{
     {"m_DifferDataMax", 200},
     {"m_RawDataRange", 90},
     {"m_DifferDataRange", 90},
-    {"TxNode", 0},
-    {"RxNode", 0},
+    {chipconf::kTxNode, 0},
+    {chipconf::kRxNode, 0},
     {"TouchMax", 8},
     {"m_MinDiffToShow", 0},
 }};

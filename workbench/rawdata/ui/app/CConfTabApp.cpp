@@ -31,8 +31,6 @@ namespace {
 const char* const kStartRecordCaption = "Start Record";
 const char* const kStopRecordCaption = "Stop Record";
 constexpr const char* kRecordFramesKey = "RecordFrames";
-constexpr const char* kTxNodeKey = "TxNode";
-constexpr const char* kRxNodeKey = "RxNode";
 constexpr int kDefaultRecordFrames = 1;  // "200"
 constexpr int kDefaultNodeSelection = 1;
 // Around the data-mode write, with the acquisition stopped.
@@ -382,20 +380,20 @@ void CConfTabApp::OnMeasurement() {
     m_nodeTx->setEnabled(on);
     m_nodeRx->setEnabled(on);
     if (on) {
-        FillNodeList(m_nodeTx, UsedTx(), kTxNodeKey);
-        FillNodeList(m_nodeRx, UsedRx(), kRxNodeKey);
+        FillNodeList(m_nodeTx, UsedTx(), chipconf::kTxNode);
+        FillNodeList(m_nodeRx, UsedRx(), chipconf::kRxNode);
     }
     m_window.Engine().WithState([on](RawDataState& s) { s.node.nodeFlag = on; });
 }
 
 void CConfTabApp::OnNodeTxSelChange(int selection) {
     m_window.Engine().WithState([selection](RawDataState& s) { s.node.txNode = selection + 1; });
-    WriteChipConfInt(kTxNodeKey, selection);
+    WriteChipConfInt(chipconf::kTxNode, selection);
 }
 
 void CConfTabApp::OnNodeRxSelChange(int selection) {
     m_window.Engine().WithState([selection](RawDataState& s) { s.node.rxNode = selection + 1; });
-    WriteChipConfInt(kRxNodeKey, selection);
+    WriteChipConfInt(chipconf::kRxNode, selection);
 }
 
 // ---- Commands --------------------------------------------------------------------------------------
