@@ -35,13 +35,7 @@ OptionSnapshot ToolsPageReporter::Options(std::stop_token stop) {
 
 template <class Change>
 void ToolsPageReporter::Update(Change change) {
-    bool post = false;
-    {
-        std::lock_guard lock(m_mutex);
-        change(m_pending);
-        post = !std::exchange(m_bHandOverPosted, true);
-    }
-    if (post) {
+    if (m_updates.Update(change)) {
         // Dropped, unrun, when the page goes first.
         PostAcrossThreads(&m_page, [this] { ApplyPending(); });
     }
@@ -82,33 +76,9 @@ void ToolsPageReporter::ImageChanged(const ImageBuffer& image) {
 }
 
 void ToolsPageReporter::ApplyPending() {
-    Pending pending;
-    {
-        std::lock_guard lock(m_mutex);
-        pending = std::exchange(m_pending, Pending{});
-        m_bHandOverPosted = false;
-    }
-    auto* status = m_page.Control<QLabel>(IDC_STATUS);
-    auto* progress = m_page.Control<QProgressBar>(IDC_PROGRESS);
-    if (status != nullptr) {
-        if (pending.statusText) {
-            status->setText(*pending.statusText);
-        }
-        if (pending.statusShown) {
-            status->setVisible(*pending.statusShown);
-        }
-    }
-    if (progress != nullptr) {
-        if (pending.progressRange) {
-            progress->setRange(pending.progressRange->first, pending.progressRange->second);
-        }
-        if (pending.progressPos) {
-            progress->setValue(*pending.progressPos);
-        }
-        if (pending.progressShown) {
-            progress->setVisible(*pending.progressShown);
-        }
-    }
+    const Pending pending = m_updates.Take();
+    ApplyStatusProgress(pending, m_page.Control<QLabel>(IDC_STATUS),
+                        m_page.Control<QProgressBar>(IDC_PROGRESS));
     if (pending.repeatCount) {
         if (auto* count = m_page.Control<QLineEdit>(IDC_REPEAT_COUNT)) {
             count->setText(*pending.repeatCount);

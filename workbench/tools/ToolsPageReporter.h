@@ -1,12 +1,11 @@
 #pragma once
 
 #include "tools/runtime/FlowReporter.h"
+#include "tools/runtime/LatestUpdates.h"
 
 #include <QString>
 
-#include <mutex>
 #include <optional>
-#include <utility>
 
 class CToolsDlg;
 
@@ -38,12 +37,7 @@ public:
 
 private:
     // What changed since the widgets were last brought up to date.
-    struct Pending {
-        std::optional<QString> statusText;
-        std::optional<bool> statusShown;
-        std::optional<std::pair<int, int>> progressRange;
-        std::optional<int> progressPos;
-        std::optional<bool> progressShown;
+    struct Pending : StatusProgressUpdate {
         std::optional<QString> repeatCount;
         std::optional<bool> openResult;
     };
@@ -51,7 +45,5 @@ private:
     void Update(Change change);
 
     CToolsDlg& m_page;
-    std::mutex m_mutex;
-    Pending m_pending;
-    bool m_bHandOverPosted = false;
+    LatestUpdates<Pending> m_updates;
 };

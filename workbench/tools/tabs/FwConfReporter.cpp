@@ -17,35 +17,29 @@ QMessageBox::StandardButton FwConfReporter::Box(const FlowBox& box, std::stop_to
 
 template <class Change>
 void FwConfReporter::Update(Change change) {
-    bool post = false;
-    {
-        std::lock_guard lock(m_mutex);
-        change(m_pending);
-        post = !std::exchange(m_bHandOverPosted, true);
-    }
-    if (post) {
+    if (m_updates.Update(change)) {
         PostAcrossThreads(&m_page, [this] { ApplyPending(); });
     }
 }
 
 void FwConfReporter::SetStatusText(const QString& text) {
-    Update([&](Pending& p) { p.statusText = text; });
+    Update([&](StatusProgressUpdate& p) { p.statusText = text; });
 }
 
 void FwConfReporter::ShowStatusText(bool shown) {
-    Update([&](Pending& p) { p.statusShown = shown; });
+    Update([&](StatusProgressUpdate& p) { p.statusShown = shown; });
 }
 
 void FwConfReporter::SetProgressRange(int lower, int upper) {
-    Update([&](Pending& p) { p.progressRange = std::make_pair(lower, upper); });
+    Update([&](StatusProgressUpdate& p) { p.progressRange = std::make_pair(lower, upper); });
 }
 
 void FwConfReporter::SetProgressPos(int position) {
-    Update([&](Pending& p) { p.progressPos = position; });
+    Update([&](StatusProgressUpdate& p) { p.progressPos = position; });
 }
 
 void FwConfReporter::ShowProgress(bool shown) {
-    Update([&](Pending& p) { p.progressShown = shown; });
+    Update([&](StatusProgressUpdate& p) { p.progressShown = shown; });
 }
 
 void FwConfReporter::RunEnded() {
@@ -54,27 +48,6 @@ void FwConfReporter::RunEnded() {
 }
 
 void FwConfReporter::ApplyPending() {
-    Pending p;
-    {
-        std::lock_guard lock(m_mutex);
-        p = std::exchange(m_pending, {});
-        m_bHandOverPosted = false;
-    }
-    auto* status = m_page.Control<QLabel>(IDC_STATUS);
-    auto* progress = m_page.Control<QProgressBar>(IDC_PROGRESS);
-    if (p.statusText) {
-        status->setText(*p.statusText);
-    }
-    if (p.statusShown) {
-        status->setVisible(*p.statusShown);
-    }
-    if (p.progressRange) {
-        progress->setRange(p.progressRange->first, p.progressRange->second);
-    }
-    if (p.progressPos) {
-        progress->setValue(*p.progressPos);
-    }
-    if (p.progressShown) {
-        progress->setVisible(*p.progressShown);
-    }
+    ApplyStatusProgress(m_updates.Take(), m_page.Control<QLabel>(IDC_STATUS),
+                        m_page.Control<QProgressBar>(IDC_PROGRESS));
 }

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "tools/runtime/FlowReporter.h"
+#include "tools/runtime/LatestUpdates.h"
 
-#include <mutex>
 #include <optional>
-#include <utility>
 
 class CToolsTabFWConf;
 
@@ -38,18 +37,9 @@ public:
     void ApplyPending();
 
 private:
-    struct Pending {
-        std::optional<QString> statusText;
-        std::optional<bool> statusShown;
-        std::optional<std::pair<int, int>> progressRange;
-        std::optional<int> progressPos;
-        std::optional<bool> progressShown;
-    };
     template <class Change>
     void Update(Change change);
 
     CToolsTabFWConf& m_page;
-    std::mutex m_mutex;
-    Pending m_pending;
-    bool m_bHandOverPosted = false;
+    LatestUpdates<StatusProgressUpdate> m_updates;
 };
