@@ -139,14 +139,7 @@ std::optional<std::vector<std::uint8_t>> FramedChip::flashModeTransfer(std::span
 }
 
 std::shared_ptr<BusDevice> FramedChip::flashModePort() {
-    return std::make_shared<FlashModePort>(
-        [chip = weak_from_this()](std::span<const std::uint8_t> w,
-                                  std::size_t n) -> std::optional<std::vector<std::uint8_t>> {
-            if (auto c = chip.lock()) {
-                return c->flashModeTransfer(w, n);
-            }
-            return std::nullopt;
-        });
+    return makeFlashModePort(weak_from_this());
 }
 
 bool FramedChip::spiFirmwareStream(std::span<const std::uint8_t> data) {

@@ -147,14 +147,7 @@ std::optional<std::vector<std::uint8_t>> PlainChip::flashModeTransfer(std::span<
 }
 
 std::shared_ptr<BusDevice> PlainChip::flashModePort() {
-    return std::make_shared<FlashModePort>(
-        [chip = weak_from_this()](std::span<const std::uint8_t> w,
-                                  std::size_t n) -> std::optional<std::vector<std::uint8_t>> {
-            if (auto c = chip.lock()) {
-                return c->flashModeTransfer(w, n);
-            }
-            return std::nullopt;
-        });
+    return makeFlashModePort(weak_from_this());
 }
 
 bool PlainChip::spiFirmwareStream(std::span<const std::uint8_t> data) {

@@ -3,6 +3,7 @@
 #include "sim/BusDevice.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -28,5 +29,18 @@ public:
 private:
     const Transfer transfer_;
 };
+
+// The flash-mode port of `chip`: its transfers go to chip->flashModeTransfer while the chip lives.
+template <class Chip>
+std::shared_ptr<BusDevice> makeFlashModePort(std::weak_ptr<Chip> chip) {
+    return std::make_shared<FlashModePort>(
+        [chip = std::move(chip)](std::span<const std::uint8_t> w,
+                                 std::size_t n) -> std::optional<std::vector<std::uint8_t>> {
+            if (auto c = chip.lock()) {
+                return c->flashModeTransfer(w, n);
+            }
+            return std::nullopt;
+        });
+}
 
 }  // namespace sim
