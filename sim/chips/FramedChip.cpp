@@ -252,6 +252,9 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handleFactory(std::span<con
         if (!factoryFrame || mode_ != Mode::Factory || w[3] != (w[0] ^ w[1] ^ w[2])) {
             return std::nullopt;
         }
+        if ((w[1] & 0x7F) == (chip::kBankRegister & 0x7F) && !banks_.select(w[2])) {
+            return std::nullopt;
+        }
         writeFactory(w[1] & 0x7F, w[2]);
         return std::vector<std::uint8_t>{};
     }
@@ -352,6 +355,9 @@ std::uint8_t& FramedChip::factoryCell(std::uint8_t reg) {
 }
 
 void FramedChip::writeFactory(std::uint8_t reg, std::uint8_t value) {
+    if (variant_ != FramedVariant::Kzt && banks_.write(reg, value)) {
+        return;
+    }
     factoryCell(reg) = value;
     if (reg == chip::kFactoryModeRegister) {
         if (value == chip::kModeWork) {
@@ -372,6 +378,9 @@ void FramedChip::writeFactory(std::uint8_t reg, std::uint8_t value) {
 }
 
 std::uint8_t FramedChip::readFactory(std::uint8_t reg) {
+    if (const auto banked = variant_ != FramedVariant::Kzt ? banks_.read(reg) : std::nullopt) {
+        return *banked;
+    }
     if (reg == chip::kFactoryModeRegister) {
         return chip::kModeFactory;
     }

@@ -4,6 +4,7 @@
 #include "sim/chips/AdcPages.h"
 #include "sim/chips/ChipRecords.h"
 #include "sim/chips/ChipRom.h"
+#include "sim/chips/RegisterBanks.h"
 #include "sim/chips/TouchFeed.h"
 #include "sim/scenario/Scenario.h"
 
@@ -95,6 +96,12 @@ public:
     void setWorkRegister(std::uint8_t reg, std::uint8_t value);
     std::uint8_t selfCapRegister(std::uint8_t reg) const;
     void setSelfCapRegister(std::uint8_t reg, std::uint8_t value);
+    // The Rx-trim banks behind the bank select register (RegisterBanks; not for Kzt): bank 0 is the
+    // factory register file itself. The next `count` selects of `bank` are refused (< 0: all).
+    std::uint8_t bankRegister(std::uint8_t bank, std::uint8_t reg) const;
+    void setBankRegister(std::uint8_t bank, std::uint8_t reg, std::uint8_t value);
+    std::uint8_t selectedBank() const;
+    void refuseBankSelects(std::uint8_t bank, int count);
 
     // A started scan reads busy for `polls` reads of the scan register and 0 from the last of
     // them on; nullopt: the scan never finishes.
@@ -180,6 +187,7 @@ private:
     std::optional<int> calibrationLeft_;
     int storedCalibrations_ = 0;
     AdcPages adc_;
+    RegisterBanks banks_;
 
     std::vector<std::vector<std::uint16_t>> scriptedRaw_;
     std::deque<RawRows> queuedRaw_;
