@@ -3,6 +3,7 @@
 #include "core/CommStatusText.h"
 #include "core/Records.h"
 #include "platform/Clock.h"
+#include "rawdata/bank/BankTrimState.h"
 #include "rawdata/conf/BankTrims.h"
 
 #include <algorithm>
@@ -132,9 +133,13 @@ CommStatus ChipConfOps::WriteTxOrder(std::span<const std::uint8_t> order) {
             if (value == 0xFF) {
                 continue;
             }
-            engine_.WithState([&](RawDataState& s) { s.config.txOrder[i] = value; });
+            // The register also names the channel's bank, which the scan order shown leaves out.
+            const std::uint8_t chipValue = engine_.WithState([&](RawDataState& s) {
+                s.config.txOrder[i] = value;
+                return TxOrderWithBank(value, s.bank.txBank[i]);
+            });
             const auto channel = static_cast<std::uint8_t>(i);
-            st = engine_.ChipCall([&](CComm& c) { return c.SetTxOrder(channel, value); });
+            st = engine_.ChipCall([&](CComm& c) { return c.SetTxOrder(channel, chipValue); });
             if (st != kOk) {
                 Show(st);
                 break;
@@ -219,8 +224,12 @@ ChipConfOps::ReadEnd ChipConfOps::ReadAllConf(const ApplyCounts& applyCounts) {
     std::optional<std::uint8_t> extraRows;
     if (chipClass == 2) {
         extraRows = ReadBankTrims(reader, tx, rx);
-    } else if (ReadPlainRxTrims(reader, rx)) {
-        extraRows = 0;
+    } else {
+        // The Tx order just read keeps its bank bits itself.
+        engine_.WithState([](RawDataState& s) { s.bank.txBank.fill(0); });
+        if (ReadPlainRxTrims(reader, rx)) {
+            extraRows = 0;
+        }
     }
     if (!extraRows) {
         engine_.Publish();

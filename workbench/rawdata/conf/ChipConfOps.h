@@ -75,7 +75,8 @@ public:
     bool StoreClbResult(const std::function<void()>& onFailure);
 
     // The Tx order of every used Tx channel whose entry is not 0xFF is kept and written to the
-    // chip, "Comm Ok" after each write; the first failed write shows its error and ends the loop.
+    // chip (an entry without bank bits with the channel's bank as last read, see
+    // TxOrderWithBank), "Comm Ok" after each write; the first failed write shows its error and ends the loop.
     // The last write's status (0 when nothing was written).
     CommStatus WriteTxOrder(std::span<const std::uint8_t> order);
 

@@ -33,6 +33,7 @@ void RawDataSnapshot::Fill(const RawDataState& s) {
     scap = s.scap;
     extraGridRows = s.extraGridRows;
     bankView = s.bankView;
+    bank = s.bank;
     statusText = s.statusText;
     progress = s.progress;
 }

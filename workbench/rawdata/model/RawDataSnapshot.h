@@ -45,6 +45,7 @@ struct RawDataSnapshot {
     SCapSettings scap;
     std::uint8_t extraGridRows = 0;
     bool bankView = false;
+    BankTrimState bank;
 
     std::string statusText;
     ProgressState progress;

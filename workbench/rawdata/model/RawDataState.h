@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rawdata/bank/BankTrimState.h"
 #include "rawdata/model/ChipConfig.h"
 #include "rawdata/model/DifferCatch.h"
 #include "rawdata/model/RawMatrix.h"
@@ -102,6 +103,7 @@ struct RawDataState {
     // Bank-switched views: grid rows added for the banks' trim rows, and whether the grids show them.
     std::uint8_t extraGridRows = 0;
     bool bankView = false;
+    BankTrimState bank;
 
     // What the window draws for long operations.
     std::string statusText;

@@ -13,6 +13,7 @@
 #include "rawdata/ui/ConfigPaint.h"
 #include "rawdata/ui/MatrixGridView.h"
 #include "rawdata/ui/app/CConfTabApp.h"
+#include "rawdata/ui/bank/BankViews.h"
 #include "rawdata/ui/noise/NoiseCommands.h"
 #include "shell/CommTable.h"
 #include "shell/CrossThreadSend.h"
@@ -258,6 +259,7 @@ void CConfigDlg::OnInitDialog() {
         m_restoreSelfCap);
     m_tab->SetFactoryEntry([this] { m_engine->ChipCall([](CComm& c) { return c.EnterFactoryMode(); }); });
     connect(m_tab, &CConfTabCtrl::SelChange, this, &CConfigDlg::OnTabSelChange);
+    m_bankViews = std::make_unique<BankViews>(*this);
 
     SetUsedTx(g_PanelConf.nTxNum, 0);
     SetUsedRx(g_PanelConf.nRxNum);
@@ -369,6 +371,11 @@ void CConfigDlg::SetUsedTx(std::uint32_t count, std::uint32_t extraRows) {
         ShowLine(StatusLine{CommStatusText(kInvalidParameter), true});
         return;
     }
+    // Grids rebuilt without the banks' trim rows show the plain view.
+    m_engine->WithState([extraRows](RawDataState& s) {
+        s.extraGridRows = static_cast<std::uint8_t>(std::min<std::uint32_t>(extraRows, kRegBanks - 1));
+        s.bankView = s.bankView && s.extraGridRows > 0;
+    });
     const int rows = MatrixGridRows(static_cast<int>(count), static_cast<int>(extraRows));
     m_differModel.SetRowCount(rows);
     m_rawModel.SetRowCount(rows);
@@ -594,7 +601,18 @@ void CConfigDlg::RefreshGrids() {
 }
 
 void CConfigDlg::SetGridViews(const GridViews& views) {
-    m_views = views;
+    // Each page installs its own views: the members left unset keep what another installed.
+    const auto take = [](auto& kept, const auto& given) {
+        if (given) {
+            kept = given;
+        }
+    };
+    take(m_views.scapDiffer, views.scapDiffer);
+    take(m_views.scapRaw, views.scapRaw);
+    take(m_views.scapNoise, views.scapNoise);
+    take(m_views.bankDiffer, views.bankDiffer);
+    take(m_views.bankRaw, views.bankRaw);
+    take(m_views.setupSCapGrids, views.setupSCapGrids);
     RefreshGrids();
 }
 

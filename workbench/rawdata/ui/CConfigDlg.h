@@ -16,6 +16,7 @@
 #include <span>
 
 namespace rawdata {
+class BankViews;
 class MatrixGridView;
 class NoiseCommands;
 }  // namespace rawdata
@@ -58,7 +59,8 @@ public:
     };
 
     // The views the grids show in the self-capacitance class and in the bank view, and the grid
-    // set-up of the self-capacitance class. Unset ones leave their grids unanswered.
+    // set-up of the self-capacitance class. Unset ones leave their grids unanswered. SetGridViews
+    // installs the members given and keeps the others as they were.
     struct GridViews {
         rawdata::GridCellSource* scapDiffer = nullptr;
         rawdata::GridCellSource* scapRaw = nullptr;
@@ -193,6 +195,7 @@ private:
     std::unique_ptr<rawdata::RawDataEngine> m_engine;
     std::unique_ptr<EngineEvents> m_events;
     std::unique_ptr<rawdata::NoiseCommands> m_noise;
+    std::unique_ptr<rawdata::BankViews> m_bankViews;
     const rawdata::RawDataSnapshot* m_shown = nullptr;
     rawdata::RawDataSnapshot m_initial;  // shown until the engine hands over its first snapshot
 

@@ -40,6 +40,16 @@ MatrixGridView::MatrixGridView(QWidget* parent) : QTableView(parent) {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void MatrixGridView::EndEditing() {
+    if (state() != EditingState) {
+        return;
+    }
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void MatrixGridView::SetGridModel(MatrixGridModel* model) {
     m_model = model;
     setModel(model);

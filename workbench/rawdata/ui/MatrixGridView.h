@@ -21,6 +21,8 @@ public:
 
     void SetGridModel(MatrixGridModel* model);
     MatrixGridModel* GridModel() const { return m_model; }
+    // Ends an in-place edit under way: its text goes to the model as when the editor is left.
+    void EndEditing();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,75 @@
+#include "rawdata/conffile/ChipCalibLoad.h"
+
+#include <algorithm>
+
+namespace rawdata {
+
+namespace {
+
+void Count(ChipCalibLoadResult& result, CommStatus status) {
+    ++result.writes;
+    if (status != comm_status::kOk) {
+        if (result.failed++ == 0) {
+            result.firstFailure = status;
+        }
+    }
+}
+
+}  // namespace
+
+ChipCalibLoadResult ApplyChipCalibFile(RawDataEngine& engine, const ChipCalibFile& file,
+                                       const std::function<void(std::uint32_t, std::uint32_t)>& setCounts) {
+    ChipCalibLoadResult result;
+    engine.WithState([](RawDataState& s) {
+        s.config.txCap.fill(0);
+        s.config.rxCap.fill(0);
+        s.config.txOffset.fill(0);
+        s.config.rxOffset.fill(0);
+        s.config.txOrder = ChipConfig::FilledOrder();
+    });
+    {
+        RawDataEngine::Pause pause(engine);
+        pause.RestoreTo(0);
+        if (setCounts) {
+            setCounts(file.txNum, file.rxNum);
+        }
+        engine.WithState([&](RawDataState& s) {
+            s.config.chipType = file.chipType;
+            s.config.voltage = file.voltage;
+            s.config.gain = file.gain;
+            s.config.startRx = file.startRx;
+        });
+        const std::uint32_t tx = std::min<std::uint32_t>(file.txNum, kMaxChannels);
+        const std::uint32_t rx = std::min<std::uint32_t>(file.rxNum, kMaxChannels);
+        for (std::uint32_t i = 0; i < kMaxChannels; ++i) {
+            engine.WithState([&](RawDataState& s) {
+                s.config.txOffset[i] = file.txOffset[i];
+                s.config.txCap[i] = file.txCap[i];
+            });
+            if (i < tx) {
+                const auto channel = static_cast<std::uint8_t>(i);
+                Count(result,
+                      engine.ChipCall([&](CComm& c) { return c.SetTxOffset(channel, file.txOffset[i]); }));
+                Count(result, engine.ChipCall([&](CComm& c) { return c.SetTxCap(channel, file.txCap[i]); }));
+            }
+        }
+        engine.WithState([&](RawDataState& s) {
+            s.config.rxOffset = file.rxOffset;
+            s.config.rxCap = file.rxCap;
+        });
+        for (std::uint32_t j = 0; j < rx; ++j) {
+            const auto channel = static_cast<std::uint8_t>(j);
+            Count(result,
+                  engine.ChipCall([&](CComm& c) { return c.SetRxOffset(channel, file.rxOffset[j]); }));
+            Count(result, engine.ChipCall([&](CComm& c) { return c.SetRxCap(channel, file.rxCap[j]); }));
+        }
+    }
+    engine.WithState([&](RawDataState& s) {
+        s.config.txOrder = file.txOrder;
+        s.config.reserved = file.reserved;
+    });
+    engine.Publish();
+    return result;
+}
+
+}  // namespace rawdata
