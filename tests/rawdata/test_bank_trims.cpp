@@ -183,15 +183,6 @@ TEST_F(BankTrimsTest, ReadsTheRxTrimsBankByBankForTheBanksInUse) {
          false,
          Orders(6, {}),
          {}},
-        {"bank 1's selection refused: skipped without a message, its trims 0",
-         Orders(3, {0x43, 0x84}),
-         [](BankTrimsTest& t) { t.chip->refuseBankSelects(1, 1); },
-         {0, 1, 2},
-         {3, 1, 1, 0},
-         2,
-         true,
-         {0, 1, 2, 3, 4},
-         {0, 2}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +244,19 @@ TEST_F(BankTrimsTest, AFailedTrimReadEndsTheReadWithTheViewSetButNoCounts) {
     EXPECT_EQ(s.bank.txCounts, (std::array<std::uint8_t, 4>{2, 1, 0, 0}));
     EXPECT_EQ(s.extraGridRows, 0);
     EXPECT_EQ(Selects(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(BankTrimsTest, ARefusedBankSelectionEndsTheReadWithItsErrorAndNoCounts) {
+    // Skipping the bank would show its trims as zeros while the chip holds others.
+    Configure(Orders(3, {0x43, 0x84}), 4);
+    chip->refuseBankSelects(1, 1);
+    chip->clearFrames();
+    bool applied = false;
+    EXPECT_EQ(Ops().ReadAllConf([&](auto...) { applied = true; }), ChipConfOps::ReadEnd::ReadFailed);
+    EXPECT_FALSE(applied);
+    EXPECT_TRUE(lines.back().error);
+    EXPECT_EQ(Selects(), (std::vector<int>{0, 1})) << "bank 2 is not read after the refusal";
+    EXPECT_EQ(Snapshot().bank.rxCap[0][3], 3) << "bank 0 was read";
 }
 
 // ---- Edits of the bank views --------------------------------------------------------------------

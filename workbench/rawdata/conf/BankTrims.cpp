@@ -55,10 +55,10 @@ std::optional<std::uint8_t> ReadBankTrims(ConfReader& reader, std::uint32_t tx, 
             continue;
         }
         extraRows += bank > 0 ? 1 : 0;
-        if (engine.ChipCall([bank](CComm& c) { return c.SelectRegBank(bank); }) != comm_status::kOk) {
-            continue;
-        }
-        if (!ReadBank(reader, bank, rx)) {
+        // A bank that cannot be selected is a failed read: its trims would be shown as zeros while
+        // the chip holds others.
+        if (!reader.Read({}, [bank](CComm& c) { return c.SelectRegBank(bank); }) ||
+            !ReadBank(reader, bank, rx)) {
             return std::nullopt;
         }
     }

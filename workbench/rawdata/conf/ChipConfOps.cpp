@@ -29,7 +29,9 @@ bool ConfReader::Read(std::string_view okText, const std::function<CommStatus(CC
         view_.status(LineOf(st));
         return false;
     }
-    view_.status(StatusLine{std::string(okText), false});
+    if (!okText.empty()) {
+        view_.status(StatusLine{std::string(okText), false});
+    }
     return true;
 }
 

@@ -36,8 +36,8 @@ public:
     ConfReader(RawDataEngine& engine, const ConfOpsView& view) : engine_(engine), view_(view) {}
 
     RawDataEngine& Engine() { return engine_; }
-    // One read: on success okText in the normal style, on failure the status's text as an error.
-    // False on failure.
+    // One read: on success okText in the normal style (nothing when it is empty), on failure the
+    // status's text as an error. False on failure.
     bool Read(std::string_view okText, const std::function<CommStatus(CComm&)>& read);
 
 private:
