@@ -1,6 +1,6 @@
 #include "rawdata/noise/NoiseTest.h"
 
-#include "core/Records.h"
+#include "rawdata/model/NextFrameCounts.h"
 #include "rawdata/model/TrimEntry.h"
 
 #include <algorithm>
@@ -76,15 +76,8 @@ NoiseStart NoiseTest::Start(RawDataEngine& engine) {
             p.refused = NoiseStart::RefreshRunning;
             return p;
         }
-        // The counts the next frames will be formed with: the panel's when they are valid.
-        FrameCounts counts{s.tx, s.rx, g_ChipClass.load(),
-                           std::min<std::uint32_t>(s.scap.channels + s.scap.keys, kMaxSCapValues)};
-        if (IsValidChannelCount(g_PanelConf.nTxNum) && IsValidChannelCount(g_PanelConf.nRxNum)) {
-            counts.tx = g_PanelConf.nTxNum;
-            counts.rx = g_PanelConf.nRxNum;
-        }
         p.frames = std::clamp(s.noiseFrameCount, 1, kMaxNoiseFrames);
-        p.shape = ShapeOf(counts);
+        p.shape = ShapeOf(NextFrameCounts(s));
         return p;
     });
     if (plan.refused != NoiseStart::Started) {

@@ -15,6 +15,7 @@
 #include "rawdata/ui/app/CConfTabApp.h"
 #include "rawdata/ui/bank/BankViews.h"
 #include "rawdata/ui/noise/NoiseCommands.h"
+#include "rawdata/ui/record/RecordCommands.h"
 #include "shell/CommTable.h"
 #include "shell/CrossThreadSend.h"
 #include "shell/PageMessages.h"
@@ -120,6 +121,11 @@ CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
     : m_engine(std::make_unique<RawDataEngine>([] { return CurrentComm(); }, std::move(timer))),
       m_events(std::make_unique<EngineEvents>(this)),
       m_noise(std::make_unique<NoiseCommands>(*m_engine, this)),
+      m_record(std::make_unique<RecordCommands>(*m_engine, this,
+                                                [this] {
+                                                    ShowNewestSnapshot();
+                                                    repaint();
+                                                })),
       m_differSource(
           TrimmedMatrixSource::Grid::Differ, [this]() -> const RawDataSnapshot& { return *m_shown; },
           [this](std::optional<TrimTarget> target, const QString& text) { WriteTrim(target, text); }),
@@ -250,6 +256,9 @@ void CConfigDlg::OnInitDialog() {
     auto* confBase = new CConfTabBase(*this);
     m_tab->InitPages({confBase, new CConfTabApp(*this), new QWidget});
     confBase->OnInitDialog();
+    if (g_pConfTabApp != nullptr) {
+        g_pConfTabApp->SetRecorder({[this](int frames) { StartRecord(frames); }, [this] { StopRecord(); }});
+    }
     SetTabRestore(
         [] {
             if (g_pConfTabBase != nullptr) {
@@ -448,6 +457,22 @@ void CConfigDlg::RunNoiseTest() {
 
 void CConfigDlg::SaveNoiseResult() {
     m_noise->SaveNoiseResult();
+}
+
+// ---- Recording -------------------------------------------------------------------------------------
+
+void CConfigDlg::StartRecord(int frames) {
+    m_record->StartRecord(frames);
+    ShowNewestSnapshot();
+}
+
+void CConfigDlg::StopRecord() {
+    m_record->StopRecord();
+    ShowNewestSnapshot();
+}
+
+void CConfigDlg::OnShowChart() {
+    m_record->ShowChart();
 }
 
 // ---- The configuration tab control -----------------------------------------------------------------

@@ -19,6 +19,7 @@ namespace rawdata {
 class BankViews;
 class MatrixGridView;
 class NoiseCommands;
+class RecordCommands;
 }  // namespace rawdata
 class CConfTabCtrl;
 class QLabel;
@@ -118,6 +119,14 @@ public:
     void RunNoiseTest();
     void SaveNoiseResult();
 
+    // ---- Recording ------------------------------------------------------------------------------
+    // The application page's record button: a recording of frames frames with the page's settings,
+    // and its early end. A one-node recording ends in RecordData.CSV and the distribution chart, a
+    // whole-panel one in the offer of a record text file.
+    void StartRecord(int frames);
+    void StopRecord();
+    rawdata::RecordCommands& Recording() { return *m_record; }
+
     // ---- Commands -------------------------------------------------------------------------------
     void OnStartRawData();
     void OnRefreshBase();
@@ -167,6 +176,8 @@ protected:
     void OnPageDeactivate() override;
     // OnCommError: a status below 16 in the status bar.
     void OnCommStatus(CommStatus status) override;
+    // The chart of the last one-node recording (modal).
+    void OnShowChart() override;
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -196,6 +207,7 @@ private:
     std::unique_ptr<EngineEvents> m_events;
     std::unique_ptr<rawdata::NoiseCommands> m_noise;
     std::unique_ptr<rawdata::BankViews> m_bankViews;
+    std::unique_ptr<rawdata::RecordCommands> m_record;
     const rawdata::RawDataSnapshot* m_shown = nullptr;
     rawdata::RawDataSnapshot m_initial;  // shown until the engine hands over its first snapshot
 
