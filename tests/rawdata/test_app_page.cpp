@@ -169,7 +169,8 @@ TEST_F(AppPageTest, SitsInTheSecondTabWithItsControlsAndStartValues) {
         EXPECT_FALSE(App()->Control(b.id)->isHidden()) << b.id;
         EXPECT_EQ(Button(b.id)->text(), b.caption) << b.id;
     }
-    EXPECT_FALSE(Button(CConfTabApp::kRecordButton)->isEnabled()) << "no recording to start yet";
+    EXPECT_TRUE(Button(CConfTabApp::kRecordButton)->isEnabled())
+        << "the window's recording is there to start";
     EXPECT_FALSE(Ctl<QCheckBox>(CConfTabApp::kMeasurementCheck)->isChecked());
     EXPECT_FALSE(Box(CConfTabApp::kNodeTxList)->isEnabled());
     EXPECT_FALSE(Box(CConfTabApp::kNodeRxList)->isEnabled());

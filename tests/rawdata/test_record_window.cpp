@@ -301,7 +301,7 @@ TEST_F(RecordWindowTest, ADifferRecordingFormsAFreshBaseFirstAndStartsOnlyWithOn
     EXPECT_EQ(Page()->Shown().statusText, "");
 }
 
-TEST_F(RecordWindowTest, ANodeOutsideTheCountsStartsNothingAndGivesTheButtonBack) {
+TEST_F(RecordWindowTest, ARecordingThatCannotStartGivesTheButtonBack) {
     OpenWindow();
     SendPageMessage(Page(), WM_PAGE_ACTIVATE);
     CheckMeasurement();
@@ -315,6 +315,25 @@ TEST_F(RecordWindowTest, ANodeOutsideTheCountsStartsNothingAndGivesTheButtonBack
     EXPECT_FALSE(State([](const RawDataState& s) { return s.recording; }));
     EXPECT_EQ(RecordButton()->text(), "Start Record");
     EXPECT_EQ(StatusText(), "Invalid Parameter!");
+    EXPECT_TRUE(boxes_.empty());
+
+    // A buffer that cannot be had.
+    {
+        const GateLease change = TheLinkGate().BeginRecordsChange();
+        g_PanelConf.nTxNum = 15;
+    }
+    std::vector<std::size_t> asked;
+    RecordCommands failing(Page()->Engine(), Page(), {}, [&](std::size_t count) {
+        asked.push_back(count);
+        return std::unique_ptr<std::int32_t[]>();
+    });
+    Box(CConfTabApp::kRecordNumList)->setCurrentIndex(49);
+    RecordButton()->setText(QStringLiteral("Stop Record"));
+    failing.StartRecord(5000);
+    EXPECT_EQ(asked, std::vector<std::size_t>{5000u * 15u * 10u});
+    EXPECT_EQ(boxes_, std::vector<QString>{"Conf: Allocate memory failed!"});
+    EXPECT_FALSE(State([](const RawDataState& s) { return s.recording; }));
+    EXPECT_EQ(RecordButton()->text(), "Start Record");
 }
 
 TEST_F(RecordWindowTest, TheEndReachesTheWindowWhileADeactivationWaitsForTheTick) {

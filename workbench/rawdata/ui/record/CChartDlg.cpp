@@ -40,7 +40,8 @@ CChartDlg::CChartDlg(const DistributionChart& chart, QWidget* parent) : QDialog(
     setWindowTitle(QStringLiteral("RawData or Differ Distribution Chart"));
     resize(720, 480);
 
-    m_chartView = m_controls.Add(kChartControl, new QChartView(this));
+    // The view owns the chart it is made with.
+    m_chartView = m_controls.Add(kChartControl, new QChartView(new QChart, this));
     auto* save = m_controls.Add(kSaveChartButton, new QPushButton(QStringLiteral("Save Chart"), this));
     for (auto [id, widget] : m_controls) {
         widget->setObjectName(QStringLiteral("ctrl_%1").arg(id));
@@ -61,7 +62,7 @@ CChartDlg::CChartDlg(const DistributionChart& chart, QWidget* parent) : QDialog(
 CChartDlg::~CChartDlg() = default;
 
 void CChartDlg::SetupChart(const DistributionChart& chart) {
-    auto* c = new QChart;
+    QChart* c = m_chartView->chart();
     c->setTitle(QString::fromStdString(chart.title));
     c->legend()->hide();
     c->setBackgroundBrush(Qt::white);
@@ -99,7 +100,6 @@ void CChartDlg::SetupChart(const DistributionChart& chart) {
     }
     m_series->replace(points);
 
-    m_chartView->setChart(c);
     m_chartView->setRenderHint(QPainter::Antialiasing);
 }
 
