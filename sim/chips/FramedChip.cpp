@@ -1,4 +1,5 @@
 #include "sim/chips/FramedChip.h"
+#include "sim/chips/SelfCapRegisters.h"
 
 #include "chip/ChipConstants.h"
 #include "platform/Clock.h"
@@ -52,6 +53,7 @@ FramedChip::FramedChip(FramedVariant variant, std::shared_ptr<const Scenario> sc
     init(0x0B, static_cast<std::uint8_t>(rx));
     init(0x0C, 2);
     init(0x0E, 8);
+    selfCap_ = selfCapRegisterDefaults(0);
     init(variant_ == FramedVariant::Kzt ? 0x1A : 0x4E, 5);
     if (variant_ != FramedVariant::Kzt) {
         for (int c = 0; c < tx; ++c) {
@@ -227,6 +229,11 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handle(std::span<const std:
         return handleWork(w, n);
     }
     if (command == chip::kRowCommand) {
+        // A self-capacitance chip answers the row-0 read with its channel values (the check of a
+        // block read of that length is the row read's).
+        if (selfCapacitance_ && !spi && w.size() == 3 && w[2] == 0 && mode_ == Mode::Factory) {
+            return selfCapBlock(w[1], n);
+        }
         const bool block = spi ? selfCapacitance_ : w.size() == 2;
         if (block && w.size() == (spi ? 3u : 2u)) {
             return selfCapBlock(w[1], n);
@@ -262,7 +269,12 @@ std::optional<std::vector<std::uint8_t>> FramedChip::handleFactory(std::span<con
         return std::nullopt;
     }
     std::uint8_t value = 0;
-    if (factoryFrame && (w[1] & chip::kFactoryReadBit)) {
+    // A self-capacitance chip's S-Cap registers from 0x80 on are read with that bit set: only the
+    // mode and scan registers the scans need stay factory reads.
+    const std::uint8_t factoryReg = w[1] & 0x7F;
+    const bool selfCapRead =
+        selfCapacitance_ && factoryReg != chip::kFactoryModeRegister && factoryReg != chip::kScanRegister;
+    if (factoryFrame && (w[1] & chip::kFactoryReadBit) && !selfCapRead) {
         if (mode_ != Mode::Factory) {
             return std::nullopt;
         }
@@ -679,6 +691,11 @@ void FramedChip::clearRawFrame() {
 void FramedChip::setSelfCapacitance(bool on) {
     std::lock_guard lock(mutex_);
     selfCapacitance_ = on;
+}
+
+void FramedChip::setSelfCapVariant(int variant) {
+    std::lock_guard lock(mutex_);
+    selfCap_ = selfCapRegisterDefaults(variant);
 }
 
 void FramedChip::setSelfCapValues(std::vector<std::uint16_t> values) {

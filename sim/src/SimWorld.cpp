@@ -3,6 +3,7 @@
 #include "Later.h"
 #include "chip/ChipConstants.h"
 #include "sim/chips/AdaptiveChip.h"
+#include "sim/chips/SelfCapRegisters.h"
 #include "sim/panels/Win7Panel.h"
 
 #include <algorithm>
@@ -88,6 +89,13 @@ void SimWorld::reset() {
     auto chip = std::make_shared<AdaptiveChip>();
     if (const auto family = RomConfig::forFamily(defaultChipFamily())) {
         chip->setFamily(*family);
+    }
+    // The self-capacitance families answer the raw-data reads with their channel values.
+    if (const auto variant = selfCapVariantOfFamily(defaultChipFamily())) {
+        for (auto v : {FramedVariant::Corvana, FramedVariant::Velmar, FramedVariant::Kzt}) {
+            chip->framed(v)->setSelfCapacitance(true);
+            chip->framed(v)->setSelfCapVariant(*variant);
+        }
     }
     const auto block = demoConfigBlock();
     chip->forEachRom([&](ChipRom& rom) {

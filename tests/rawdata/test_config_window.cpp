@@ -233,6 +233,7 @@ TEST_F(ConfigWindowTest, SelfCapacitanceRoutesTheGridsToItsViewsWhileTheirOption
         CellColours Colours(int, int) const override { return {}; }
     } scap;
     page->SetGridViews({.scapDiffer = &scap, .scapRaw = &scap, .scapNoise = &scap});
+    page->SetSCapViewOption(false);  // the S-Cap page starts it on
     g_ChipClass = 1;
     EXPECT_EQ(page->DifferModel().index(0, 1).data().toString(), "") << "option off: unanswered";
     page->SetSCapViewOption(true);

@@ -118,6 +118,11 @@ TEST(FramedChip, RawRowsCarryTheScannedFrameAndTheirCheck) {
     EXPECT_EQ(chip.spiTransfer(Bytes{0xF5, 0x04, 0x00}, 5), (Bytes{1, 2, 3, 4, 0xF5 ^ 0x04 ^ 1 ^ 2 ^ 3 ^ 4}));
     chip.setMode(FramedChip::Mode::Work);
     EXPECT_FALSE(i2c(chip, {0xF5, 0x0C, 0x00}, 5));
+    // A self-capacitance chip answers the row-0 read in factory mode with its channel values, under
+    // the row read's check; other rows stay mutual rows.
+    chip.setMode(FramedChip::Mode::Factory);
+    EXPECT_EQ(i2c(chip, {0xF5, 0x0C, 0x00}, 5), (Bytes{1, 2, 3, 4, 0xF5 ^ 0x0C ^ 0x00 ^ 1 ^ 2 ^ 3 ^ 4}));
+    EXPECT_EQ(i2c(chip, {0xF5, 0x0C, 0x01}, 5)->at(0), 0x0A);
 }
 
 TEST(FramedChip, QueuedFramesGoOutOnePerScanAndAFailingRowHitsItsOwnScanOnly) {

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "rawdata/model/AcquisitionTiming.h"
 #include "rawdata/model/PassRates.h"
+#include "rawdata/scap/SCapOps.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,9 +25,6 @@ constexpr int kFrameStartTries = 3;
 // A row read is repeated while fewer than this many reads have failed since the last good one.
 constexpr int kRowReadFailures = 3;
 
-constexpr std::uint8_t kCfRegister = 0x11;   // chip variant 0, through ReadSCapReg
-constexpr std::uint8_t kCfRegisterB = 0x5A;  // chip variant 1, through ReadSCapReg2
-constexpr int kCfReadWaitMs = 100;
 constexpr int kSCapRepaintEvery = 4;
 
 }  // namespace
@@ -614,10 +612,11 @@ bool RawDataEngine::ReadCfFactor() {
     std::uint8_t value = 0;
     CommStatus st = kOk;
     {
-        Pause pause(*this, kCfReadWaitMs);
+        Pause pause(*this, kSCapReadPauseMs);
         pause.RestoreTo(0);
+        const SCapRegWrite cf = SCapCfRead(variant);
         st = ChipCall([&](CComm& c) {
-            return variant == 0 ? c.ReadSCapReg(kCfRegister, &value) : c.ReadSCapReg2(kCfRegisterB, &value);
+            return cf.second ? c.ReadSCapReg2(cf.reg, &value) : c.ReadSCapReg(cf.reg, &value);
         });
     }
     if (st != kOk || value < 1 || value > 15) {

@@ -16,6 +16,7 @@
 #include "rawdata/ui/bank/BankViews.h"
 #include "rawdata/ui/noise/NoiseCommands.h"
 #include "rawdata/ui/record/RecordCommands.h"
+#include "rawdata/ui/scap/CConfTabBaseSCap.h"
 #include "shell/CommTable.h"
 #include "shell/CrossThreadSend.h"
 #include "shell/PageMessages.h"
@@ -145,10 +146,10 @@ CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
             return m_shown->bankView ? m_views.bankDiffer : &m_differSource;
         },
         [this, selfCap]() -> GridCellSource* {
-            if (!selfCap() && m_shown->bankView) {
-                return m_views.bankDiffer;
+            if (selfCap()) {
+                return nullptr;  // the self-capacitance differ grid takes no edit
             }
-            return &m_differSource;
+            return m_shown->bankView ? m_views.bankDiffer : &m_differSource;
         });
     m_rawRoute = std::make_unique<RoutedSource>(
         [this, selfCap]() -> GridCellSource* {
@@ -254,7 +255,8 @@ void CConfigDlg::OnInitDialog() {
         m_tab->InsertItem(QString::fromUtf8(item));
     }
     auto* confBase = new CConfTabBase(*this);
-    m_tab->InitPages({confBase, new CConfTabApp(*this), new QWidget});
+    auto* confSCap = new CConfTabBaseSCap(*this);
+    m_tab->InitPages({confBase, new CConfTabApp(*this), confSCap});
     confBase->OnInitDialog();
     if (g_pConfTabApp != nullptr) {
         g_pConfTabApp->SetRecorder({[this](int frames) { StartRecord(frames); }, [this] { StopRecord(); }});
@@ -266,6 +268,7 @@ void CConfigDlg::OnInitDialog() {
             }
         },
         m_restoreSelfCap);
+    confSCap->OnInitDialog();
     m_tab->SetFactoryEntry([this] { m_engine->ChipCall([](CComm& c) { return c.EnterFactoryMode(); }); });
     connect(m_tab, &CConfTabCtrl::SelChange, this, &CConfigDlg::OnTabSelChange);
     m_bankViews = std::make_unique<BankViews>(*this);

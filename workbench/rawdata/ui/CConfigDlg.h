@@ -141,8 +141,9 @@ public:
 
     // ---- The configuration tab control (1202) ---------------------------------------------------
     // Its three items "【M-Cap_Config】", "【M-Cap_Application】" and "【S-Cap_Config】": the M-Cap
-    // configuration page (CConfTabBase) and two empty pages; each other page's feature puts its own
-    // in place (the tab control owns it from then on).
+    // configuration page (CConfTabBase), the application page (CConfTabApp) and the S-Cap
+    // configuration page (CConfTabBaseSCap); SetTabPage puts another in place (the tab control owns
+    // it from then on).
     CConfTabCtrl* TabControl() const { return m_tab; }
     void SetTabPage(int item, QWidget* page);
     // What a selection re-applies after setting the chip class: the M-Cap configuration page's used

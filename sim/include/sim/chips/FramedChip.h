@@ -126,6 +126,9 @@ public:
     // bytes long), and scripted block values in place of the scenario's.
     void setSelfCapacitance(bool on);
     void setSelfCapValues(std::vector<std::uint16_t> values);
+    // The S-Cap registers as a chip of self-capacitance variant 0 or 1 leaves the factory
+    // (SelfCapRegisters.h); a new chip has variant 0's.
+    void setSelfCapVariant(int variant);
 
     // Touch: scripted points in place of the scenario; each call makes one report ready.
     void setTouchPoints(std::vector<ChipPoint> points, std::uint8_t gesture = 0);
