@@ -4,8 +4,11 @@
 
 #include "../EngineTestSupport.h"
 
+#include "protocol/CComm_Qindo.h"
 #include "rawdata/scap/SCapOps.h"
 #include "rawdata/scap/SCapRecordFile.h"
+#include "sim/SimBoard.h"
+#include "sim/chips/PlainChip.h"
 #include "sim/chips/SelfCapRegisters.h"
 
 #include <filesystem>
@@ -15,6 +18,13 @@
 
 namespace rawtest {
 namespace {
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 class SCapOpsTest : public EngineTest {
 public:
@@ -240,16 +250,36 @@ TEST_F(SCapOpsTest, ASelfCapacitanceChipAnswersTheFrameReadAndTheRecordFileGetsI
     EXPECT_FALSE(std::filesystem::exists(path)) << "the file takes its name when recording stops";
     ASSERT_TRUE(recorder.Close());
     Fire();  // no longer recorded
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "8001 8002 8003 9004 \r\n7 8 9 10 \r\n");
+    EXPECT_EQ(Contents(path), Contents(std::filesystem::path(RAWDATA_FIXTURES) / "scap_record.txt"));
     std::filesystem::remove(path);
 
     EXPECT_FALSE(recorder.Open(std::string(256, 'a'))) << "a path longer than 255 characters";
     EXPECT_FALSE(
         recorder.Open((std::filesystem::temp_directory_path() / "no-such-folder" / "x.txt").string()));
     EXPECT_FALSE(recorder.IsOpen());
+}
+
+// The plain register-map protocol reads the frame as its self-capacitance block.
+TEST_F(SCapOpsTest, OnThePlainProtocolTheFrameComesFromTheSelfCapacitanceBlock) {
+    board->detachAll();
+    auto plain = std::make_shared<sim::PlainChip>(nullptr);
+    board->attachI2c(0x70, plain);
+    plain->setSelfCapValues({8101, 8102, 8103, 8104, 8105});
+    CComm_Qindo qindo;
+    qindo.m_hDevice = comm.m_hDevice;
+    ASSERT_EQ(qindo.SetInterface(0), 0);
+    g_LinkConf.nProtocol = 1;
+    RawDataEngine plainEngine([&] { return &qindo; }, std::make_unique<platform::ManualTimer>());
+    plainEngine.WithState([](RawDataState& s) {
+        s.scap.channels = 4;
+        s.scap.keys = 1;
+    });
+    ASSERT_TRUE(plainEngine.StartTicking());
+    plainEngine.RawDataTimerProc();
+    const SCapValues raw = plainEngine.WithState([](const RawDataState& s) { return s.scapRaw; });
+    EXPECT_EQ((std::vector<int>{raw[0], raw[1], raw[2], raw[3], raw[4], raw[5]}),
+              (std::vector<int>{8101, 8102, 8103, 8104, 8105, 0}));
+    plainEngine.StopTicking();
 }
 
 }  // namespace

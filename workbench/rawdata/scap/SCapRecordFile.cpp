@@ -30,7 +30,11 @@ std::string SCapRecordLine(std::span<const std::int32_t> values) {
 }
 
 SCapRecorder::~SCapRecorder() {
-    Close();
+    // The window's ticks have stopped when its pages go, and its engine may be gone before them: the
+    // file is put in place without the engine (a hook left behind writes nothing more to it).
+    if (file_) {
+        file_->commit();
+    }
 }
 
 bool SCapRecorder::Open(std::string_view path) {

@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxSCapRecordPath = 255;
 class SCapRecorder {
 public:
     explicit SCapRecorder(RawDataEngine& engine) : engine_(engine) {}
-    // Stops a recording (the file put in place).
+    // Puts an open file in place; the engine's ticks must have stopped (the window is going).
     ~SCapRecorder();
     SCapRecorder(const SCapRecorder&) = delete;
     SCapRecorder& operator=(const SCapRecorder&) = delete;
