@@ -31,6 +31,13 @@ namespace {
 
 using Mode = sim::FramedChip::Mode;
 
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class SCapPageTest : public ConfigWindowTest {
 protected:
     void TearDown() override {
@@ -243,10 +250,7 @@ TEST_F(SCapPageTest, RecordingWritesOneLinePerFrameAndStopsWithTheFileInPlace) {
     EXPECT_EQ(record->text(), "Start Record");
     Fire();
     SendPageMessage(Page(), WM_PAGE_DEACTIVATE);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "11 22 33 44 \r\n11 22 33 44 \r\n");
+    EXPECT_EQ(Contents(path), "11 22 33 44 \r\n11 22 33 44 \r\n");
     std::filesystem::remove(path);
 
     // A file that cannot be made leaves recording off.
@@ -256,6 +260,18 @@ TEST_F(SCapPageTest, RecordingWritesOneLinePerFrameAndStopsWithTheFileInPlace) {
     });
     record->click();
     EXPECT_EQ(record->text(), "Start Record");
+
+    // The window going while recording puts the file in place.
+    SetFileDialogChooser([&](const FileDialogRequest&) -> std::optional<QString> {
+        return QString::fromStdString(path.string());
+    });
+    record->click();
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    Fire();
+    window_->close();
+    window_.reset();
+    EXPECT_EQ(Contents(path), "11 22 33 44 \r\n");
+    std::filesystem::remove(path);
 }
 
 TEST_F(SCapPageTest, GetFwConfigReadsTheChipIntoTheListsAndRefusesWhatTheyCannotShow) {
