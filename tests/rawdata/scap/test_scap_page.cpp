@@ -7,6 +7,7 @@
 
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/MatrixGridView.h"
+#include "rawdata/ui/noise/CNoiseTestDlg.h"
 #include "rawdata/ui/scap/CConfTabBaseSCap.h"
 #include "rawdata/ui/scap/SCapGridViews.h"
 #include "shell/FileDialog.h"
@@ -15,6 +16,7 @@
 #include "sim/SimWorld.h"
 #include "sim/chips/SelfCapRegisters.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
@@ -326,6 +328,20 @@ TEST_F(SCapPageTest, TheLayoutButtonsAndTheHiddenControls) {
     page_->OnFourRows();
     EXPECT_EQ(four->text(), "4 rows");
     EXPECT_EQ(Scap().rowsPerGroup, 2);
+
+    // "Noise Test" opens the noise dialog over this page, its button disabled while it is open.
+    QPushButton* noise = Button(CConfTabBaseSCap::kNoiseTestButton);
+    noise->click();
+    Settle();
+    CNoiseTestDlg* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        dialog = dialog != nullptr ? dialog : qobject_cast<CNoiseTestDlg*>(w);
+    }
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(noise->isEnabled());
+    dialog->OnCloseButton();
+    Settle();
+    EXPECT_TRUE(noise->isEnabled());
 
     QPushButton* div = Button(CConfTabBaseSCap::kUnDivCfButton);
     div->click();
