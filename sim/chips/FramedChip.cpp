@@ -437,7 +437,10 @@ void FramedChip::takeSnapshot() {
     }
     snapshotTx_ = factoryCell(0x0A);
     snapshotRx_ = factoryCell(0x0B);
-    if (scenario_) {
+    if (calibrationPanel_) {
+        snapshot_ = calibrationPanel_->rawFrame(calibrationTrims(), snapshotTx_, snapshotRx_);
+        snapshotBase_ = snapshot_;
+    } else if (scenario_) {
         snapshot_ = scenario_->rawFrame(platform::clock().nowMs(), snapshotTx_, snapshotRx_);
         snapshotBase_ = scenario_->baselineFrame(snapshotTx_, snapshotRx_);
     } else {
@@ -686,6 +689,21 @@ void FramedChip::clearRawFrame() {
     scriptedRaw_.clear();
     snapshot_.clear();
     snapshotTx_ = 0;
+}
+
+void FramedChip::setCalibrationPanel(std::shared_ptr<const CalibrationPanel> panel) {
+    std::lock_guard lock(mutex_);
+    calibrationPanel_ = std::move(panel);
+}
+
+PanelTrims FramedChip::calibrationTrims() {
+    if (variant_ == FramedVariant::Kzt) {
+        return CalibrationPanel::pagedTrims(
+            [this](std::uint8_t page, std::uint8_t reg) { return pages_[page & 3][reg]; }, snapshotTx_,
+            snapshotRx_);
+    }
+    return CalibrationPanel::plainTrims([this](std::uint8_t reg) { return factoryCell(reg); }, snapshotTx_,
+                                        snapshotRx_);
 }
 
 void FramedChip::setSelfCapacitance(bool on) {

@@ -1,5 +1,8 @@
 #include "rawdata/ui/PcCalibration.h"
 
-// The PC-driven calibration dialog is not built yet: the page's stop and restart of the
-// acquisition around it run all the same.
-void RunPcCalibration(QWidget* /*parent*/) {}
+#include "rawdata/ui/calib/CClbDlg.h"
+
+void RunPcCalibration(QWidget* parent) {
+    CClbDlg dlg(parent);
+    dlg.exec();
+}

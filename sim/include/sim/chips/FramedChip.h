@@ -2,6 +2,7 @@
 
 #include "sim/BusDevice.h"
 #include "sim/chips/AdcPages.h"
+#include "sim/chips/CalibrationPanel.h"
 #include "sim/chips/ChipRecords.h"
 #include "sim/chips/ChipRom.h"
 #include "sim/chips/RegisterBanks.h"
@@ -122,6 +123,9 @@ public:
     void failRawRow(int scansFromNow, std::uint8_t row);
     // Scans started since the chip was made.
     int scansStarted() const;
+    // A panel that answers the trims (see CalibrationPanel) serves the scans in place of the
+    // scenario; nullptr (the default) takes it away.
+    void setCalibrationPanel(std::shared_ptr<const CalibrationPanel> panel);
     // Self-capacitance: 0xF5 frames are block reads rather than raw rows (on SPI both are three
     // bytes long), and scripted block values in place of the scenario's.
     void setSelfCapacitance(bool on);
@@ -160,6 +164,7 @@ private:
     std::uint8_t readFactory(std::uint8_t reg);
     std::uint8_t& factoryCell(std::uint8_t reg);
     void takeSnapshot();
+    PanelTrims calibrationTrims();
     void snapshotRows(const RawRows& rows);
     void switchMode(Mode mode);
     void damage(std::optional<std::vector<std::uint8_t>>& reply);
@@ -192,6 +197,7 @@ private:
     AdcPages adc_;
     RegisterBanks banks_;
 
+    std::shared_ptr<const CalibrationPanel> calibrationPanel_;
     std::vector<std::vector<std::uint16_t>> scriptedRaw_;
     std::deque<RawRows> queuedRaw_;
     int scans_ = 0;

@@ -1,0 +1,397 @@
+// The calibration worker on the simulated board: a Corvana chip whose raw counts answer its trims
+// and voltage (sim::CalibrationPanel), reached through the real bridge exports. Runs converge or
+// fail on purpose; waits are summed on the virtual clock; a stop ends the run within one
+// transaction and puts the trims back.
+
+#include "core/LinkGate.h"
+#include "core/Records.h"
+#include "hidbridge.h"
+#include "platform/Clock.h"
+#include "protocol/CComm_Corvana.h"
+#include "rawdata/calib/CalibrationThread.h"
+#include "rawdata/calib/ClbSession.h"
+#include "rawdata/calib/ClbSteps.h"
+#include "sim/SimWorld.h"
+#include "sim/chips/CalibrationPanel.h"
+#include "sim/chips/FramedChip.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace rawdata::calib {
+namespace {
+
+// What a run told its dialog.
+class RecordingReporter : public ClbReporter {
+public:
+    void Message(std::string_view text) override { lastMessage = std::string(text); }
+    void ShowProgress(bool shown) override { progressShown.push_back(shown); }
+    void Progress(int position) override { progress.push_back(position); }
+    void Pole(int capacitance) override { pole = capacitance; }
+    void Running(bool r) override { running.push_back(r); }
+    void Box(std::string_view text, std::stop_token) override { boxes.emplace_back(text); }
+    void Ended() override { ++ended; }
+
+    bool Reached(int position) const {
+        return std::find(progress.begin(), progress.end(), position) != progress.end();
+    }
+
+    std::string lastMessage;
+    std::vector<bool> progressShown;
+    std::vector<int> progress;
+    int pole = -1;
+    std::vector<bool> running;
+    std::vector<std::string> boxes;
+    int ended = 0;
+};
+
+// The Corvana protocol object; once armed, every factory-mode entry fails, and the stopAt-th failed
+// one asks the run to stop (a chip that never comes round, and an operator who gives up).
+class StubbornComm : public CComm_Corvana {
+public:
+    CommStatus EnterFactoryMode() override {
+        if (!armed) {
+            return CComm_Corvana::EnterFactoryMode();
+        }
+        if (++refused == stopAt) {
+            stopper.request_stop();
+        }
+        return comm_status::kCommError;
+    }
+    CommStatus StartScan(std::uint8_t flag) override {
+        scans += armed ? 1 : 0;
+        return CComm_Corvana::StartScan(flag);
+    }
+    bool armed = false;
+    int refused = 0;
+    int stopAt = 0;
+    int scans = 0;
+    std::stop_source stopper;
+};
+
+constexpr std::uint8_t kVoltageRegister = 0x0C;
+constexpr std::uint8_t kTxCapRegister = 0x36;
+constexpr std::uint8_t kRxCapRegister = 0x52;
+constexpr std::uint8_t kTxOffsetRegister = 0x62;
+constexpr std::uint8_t kRxOffsetRegister = 0x70;
+constexpr int kFactoryCap = 0x20;
+
+class CalibrationRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { setenv("HIDBRIDGE_BACKEND", "sim", 1); }
+
+    void SetUp() override {
+        sim::world().reset();
+        board_ = sim::world().board(0);
+        board_->detachAll();
+        HB_Timings t;
+        Hidbridge_GetTimings(&t);
+        t.replyWaitMs = 2000;
+        t.readWaitMs = 20;
+        t.idleSleepMs = 5;
+        t.pausedSleepMs = 5;
+        t.failedReadSleepMs = 5;
+        Hidbridge_SetTimings(&t);
+        ASSERT_EQ(Hidbridge_Start(), 1);
+        KV_OpenDevice(0, &comm_.m_hDevice);
+        ASSERT_NE(comm_.m_hDevice, 0u);
+        ASSERT_EQ(comm_.SetInterface(0), 0);
+        chip_ = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
+        board_->attachI2c(0x70, chip_);
+        g_LinkConf = LinkConf{};
+        g_LinkConf.bOpened = 1;
+        g_PanelConf = PanelConf{};
+        g_PanelConf.nTxNum = static_cast<std::uint32_t>(kTx);
+        g_PanelConf.nRxNum = static_cast<std::uint32_t>(kRx);
+    }
+
+    void TearDown() override {
+        Hidbridge_Shutdown();
+        Hidbridge_SetTimings(nullptr);
+        sim::world().reset();
+        g_LinkConf = LinkConf{};
+        g_PanelConf = PanelConf{};
+    }
+
+    void UsePanel(sim::CalibrationPanelConfig config) {
+        chip_->setCalibrationPanel(std::make_shared<sim::CalibrationPanel>(std::move(config)));
+    }
+    // Every Tx and Rx offset of the panel at value.
+    void SetAllOffsets(int value) {
+        const auto pair = static_cast<std::uint8_t>(value << 4 | value);
+        for (int i = 0; i < 8; ++i) {
+            chip_->setFactoryRegister(static_cast<std::uint8_t>(kTxOffsetRegister + i), pair);
+            chip_->setFactoryRegister(static_cast<std::uint8_t>(kRxOffsetRegister + i), pair);
+        }
+    }
+    int TxCap(int c) const { return chip_->factoryRegister(static_cast<std::uint8_t>(kTxCapRegister + c)); }
+    int RxCap(int c) const { return chip_->factoryRegister(static_cast<std::uint8_t>(kRxCapRegister + c)); }
+    int Offset(std::uint8_t base, int c) const {
+        const std::uint8_t pair = chip_->factoryRegister(static_cast<std::uint8_t>(base + c / 2));
+        return (c & 1) ? pair >> 4 : pair & 0x0F;
+    }
+    int Voltage() const { return chip_->factoryRegister(kVoltageRegister); }
+
+    void Run(ClbJob job, CComm* comm = nullptr, std::stop_token stop = {}) {
+        job.comm = [this, comm] { return comm != nullptr ? comm : &comm_; };
+        CalibrationThread(job, reporter_, std::move(stop));
+    }
+    static ClbJob Job(ClbJobKind kind, ChipVersion version = ChipVersion::KR3x05) {
+        ClbJob job;
+        job.kind = kind;
+        job.version = version;
+        return job;
+    }
+
+    static constexpr int kTx = 4;  // the centre node is Tx 2, Rx 1
+    static constexpr int kRx = 3;
+
+    platform::VirtualClock clock_;
+    platform::ScopedClock useClock_{clock_};
+    std::shared_ptr<sim::SimBoard> board_;
+    std::shared_ptr<sim::FramedChip> chip_;
+    CComm_Corvana comm_;
+    RecordingReporter reporter_;
+};
+
+TEST_F(CalibrationRunTest, NoDeviceTellsSoAndEndsWithNothingSent) {
+    g_LinkConf.bOpened = 0;
+    for (ClbJobKind kind : {ClbJobKind::Calibrate, ClbJobKind::GetPole}) {
+        reporter_ = RecordingReporter{};
+        Run(Job(kind));
+        EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"No device!!!!!"});
+        EXPECT_EQ(reporter_.ended, 1) << "the buttons are enabled again";
+        EXPECT_TRUE(reporter_.progressShown.empty()) << "the progress bar stays hidden";
+    }
+    EXPECT_TRUE(chip_->frames().empty());
+}
+
+// Raw data already inside the window: the offset step passes at once and the pole search follows
+// at 30; the pole found on the panel goes into every channel, the fine step finds the differ even
+// and the chip's own calibration ends the run.
+TEST_F(CalibrationRunTest, APanelAlreadyInRangeGoesStraightToThePoleAndSucceeds) {
+    UsePanel({});
+    Run(Job(ClbJobKind::Calibrate));
+    ASSERT_GE(reporter_.progress.size(), 3u);
+    EXPECT_EQ(std::vector<int>(reporter_.progress.begin(), reporter_.progress.begin() + 3),
+              (std::vector<int>{0, 1, 30}));
+    for (int p : {33, 60, 63, 90, 100}) {
+        EXPECT_TRUE(reporter_.Reached(p)) << p;
+    }
+    EXPECT_FALSE(reporter_.Reached(10));
+    EXPECT_EQ(reporter_.pole, 24);
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Automatic calibration has been completed!!!!!"});
+    for (int r = 0; r < kRx; ++r) {
+        EXPECT_EQ(RxCap(r), 24) << r;
+    }
+    for (int t = 0; t < kTx; ++t) {
+        EXPECT_EQ(TxCap(t), 12) << t;
+    }
+    EXPECT_EQ(Voltage(), 2) << "the fine step puts the voltage back";
+    EXPECT_EQ(chip_->mode(), sim::FramedChip::Mode::Work) << "the chip's calibration ran";
+    EXPECT_EQ(reporter_.lastMessage.rfind("Pole Information:\r\nCap: 4, Differ: ", 0), 0u);
+    EXPECT_EQ(reporter_.progressShown, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reporter_.running, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reporter_.ended, 1);
+}
+
+// One Rx channel reads too high: the offset step lowers its offset until it fits, then the run
+// succeeds.
+TEST_F(CalibrationRunTest, AnOffsetOutOfPlaceIsTrimmedAndTheRunConverges) {
+    SetAllOffsets(4);
+    sim::CalibrationPanelConfig config;
+    config.level = 8500 + 8 * config.perOffset;  // offsets 4 + 4 give the usual level
+    config.rxShift = {0, 0, 2000};
+    UsePanel(config);
+    Run(Job(ClbJobKind::Calibrate));
+    EXPECT_EQ(Offset(kRxOffsetRegister, 2), 3);
+    EXPECT_EQ(Offset(kRxOffsetRegister, 1), 4);
+    EXPECT_EQ(std::vector<int>(reporter_.progress.begin(), reporter_.progress.begin() + 4),
+              (std::vector<int>{0, 1, 2, 30}));
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Automatic calibration has been completed!!!!!"});
+}
+
+// A panel far above the window: offsets run down to 0, capacitances to 10 or less, the voltage up to
+// 4; the chip's calibration still runs and the final message names the failed steps.
+TEST_F(CalibrationRunTest, APanelThatCannotReachTheWindowNamesTheFailedSteps) {
+    sim::CalibrationPanelConfig config;
+    config.level = 30000;
+    UsePanel(config);
+    Run(Job(ClbJobKind::Calibrate));
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Automatic calibration has failed!!!!!\r\n"
+                                                        "Failed steps: offset, capacitance, voltage"});
+    EXPECT_TRUE(reporter_.Reached(10));
+    EXPECT_TRUE(reporter_.Reached(20));
+    EXPECT_FALSE(reporter_.Reached(30)) << "no pole search";
+    EXPECT_EQ(reporter_.progress.back(), 100);
+    EXPECT_EQ(Offset(kRxOffsetRegister, 0), 0);
+    EXPECT_EQ(RxCap(0), 2);
+    EXPECT_EQ(Voltage(), 4);
+    EXPECT_EQ(chip_->mode(), sim::FramedChip::Mode::Work) << "the chip's calibration ran";
+}
+
+// "Get Pole": N points by chip version, 500 ms after each voltage step, the pole where the panel
+// answers most, and every capacitance and the voltage put back.
+TEST_F(CalibrationRunTest, GetPoleFindsThePanelsPoleAndPutsTheCapacitancesBack) {
+    const struct {
+        const char* name;
+        ChipVersion version;
+        int poleCap;
+        int response;
+        int pole;
+        int points;
+    } rows[] = {
+        {"KR3x05", ChipVersion::KR3x05, 24, 300, 24, 10},
+        {"KR3x07", ChipVersion::KR3x07, 60, 300, 60, 20},
+        {"KR3x04", ChipVersion::KR3x04, 124, 300, 124, 40},
+        {"a panel that does not answer: equal differs, capacitance 4", ChipVersion::KR3x05, 24, 0, 4, 10},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reporter_ = RecordingReporter{};
+        sim::CalibrationPanelConfig config;
+        config.poleCap = row.poleCap;
+        config.voltageResponse = row.response;
+        UsePanel(config);
+        clock_.clearDelays();
+        Run(Job(ClbJobKind::GetPole, row.version));
+        EXPECT_EQ(reporter_.pole, row.pole);
+        EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Find the pole has been completed!!!!!"});
+        const auto delays = clock_.delays();
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), 500), row.points);
+        std::int64_t long_waits = 0;
+        for (std::int64_t d : delays) {
+            long_waits += d >= 100 ? d : 0;
+        }
+        EXPECT_EQ(long_waits, 500 * row.points) << "no other long wait";
+        EXPECT_EQ(reporter_.progress.back(), 60);
+        EXPECT_EQ(RxCap(1), kFactoryCap);
+        EXPECT_EQ(TxCap(2), kFactoryCap);
+        EXPECT_EQ(Voltage(), 2);
+    }
+}
+
+// A point whose node could not be read (the centre row fails in every try) ends the search failed,
+// with the capacitances put back.
+TEST_F(CalibrationRunTest, APointThatCannotBeMeasuredFailsTheSearch) {
+    UsePanel({});
+    chip_->failRawRow(3, 2);
+    Run(Job(ClbJobKind::GetPole));
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Poles have failed to find!"});
+    EXPECT_EQ(reporter_.pole, -1);
+    EXPECT_EQ(RxCap(1), kFactoryCap);
+    EXPECT_EQ(TxCap(2), kFactoryCap);
+    EXPECT_EQ(Voltage(), 2);
+}
+
+// A chip that never takes the factory mode keeps the base's frame start retrying; a stop ends it at
+// once: not one transfer of the run follows, the trims are put back and no message is shown.
+TEST_F(CalibrationRunTest, AStopEndsAnEndlessRetryWithinOneTransactionAndRestoresTheTrims) {
+    UsePanel({});
+    StubbornComm stubborn;
+    stubborn.m_hDevice = comm_.m_hDevice;
+    stubborn.stopAt = 200;
+    // Armed once the run has saved the trims and begun the search (its first scan).
+    chip_->clearFrames();
+    struct Arming : ClbReporter {
+        StubbornComm& comm;
+        RecordingReporter& inner;
+        Arming(StubbornComm& c, RecordingReporter& r) : comm(c), inner(r) {}
+        void Message(std::string_view text) override {
+            comm.armed = comm.armed || text == "Calculate BaseData...";
+            inner.Message(text);
+        }
+        void ShowProgress(bool s) override { inner.ShowProgress(s); }
+        void Progress(int p) override { inner.Progress(p); }
+        void Pole(int c) override { inner.Pole(c); }
+        void Running(bool r) override { inner.Running(r); }
+        void Box(std::string_view t, std::stop_token s) override { inner.Box(t, s); }
+        void Ended() override { inner.Ended(); }
+    } arming(stubborn, reporter_);
+    ClbJob job = Job(ClbJobKind::GetPole);
+    job.comm = [&stubborn] { return &stubborn; };
+    CalibrationThread(job, arming, stubborn.stopper.get_token());
+
+    EXPECT_EQ(stubborn.refused, 200) << "no factory-mode try after the stop";
+    EXPECT_EQ(stubborn.scans, 0);
+    EXPECT_TRUE(reporter_.boxes.empty());
+    EXPECT_EQ(reporter_.ended, 1);
+    EXPECT_EQ(reporter_.running, (std::vector<bool>{true, false}));
+    EXPECT_EQ(RxCap(1), kFactoryCap) << "the search had set the centre Rx to 4";
+    EXPECT_EQ(TxCap(2), kFactoryCap) << "and the centre Tx to 0";
+    EXPECT_EQ(Voltage(), 2);
+}
+
+// A raise at the top of a trim's range ends the step failed and leaves the trim as it was (the
+// offset's 4 bits would have wrapped to 0, the capacitance's byte to 4).
+TEST_F(CalibrationRunTest, ARaisePastTheTopFailsTheStepWithoutWrapping) {
+    const struct {
+        const char* name;
+        Trim trim;
+        int shift;
+    } rows[] = {{"offset 15", Trim::Offset, -6500}, {"cap 250", Trim::Cap, -5000}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        sim::CalibrationPanelConfig config;
+        if (row.trim == Trim::Offset) {
+            SetAllOffsets(0);
+            chip_->setFactoryRegister(kRxOffsetRegister, 0xF0);  // Rx 1 at 15
+            config.level = 8500 + 16 * config.perOffset;
+        } else {
+            SetAllOffsets(8);
+            chip_->setFactoryRegister(kRxCapRegister + 1, 250);
+        }
+        config.rxShift = {0, row.shift, 0};
+        UsePanel(config);
+        ClbSession session({&comm_, kTx, kRx, &reporter_, {}, {}});
+        session.EnterFactoryMode();
+        const StepEnd end =
+            row.trim == Trim::Offset ? AdjustOffsets(session, {kTx, kRx}) : AdjustCaps(session, {kTx, kRx});
+        EXPECT_EQ(end, StepEnd::Failed);
+        EXPECT_LT(session.Raw()[0][1], 7000) << "Rx 1 below the window";
+        if (row.trim == Trim::Offset) {
+            EXPECT_EQ(Offset(kRxOffsetRegister, 1), 15);
+        } else {
+            EXPECT_EQ(RxCap(1), 250);
+        }
+    }
+}
+
+TEST_F(CalibrationRunTest, SetAllWritesEveryChannelOrSaysItFailed) {
+    ClbJob offset = Job(ClbJobKind::SetAllOffset);
+    offset.values = {8, 7};
+    Run(offset);
+    for (int c = 0; c < kTx; ++c) {
+        EXPECT_EQ(Offset(kTxOffsetRegister, c), 8) << c;
+    }
+    for (int c = 0; c < kRx; ++c) {
+        EXPECT_EQ(Offset(kRxOffsetRegister, c), 7) << c;
+    }
+    EXPECT_EQ(Offset(kRxOffsetRegister, kRx), 8) << "unused channels untouched";
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Succeed to set Offset!"});
+    EXPECT_EQ(reporter_.lastMessage, "Succeed to set Offset!");
+
+    reporter_ = RecordingReporter{};
+    ClbJob cap = Job(ClbJobKind::SetAllCap);
+    cap.values = {40, 20};
+    Run(cap);
+    EXPECT_EQ(TxCap(3), 40);
+    EXPECT_EQ(RxCap(2), 20);
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Succeed to set Cap!"});
+
+    reporter_ = RecordingReporter{};
+    chip_->setResponding(false);
+    Run(cap);
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Failed to set Cap!"}) << "once, never \"Succeed\"";
+    EXPECT_EQ(reporter_.ended, 1);
+}
+
+}  // namespace
+}  // namespace rawdata::calib
