@@ -12,10 +12,13 @@
 #include "shell/PageMessages.h"
 #include "shell/ShowStatus.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <string>
@@ -525,14 +528,26 @@ TEST_F(ConfPageTest, StoringTheResultAsksFirstAndReportsAFailure) {
                   question, {"Store clb information failed!", "Error", QMessageBox::Critical, false}}));
 }
 
-// The hidden "Auto Clb_PC" stops the acquisition around the calibration dialog and starts it again.
+// The hidden "Auto Clb_PC" stops the acquisition around the modal calibration dialog and starts it
+// again.
 TEST_F(ConfPageTest, HiddenPcCalibrationButtonStopsAndRestartsTheAcquisition) {
     Open();
     auto* start = qobject_cast<QPushButton*>(Page()->Control(CConfigDlg::kStartButton));
     SendPageMessage(Page(), WM_PAGE_ACTIVATE);
     ASSERT_TRUE(timer_->running());
     clock_.clearDelays();
+    QString shownTitle;
+    bool tickingMeanwhile = true;
+    QTimer::singleShot(0, [&] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            shownTitle = modal->windowTitle();
+            tickingMeanwhile = timer_->running();
+            modal->reject();
+        }
+    });
     base_->OnAutoClbPc();
+    EXPECT_EQ(shownTitle, "Auto Calibration");
+    EXPECT_FALSE(tickingMeanwhile) << "no acquisition while the dialog is open";
     EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{300, 150})) << "deactivated, then activated";
     EXPECT_EQ(start->text(), "Stop RawData");
     EXPECT_TRUE(timer_->running());
