@@ -128,7 +128,6 @@ void CClbDlg::OnInitDialog() {
     m_progress->setRange(0, 100);
     m_progress->hide();
     m_bLimit = false;
-    m_bGetPole = false;
     m_bRunning = false;
 }
 
@@ -154,7 +153,6 @@ void CClbDlg::OnStartClb() {
 }
 
 void CClbDlg::OnGetPole() {
-    m_bGetPole = true;
     ClbJob job;
     job.kind = ClbJobKind::GetPole;
     Start(std::move(job));
@@ -243,8 +241,7 @@ void CClbDlg::Apply(const ClbUpdate& update) {
         m_bRunning = *update.running;
     }
     if (update.ended) {
-        m_bGetPole = false;
-        m_bBusy = false;
+            m_bBusy = false;
         EnableActions(true);
     }
 }

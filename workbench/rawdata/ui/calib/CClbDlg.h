@@ -85,7 +85,6 @@ private:
     QProgressBar* m_progress = nullptr;
 
     bool m_bLimit = false;
-    bool m_bGetPole = false;
     bool m_bRunning = false;
     bool m_bBusy = false;
     rawdata::calib::ClbDlgReporter m_reporter;
