@@ -364,6 +364,34 @@ TEST_F(CalibrationRunTest, ARaisePastTheTopFailsTheStepWithoutWrapping) {
     }
 }
 
+// The fine step on a panel set to its pole (24): even differs pass at once; an Rx channel whose
+// capacitance lies under the step size fails the step after the channels before it were moved.
+// Either way the voltage is back where it was.
+TEST_F(CalibrationRunTest, TheFineStepPutsTheVoltageBackOnEveryWayOut) {
+    const struct {
+        const char* name;
+        int rx2Cap;
+        StepEnd end;
+        std::vector<int> rxCaps;
+    } rows[] = {
+        {"even differs", 24, StepEnd::Passed, {24, 24, 24}},
+        {"Rx 2 at 2, under the step of 5", 2, StepEnd::Failed, {29, 29, 2}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        UsePanel({});
+        for (int r = 0; r < kRx; ++r) {
+            chip_->setFactoryRegister(static_cast<std::uint8_t>(kRxCapRegister + r),
+                                      r == 2 ? row.rx2Cap : 24);
+        }
+        ClbSession session({&comm_, kTx, kRx, &reporter_, {}, {}});
+        session.EnterFactoryMode();
+        EXPECT_EQ(FineTuneCaps(session, {kTx, kRx}, 24, "Pole Information:"), row.end);
+        EXPECT_EQ((std::vector<int>{RxCap(0), RxCap(1), RxCap(2)}), row.rxCaps);
+        EXPECT_EQ(Voltage(), 2);
+    }
+}
+
 TEST_F(CalibrationRunTest, SetAllWritesEveryChannelOrSaysItFailed) {
     ClbJob offset = Job(ClbJobKind::SetAllOffset);
     offset.values = {8, 7};
