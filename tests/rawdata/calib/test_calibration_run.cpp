@@ -76,6 +76,21 @@ public:
     std::stop_source stopper;
 };
 
+// The Corvana protocol object with one Tx row that never reads.
+class RowFailingComm : public CComm_Corvana {
+public:
+    CommStatus ReadRawDataRow(std::uint8_t type, std::uint8_t r, std::uint32_t nbytes,
+                              std::uint32_t* out) override {
+        if (r == row) {
+            ++failed;
+            return comm_status::kCommError;
+        }
+        return CComm_Corvana::ReadRawDataRow(type, r, nbytes, out);
+    }
+    int row = 0;
+    int failed = 0;
+};
+
 constexpr std::uint8_t kVoltageRegister = 0x0C;
 constexpr std::uint8_t kTxCapRegister = 0x36;
 constexpr std::uint8_t kRxCapRegister = 0x52;
@@ -278,12 +293,21 @@ TEST_F(CalibrationRunTest, GetPoleFindsThePanelsPoleAndPutsTheCapacitancesBack) 
     }
 }
 
-// A point whose node could not be read (the centre row fails in every try) ends the search failed,
-// with the capacitances put back.
+// A point whose node could not be read (the centre row fails in three frames in a row) ends the
+// search failed, with the capacitances put back; one failed read is tried again.
 TEST_F(CalibrationRunTest, APointThatCannotBeMeasuredFailsTheSearch) {
     UsePanel({});
     chip_->failRawRow(3, 2);
     Run(Job(ClbJobKind::GetPole));
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Find the pole has been completed!!!!!"});
+    EXPECT_EQ(reporter_.pole, 24);
+
+    reporter_ = RecordingReporter{};
+    RowFailingComm failing;
+    failing.m_hDevice = comm_.m_hDevice;
+    failing.row = 2;
+    Run(Job(ClbJobKind::GetPole), &failing);
+    EXPECT_EQ(failing.failed, 3);
     EXPECT_EQ(reporter_.boxes, std::vector<std::string>{"Poles have failed to find!"});
     EXPECT_EQ(reporter_.pole, -1);
     EXPECT_EQ(RxCap(1), kFactoryCap);

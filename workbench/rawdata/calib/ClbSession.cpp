@@ -81,6 +81,7 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
     Say("Calculate BaseData...");
     ClearMatrix(base_);
     int frames = 0;
+    int failures = 0;
     while (frames < kBaseFrames) {
         if (!Open()) {
             return false;
@@ -97,9 +98,25 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
             continue;
         }
         ClearMatrix(raw_);
-        const int first = singleNode ? tx : 0;
-        const int last = singleNode ? tx + 1 : Tx();
-        for (int row = first; row < last; ++row) {
+        if (singleNode) {
+            // A failed read begins the frame again, up to the third failure in a row.
+            Say("Read Raw Data...");
+            if (!ReadRow(tx)) {
+                if (Stopped()) {
+                    return false;
+                }
+                Say("Failed to Read Raw Data...");
+                if (++failures < kRowTries) {
+                    continue;
+                }
+                return false;
+            }
+            failures = 0;
+            base_[At(tx)][At(rx)] += raw_[At(tx)][At(rx)];
+            ++frames;
+            continue;
+        }
+        for (int row = 0; row < Tx(); ++row) {
             bool read = false;
             for (int attempt = 0; attempt < kRowTries && !read; ++attempt) {
                 Say("Read Raw Data...");
@@ -114,12 +131,8 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
             if (!read) {
                 return false;
             }
-            if (singleNode) {
-                base_[At(tx)][At(rx)] += raw_[At(tx)][At(rx)];
-            } else {
-                for (int c = 0; c < Rx(); ++c) {
-                    base_[At(row)][At(c)] += raw_[At(row)][At(c)];
-                }
+            for (int c = 0; c < Rx(); ++c) {
+                base_[At(row)][At(c)] += raw_[At(row)][At(c)];
             }
         }
         ++frames;

@@ -52,7 +52,8 @@ public:
     bool ReadDifferFrame();
     // The base as the mean of 8 frames: of one node (tx, rx) or of the whole panel. A frame whose
     // mode switch or scan fails is begun again for as long as the board stays open (a stop ends
-    // it); false when the board is closed or a row could not be read in three tries.
+    // it), as is one whose node could not be read; false when the board is closed or a row could
+    // not be read in three tries in a row.
     bool CalcBaseData(int tx, int rx, bool singleNode);
 
     // The trim of a channel; nullopt when the read failed.
