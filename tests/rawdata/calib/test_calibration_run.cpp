@@ -15,14 +15,15 @@
 #include "sim/chips/CalibrationPanel.h"
 #include "sim/chips/FramedChip.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
-#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rawdata::calib {
@@ -351,6 +352,27 @@ TEST_F(CalibrationRunTest, AStopEndsAnEndlessRetryWithinOneTransactionAndRestore
     EXPECT_EQ(RxCap(1), kFactoryCap) << "the search had set the centre Rx to 4";
     EXPECT_EQ(TxCap(2), kFactoryCap) << "and the centre Tx to 0";
     EXPECT_EQ(Voltage(), 2);
+}
+
+// The run holds the link: the board taken from it (removed, reopened) ends the run with the reason,
+// and nothing more goes to the chip, not even the trims it would put back.
+TEST_F(CalibrationRunTest, ALinkChangeEndsTheRunWithItsReason) {
+    UsePanel({});
+    std::thread worker([this] { Run(Job(ClbJobKind::GetPole, ChipVersion::KR3x04)); });
+    ASSERT_TRUE(
+        testsupport::waitFor([this] { return chip_->scansStarted() > 20; }, std::chrono::seconds(20)));
+    std::size_t framesAtChange = 0;
+    {
+        GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::BoardRemoved);
+        EXPECT_TRUE(change) << "the run let go within the change's wait";
+        framesAtChange = chip_->frames().size();
+        g_LinkConf.bOpened = 0;
+    }
+    worker.join();
+    EXPECT_EQ(chip_->frames().size(), framesAtChange);
+    EXPECT_EQ(reporter_.boxes, std::vector<std::string>{LinkLostText(LinkLostReason::BoardRemoved)});
+    EXPECT_EQ(reporter_.running, (std::vector<bool>{true, false}));
+    EXPECT_EQ(reporter_.ended, 1);
 }
 
 // A raise at the top of a trim's range ends the step failed and leaves the trim as it was (the
