@@ -1,5 +1,6 @@
 #include "rawdata/calib/ClbSteps.h"
 
+#include <array>
 #include <cstdlib>
 
 namespace rawdata::calib {
@@ -227,13 +228,13 @@ StepEnd FineTuneCaps(ClbSession& session, UsedCounts used, int pole, const std::
             return end(StepEnd::Failed);
         }
         const auto groups = GroupCellsByChannel(cells, Side::Rx);
-        bool present[4] = {false, false, false, false};
+        std::array<bool, 4> present{};
         for (const ChannelGroup& g : groups) {
-            present[static_cast<int>(CategoryOf(g.count, used.tx))] = true;
+            present[static_cast<std::size_t>(CategoryOf(g.count, used.tx))] = true;
         }
         std::vector<Category> handled;
         for (Category c : {Category::All, Category::Half, Category::Quarter}) {
-            if (present[static_cast<int>(c)]) {
+            if (present[static_cast<std::size_t>(c)]) {
                 handled.push_back(c);
             }
         }
