@@ -82,6 +82,10 @@ enum class LinkLostReason : std::uint8_t {
 // The message a flow shows when its hold was lost; an empty text for None.
 const char* LinkLostText(LinkLostReason reason);
 
+// The message of a chip access or flow that did not get the link because another operation holds it.
+inline constexpr const char* kLinkBusyText =
+    "The link is in use by another operation: nothing was sent to the chip.";
+
 class LinkGate;
 
 // Exclusive use of the gate while it lives (see LinkGate). Move-only; empty when not granted.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LinkGate.h"
 #include "protocol/CComm.h"
 
 #include <cstdint>
@@ -38,9 +39,6 @@ using ChipJob = std::function<void(ChipSession&)>;
 // protocol object) or the link was taken from it on the way.
 std::string RunChipJob(const ChipJob& job);
 
-// The text RunChipJob gives when another flow holds the link.
-inline constexpr const char* kLinkBusyText =
-    "The link is in use by another operation: nothing was sent to the chip.";
 
 // The channel counts of the panel record, which other threads' chip accesses read: changed under
 // the link gate. False (nothing changed) when the gate could not be had.

@@ -136,7 +136,7 @@ void CalibrationThread(const ClbJob& job, ClbReporter& reporter, std::stop_token
         LinkHold hold = TheLinkGate().Hold(LinkGate::kChangeWait, stop);
         if (!hold) {
             if (!stop.stop_requested()) {
-                reporter.Box(kClbLinkBusyText, stop);
+                reporter.Box(kLinkBusyText, stop);
             }
             reporter.Ended();
             return;

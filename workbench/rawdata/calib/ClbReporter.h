@@ -37,8 +37,5 @@ inline constexpr std::string_view kCalibrationDoneText = "Automatic calibration 
 inline constexpr std::string_view kCalibrationFailedText = "Automatic calibration has failed!!!!!";
 inline constexpr std::string_view kFailedStepsLead = "Failed steps: ";
 inline constexpr std::string_view kInvalidCountText = "Invalid Parameter!";
-// Another flow holds the link and did not let go in time.
-inline constexpr std::string_view kClbLinkBusyText =
-    "The link is in use by another operation: the operation was not started.";
 
 }  // namespace rawdata::calib

@@ -12,8 +12,6 @@
 // the current protocol object. While a flow of the tools holds the link (or the access in front
 // does not end in time) nothing is sent, and the caller shows kLinkBusyText.
 
-inline constexpr const char* kLinkBusyText = "The board is busy with another operation; nothing was sent.";
-
 // Runs access(comm) on the current protocol object inside a lease. nullopt when no lease came (the
 // link is held elsewhere, the wait ran out or stop was requested) or there is no protocol table:
 // access did not run.

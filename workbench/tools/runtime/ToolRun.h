@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LinkGate.h"
 #include "tools/ImageBuffer.h"
 #include "tools/runtime/FlowReporter.h"
 #include "tools/runtime/FlowSpec.h"
@@ -27,10 +28,6 @@ enum class FlowEnd {
     LinkLost,  // a board reopen or a protocol or link change took the link from the flow
     Stopped,   // the worker was told to stop
 };
-
-// The texts the runtime itself shows.
-inline constexpr const char* kLinkBusyText =
-    "The link is in use by another operation: the operation was not started.";
 
 // Runs one flow once: under a hold on the link with a pinned protocol object (a flow that uses the
 // link), the link restored on every way out and the hold released before the operator is told
