@@ -3,6 +3,7 @@
 // Common ground of the protocol tests: a protocol object talking through the real bridge exports
 // to a framed or plain chip on the simulated board, with protocol waits on a virtual clock.
 
+#include "SimBridgeStart.h"
 #include "WaitFor.h"
 #include "chip/ChipConstants.h"
 #include "core/Records.h"
@@ -53,17 +54,7 @@ protected:
         sim::world().reset();
         board = sim::world().board(0);
         board->detachAll();
-        HB_Timings t;
-        Hidbridge_GetTimings(&t);
-        // Every chip answers at once (a NACK is an error reply), so no test here waits for a reply
-        // that does not come: the wait only has to outlast a loaded machine.
-        t.replyWaitMs = 2000;
-        t.readWaitMs = 20;
-        t.idleSleepMs = 5;
-        t.pausedSleepMs = 5;
-        t.failedReadSleepMs = 5;
-        Hidbridge_SetTimings(&t);
-        ASSERT_EQ(Hidbridge_Start(), 1);
+        ASSERT_TRUE(testsupport::StartBridgeForTests());
         KV_OpenDevice(0, &token);
         ASSERT_NE(token, 0u);
         g_PanelConf = PanelConf{};

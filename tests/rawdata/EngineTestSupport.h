@@ -4,6 +4,7 @@
 // the real bridge exports by a protocol object of the test's own, the records of an open board, a
 // virtual clock for the mandated waits and a manual timer the test fires.
 
+#include "SimBridgeStart.h"
 #include "WaitFor.h"
 #include "core/ReadEnable.h"
 #include "core/Records.h"
@@ -119,15 +120,7 @@ public:
         sim::world().reset();
         board = sim::world().board(0);
         board->detachAll();
-        HB_Timings t;
-        Hidbridge_GetTimings(&t);
-        t.replyWaitMs = 2000;
-        t.readWaitMs = 20;
-        t.idleSleepMs = 5;
-        t.pausedSleepMs = 5;
-        t.failedReadSleepMs = 5;
-        Hidbridge_SetTimings(&t);
-        ASSERT_EQ(Hidbridge_Start(), 1);
+        ASSERT_TRUE(testsupport::StartBridgeForTests());
         KV_OpenDevice(0, &comm.m_hDevice);
         ASSERT_NE(comm.m_hDevice, 0u);
         ASSERT_EQ(comm.SetInterface(0), 0);

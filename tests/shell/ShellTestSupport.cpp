@@ -1,5 +1,6 @@
 #include "ShellTestSupport.h"
 
+#include "SimBridgeStart.h"
 #include "core/ReadEnable.h"
 #include "sim/SimWorld.h"
 
@@ -38,15 +39,7 @@ void ShellTest::SetUp() {
     g_pComm = CreateProtocolTable();
     sim::world().reset();
 
-    HB_Timings t;
-    Hidbridge_GetTimings(&t);
-    t.replyWaitMs = 500;
-    t.readWaitMs = 50;
-    t.idleSleepMs = 5;
-    t.pausedSleepMs = 5;
-    t.failedReadSleepMs = 5;
-    Hidbridge_SetTimings(&t);
-    ASSERT_EQ(Hidbridge_Start(), 1);
+    ASSERT_TRUE(testsupport::StartBridgeForTests(500, 50));
     scopedClock_.emplace(clock_);
 }
 

@@ -3,6 +3,7 @@
 // fail on purpose; waits are summed on the virtual clock; a stop ends the run within one
 // transaction and puts the trims back.
 
+#include "SimBridgeStart.h"
 #include "core/LinkGate.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -107,15 +108,7 @@ protected:
         sim::world().reset();
         board_ = sim::world().board(0);
         board_->detachAll();
-        HB_Timings t;
-        Hidbridge_GetTimings(&t);
-        t.replyWaitMs = 2000;
-        t.readWaitMs = 20;
-        t.idleSleepMs = 5;
-        t.pausedSleepMs = 5;
-        t.failedReadSleepMs = 5;
-        Hidbridge_SetTimings(&t);
-        ASSERT_EQ(Hidbridge_Start(), 1);
+        ASSERT_TRUE(testsupport::StartBridgeForTests());
         KV_OpenDevice(0, &comm_.m_hDevice);
         ASSERT_NE(comm_.m_hDevice, 0u);
         ASSERT_EQ(comm_.SetInterface(0), 0);
