@@ -18,6 +18,15 @@ bool isPagedWrite(std::uint8_t b) {
 bool checked(std::span<const std::uint8_t> w) {
     return w.size() == 4 && w[3] == (w[0] ^ w[1] ^ w[2]);
 }
+// The framed chips' ADC mode frame: the command and a mode byte (marker bits and a rate code).
+bool isAdcModeFrame(std::span<const std::uint8_t> w, std::size_t n) {
+    if (w.size() != 2 || n != 0 || w[0] != chip::adc::kModeCommand) {
+        return false;
+    }
+    const std::uint8_t rate = w[1] & 0x0F;
+    return (w[1] & chip::adc::kModeMarker) == chip::adc::kModeMarker && rate >= chip::adc::kLowestRate &&
+           rate <= chip::adc::kHighestRate;
+}
 
 }  // namespace
 
@@ -123,7 +132,8 @@ AdaptiveChip::Personality AdaptiveChip::classify(std::span<const std::uint8_t> w
     }
     const bool framedCommand = b == chip::kFactoryCommand || b == chip::kSCapWriteCommand ||
                                b == chip::kRowCommand || b == chip::kTouchCommand ||
-                               (b == chip::kWorkCommand && (framedRead || framedWrite));
+                               (b == chip::kWorkCommand && (framedRead || framedWrite)) ||
+                               isAdcModeFrame(w, n);
     if (framedCommand) {
         return current == Personality::Plain ? Personality::Corvana : current;
     }
@@ -162,10 +172,25 @@ BusDevice& AdaptiveChip::select(std::span<const std::uint8_t> write, std::size_t
     std::lock_guard lock(mutex_);
     // While its ROM holds the chip the personality answers whatever comes: boot-loader frames look
     // like nobody's register frames.
-    if (romOf(current_).owner() == ChipRom::Owner::Application) {
+    if (romOf(current_).owner() == ChipRom::Owner::Application &&
+        !(write.empty() && givesAdcPages(current_))) {
         current_ = classify(write, readLength, current_);
     }
     return model(current_);
+}
+
+bool AdaptiveChip::givesAdcPages(Personality personality) const {
+    switch (personality) {
+        case Personality::Corvana:
+            return corvana_->adcSampling();
+        case Personality::Velmar:
+            return velmar_->adcSampling();
+        case Personality::Kzt:
+            return kzt_->adcSampling();
+        case Personality::Plain:
+            break;
+    }
+    return false;
 }
 
 BusDevice& AdaptiveChip::current() const {

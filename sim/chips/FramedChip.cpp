@@ -684,6 +684,16 @@ int FramedChip::scansStarted() const {
     return scans_;
 }
 
+bool FramedChip::adcSampling() const {
+    std::lock_guard lock(mutex_);
+    return mode_ == Mode::Factory && adc_.sampling();
+}
+
+void FramedChip::scriptAdc(const std::function<void(AdcPages&)>& script) {
+    std::lock_guard lock(mutex_);
+    script(adc_);
+}
+
 void FramedChip::clearRawFrame() {
     std::lock_guard lock(mutex_);
     scriptedRaw_.clear();

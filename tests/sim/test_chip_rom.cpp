@@ -463,4 +463,33 @@ TEST_F(RomTest, AdcPagesCountFramesSegmentsAndPagesAndRestartWithAScan) {
     EXPECT_FALSE(chip.i2cTransfer(Bytes{}, 134)) << "back to raw data";
 }
 
+// The two faults of a capture, each once: a read that finds the chip elsewhere (pages skipped) and
+// an unanswered read, counted from the scan.
+TEST_F(RomTest, AdcPagesJumpOrFailAtTheReadAskedFor) {
+    sim::FramedChip chip(sim::FramedVariant::Corvana, nullptr);
+    chip.setMode(sim::FramedChip::Mode::Factory);
+    ASSERT_TRUE(chip.i2cTransfer(Bytes{0x01, 0xD8}, 0));
+    chip.scriptAdc([](sim::AdcPages& pages) {
+        pages.jumpAt(1, 1, 2, 1);
+        pages.failReadAt(3);
+    });
+    ASSERT_TRUE(chip.i2cTransfer(Bytes{0xF3, 0x08, 0x01, 0xFA}, 0));  // scan
+    const auto triple = [&chip]() -> std::optional<Bytes> {
+        const auto page = chip.i2cTransfer(Bytes{}, 134);
+        if (!page) {
+            return std::nullopt;
+        }
+        return Bytes{(*page)[3], (*page)[4], (*page)[5]};
+    };
+    EXPECT_EQ(triple(), (Bytes{1, 1, 1}));
+    EXPECT_EQ(triple(), (Bytes{1, 2, 1})) << "read 1 jumped";
+    EXPECT_EQ(triple(), (Bytes{1, 2, 2}));
+    EXPECT_EQ(triple(), std::nullopt) << "read 3 failed";
+    EXPECT_EQ(triple(), (Bytes{1, 2, 3})) << "the page is still there";
+    ASSERT_TRUE(chip.i2cTransfer(Bytes{0xF3, 0x08, 0x01, 0xFA}, 0));
+    for (std::uint8_t p = 1; p <= 4; ++p) {
+        EXPECT_EQ(triple(), (Bytes{1, 1, p})) << "each fault happens once";
+    }
+}
+
 }  // namespace

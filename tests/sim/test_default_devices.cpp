@@ -46,6 +46,10 @@ TEST(AdaptiveChip, SwitchesOnlyOnFramesNoOtherProtocolSends) {
         {"unchecked paged write is plain", {0xE7, 0x45, 0x33, 0x00}, 0, P::Kzt, P::Plain},
         {"entry pattern stays", {chip::kEntryPattern[0]}, 0, P::Kzt, P::Kzt},
         {"away from the Velmar chip", {0xF9}, 46, P::Velmar, P::Corvana},
+        {"ADC mode frame keeps the paged chip", {0x01, 0xD9}, 0, P::Kzt, P::Kzt},
+        {"ADC mode frame leaves plain", {0x01, 0xC6}, 0, P::Plain, P::Corvana},
+        {"plain write of the row select register", {0x01, 0x05}, 0, P::Corvana, P::Plain},
+        {"plain write of a row past the rate codes", {0x01, 0xCD}, 0, P::Corvana, P::Plain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,6 +71,25 @@ TEST(AdaptiveChip, EachPersonalityKeepsItsStateAndThePinnedViewAnswersAsVelmar) 
     EXPECT_EQ(velmar->i2cTransfer(Bytes{0xFC, 0x7C}, 2), (Bytes{0x01, 0x7D}));
     EXPECT_EQ(chip->personality(), P::Velmar);
     EXPECT_FALSE(velmar->interruptAsserted()) << "the chip's own line covers the view";
+}
+
+// The default board's chip gives ADC pages: the mode frame and the page reads (nothing written)
+// reach the framed personality while it samples; once it stops, a read-only transfer is plain's.
+TEST(AdaptiveChip, TheFramedPersonalityKeepsThePageReadsWhileItSamples) {
+    auto chip = std::make_shared<AdaptiveChip>(nullptr);
+    ASSERT_TRUE(chip->i2cTransfer(Bytes{0xFC, 0x3C, 0x03, 0xC3}, 0));  // Corvana into factory mode
+    ASSERT_TRUE(chip->i2cTransfer(Bytes{0x01, 0xD9}, 0));
+    ASSERT_TRUE(chip->i2cTransfer(Bytes{0xF3, 0x08, 0x01, 0xFA}, 0));  // scan
+    for (int page = 1; page <= 3; ++page) {
+        const auto reply = chip->i2cTransfer(Bytes{}, 134);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ((Bytes{(*reply)[2], (*reply)[3], (*reply)[4], (*reply)[5]}),
+                  (Bytes{9, 1, 1, static_cast<std::uint8_t>(page)}));
+    }
+    EXPECT_EQ(chip->personality(), P::Corvana);
+    ASSERT_TRUE(chip->i2cTransfer(Bytes{0x01, 0xC6}, 0));
+    EXPECT_TRUE(chip->i2cTransfer(Bytes{}, 1));
+    EXPECT_EQ(chip->personality(), P::Plain);
 }
 
 TEST(AdaptiveChip, APersonalityWhoseRomHoldsTheChipKeepsEveryFrame) {

@@ -20,12 +20,14 @@ namespace sim {
 // per personality (framed Corvana, Velmar and KZT chips, a plain register-map chip) and hands each
 // transfer to the current one. The current personality changes only on a frame that no other
 // personality's host sends:
-//   - a read-only transfer, or a frame starting with anything but a framed command byte: plain;
+//   - a read-only transfer, or a frame starting with anything but a framed command byte: plain,
+//     except a read-only transfer while the framed personality hands out ADC pages (it stays);
 //   - a paged frame (0xC3/0xE3 family, read of 2 or checked write of 4 bytes): KZT;
 //   - a factory frame 0xF3 (read with the read bit, or checked write): Corvana;
 //   - a touch report read (0xF9): Kzt when its length is not the 46 bytes of a Corvana report,
 //     else Corvana unless the chip answers as Corvana or Velmar already;
-//   - another framed command (0xF2, 0xF5, 0xFC read of 2 or write of 4) while plain: Corvana.
+//   - another framed command (0xF2, 0xF5, 0xFC read of 2 or write of 4), or the ADC mode frame
+//     (0x01 and a mode byte), while plain: Corvana.
 // The entry-pattern bytes and everything else go to the current personality, as does every frame
 // while the current personality's ROM (boot loader, ROM loader, debug monitor, or the moments
 // after a reset) holds the chip. Velmar's frames are those of Corvana byte for byte (only the
@@ -85,6 +87,8 @@ public:
 private:
     class Pinned;
     BusDevice& select(std::span<const std::uint8_t> write, std::size_t readLength);
+    // The personality is framed and gives ADC pages to reads with nothing written.
+    bool givesAdcPages(Personality personality) const;
     BusDevice& model(Personality personality) const;
     BusDevice& pin(Personality personality);
     BusDevice& current() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim {
@@ -10,6 +11,9 @@ namespace sim {
 // 1). While sampling, each read with nothing written gives the next 134-byte page: three header
 // bytes, frame (1 to 8), segment (1 to 32), page (1 to 8), 128 sample bytes. A scan starts the
 // count again at frame 1, segment 1, page 1. Not thread-safe: its owner serialises the calls.
+//
+// Faults count page reads from the last start of the count (0 for the first page of a set); each
+// happens once.
 class AdcPages {
 public:
     // False when the byte is not a mode byte; nothing changes then.
@@ -18,14 +22,31 @@ public:
     std::uint8_t rate() const { return rate_; }
 
     void restart();
-    std::vector<std::uint8_t> nextPage();
+    // The next page; nullopt when a fault leaves the read unanswered.
+    std::optional<std::vector<std::uint8_t>> nextPage();
+
+    // Read `index` finds the chip at frame, segment, page instead (pages skipped or repeated); the
+    // count goes on from there.
+    void jumpAt(int index, int frame, int segment, int page);
+    // Read `index` is not answered; the page stays for the next read.
+    void failReadAt(int index);
 
 private:
+    struct Jump {
+        int index;
+        int frame;
+        int segment;
+        int page;
+    };
+
     bool sampling_ = false;
     std::uint8_t rate_ = 6;
     int frame_ = 1;
     int segment_ = 1;
     int page_ = 1;
+    int reads_ = 0;
+    std::optional<Jump> jump_;
+    std::optional<int> failAt_;
 };
 
 }  // namespace sim

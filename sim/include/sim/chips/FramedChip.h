@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -126,6 +127,10 @@ public:
     // A panel that answers the trims (see CalibrationPanel) serves the scans in place of the
     // scenario; nullptr (the default) takes it away.
     void setCalibrationPanel(std::shared_ptr<const CalibrationPanel> panel);
+    // The ADC test mode: true while a read with nothing written gets the next page; script runs
+    // under the chip's lock (to set the pages' faults).
+    bool adcSampling() const;
+    void scriptAdc(const std::function<void(AdcPages&)>& script);
     // Self-capacitance: 0xF5 frames are block reads rather than raw rows (on SPI both are three
     // bytes long), and scripted block values in place of the scenario's.
     void setSelfCapacitance(bool on);
