@@ -12,6 +12,7 @@
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/ConfigPaint.h"
 #include "rawdata/ui/MatrixGridView.h"
+#include "rawdata/ui/adc/CToolsTabADCData.h"
 #include "rawdata/ui/app/CConfTabApp.h"
 #include "rawdata/ui/bank/BankViews.h"
 #include "rawdata/ui/noise/NoiseCommands.h"
@@ -260,6 +261,7 @@ void CConfigDlg::OnInitDialog() {
     confBase->OnInitDialog();
     if (g_pConfTabApp != nullptr) {
         g_pConfTabApp->SetRecorder({[this](int frames) { StartRecord(frames); }, [this] { StopRecord(); }});
+        g_pConfTabApp->SetAdcCapture(&CToolsTabADCData::RunModal);
     }
     SetTabRestore(
         [] {
