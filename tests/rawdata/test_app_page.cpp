@@ -590,8 +590,9 @@ TEST_F(AppPageTest, TheHiddenAdcButtonRunsItsDialogWithTheAcquisitionPaused) {
     OpenWindow();
     SendPageMessage(Page(), WM_PAGE_ACTIVATE);
     clock_.clearDelays();
+    App()->SetAdcCapture({});
     App()->OnGetAdcData();
-    EXPECT_TRUE(clock_.delays().empty()) << "no capture dialog yet: nothing";
+    EXPECT_TRUE(clock_.delays().empty()) << "no capture dialog: nothing";
 
     std::vector<std::uint8_t> stopFlags;
     QWidget* parent = nullptr;
