@@ -5,6 +5,7 @@
 // the waits on a virtual clock, a folder of the test's own, and a reporter that keeps what the
 // capture told it.
 
+#include "SimBridgeStart.h"
 #include "WaitFor.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -136,15 +137,7 @@ public:
         chip = std::dynamic_pointer_cast<sim::AdaptiveChip>(board->i2cDevice(0x70))
                    ->framed(sim::FramedVariant::Corvana);
         ASSERT_TRUE(chip);
-        HB_Timings t;
-        Hidbridge_GetTimings(&t);
-        t.replyWaitMs = 2000;
-        t.readWaitMs = 20;
-        t.idleSleepMs = 5;
-        t.pausedSleepMs = 5;
-        t.failedReadSleepMs = 5;
-        Hidbridge_SetTimings(&t);
-        ASSERT_EQ(Hidbridge_Start(), 1);
+        ASSERT_TRUE(testsupport::StartBridgeForTests());
         KV_OpenDevice(0, &comm.m_hDevice);
         ASSERT_NE(comm.m_hDevice, 0u);
         ASSERT_EQ(comm.SetInterface(kInterfaceI2c), 0);

@@ -17,9 +17,6 @@ namespace adc = chip::adc;
 
 constexpr const char* kCreateFailedText = "Create file failed!";
 constexpr const char* kSucceededText = "Succeed in Getting ADC Data!";
-// As the tools' and the build window's flows say it.
-constexpr const char* kLinkBusyText =
-    "The link is in use by another operation: nothing was sent to the chip.";
 
 // The decoded and the raw file of one cycle. Each piece is appended as it comes; the files take
 // their place when the cycle ends, however it ends, so they keep what was read.
