@@ -6,6 +6,7 @@
 #include "rawdata/conf/ConfPageLists.h"
 #include "rawdata/model/TouchPeaks.h"
 #include "rawdata/ui/CConfigDlg.h"
+#include "rawdata/ui/ConfPageList.h"
 #include "rawdata/ui/MatrixGridView.h"
 #include "rawdata/ui/PcCalibration.h"
 #include "shell/MessageBox.h"
@@ -83,17 +84,7 @@ void CConfTabBase::BuildControls() {
 
     int row = 0;
     const auto list = [&](int id, const char* label, bool shown) {
-        auto* caption = new QLabel(QString::fromLatin1(label), this);
-        auto* combo = m_controls.Add(id, new QComboBox(this));
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(8);
-        combo->setMaxVisibleItems(20);
-        layout->addWidget(caption, row, 0);
-        layout->addWidget(combo, row, 1);
-        caption->setVisible(shown);
-        combo->setVisible(shown);
-        ++row;
-        return combo;
+        return AddConfPageList(m_controls, this, layout, id, label, shown, row++, 0, 8);
     };
     m_chipType = list(kChipTypeList, "Chip Type:", true);
     m_chipVol = list(kChipVolList, "Chip Vol:", true);

@@ -6,6 +6,7 @@
 #include "rawdata/model/StatusLine.h"
 #include "rawdata/ui/CConfTabBase.h"
 #include "rawdata/ui/CConfigDlg.h"
+#include "rawdata/ui/ConfPageList.h"
 #include "rawdata/ui/ConfigPaint.h"
 #include "rawdata/ui/MatrixGridView.h"
 #include "rawdata/ui/app/CConfTabApp.h"
@@ -100,16 +101,9 @@ void CConfTabBaseSCap::BuildControls() {
     layout->setVerticalSpacing(4);
 
     int row = 0;
+    // Two lists a line; a hidden one takes no place of its own.
     const auto list = [&](int id, const char* label, bool shown) {
-        auto* caption = new QLabel(QString::fromLatin1(label), this);
-        auto* combo = m_controls.Add(id, new QComboBox(this));
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(6);
-        combo->setMaxVisibleItems(20);
-        layout->addWidget(caption, row / 2, (row % 2) * 2);
-        layout->addWidget(combo, row / 2, (row % 2) * 2 + 1);
-        caption->setVisible(shown);
-        combo->setVisible(shown);
+        auto* combo = AddConfPageList(m_controls, this, layout, id, label, shown, row / 2, (row % 2) * 2, 6);
         if (shown) {
             ++row;
         }
