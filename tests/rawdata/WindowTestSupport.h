@@ -8,12 +8,16 @@
 
 #include "platform/PeriodicTimer.h"
 #include "rawdata/ui/CConfigDlg.h"
+#include "shell/MessageBox.h"
 #include "sim/chips/AdaptiveChip.h"
 #include "sim/chips/FramedChip.h"
 
 #include <QLabel>
 
+#include <deque>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace rawtest {
 
@@ -38,6 +42,49 @@ protected:
     shelltest::EventLog log_;
     std::unique_ptr<CMainDlg> window_;
     platform::ManualTimer* timer_ = nullptr;
+};
+
+// The message boxes shown while it lives, answered from a script (Yes, or Ok where there is no
+// Yes, when nothing is scripted).
+class Boxes {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        QMessageBox::Icon icon;
+        bool yesNo;
+        friend bool operator==(const Box&, const Box&) = default;
+    };
+    Boxes() {
+        previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            shown.push_back({r.text.toStdString(), r.caption.toStdString(), r.icon,
+                             r.buttons == (QMessageBox::Yes | QMessageBox::No)});
+            if (answers.empty()) {
+                return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+            }
+            const auto a = answers.front();
+            answers.pop_front();
+            return a;
+        });
+    }
+    ~Boxes() { SetMessageBoxHandler(previous_); }
+    Boxes(const Boxes&) = delete;
+    Boxes& operator=(const Boxes&) = delete;
+
+    // The texts of the boxes shown, in order.
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const Box& b : shown) {
+            texts.push_back(b.text);
+        }
+        return texts;
+    }
+
+    std::vector<Box> shown;
+    std::deque<QMessageBox::StandardButton> answers;
+
+private:
+    MessageBoxHandler previous_;
 };
 
 }  // namespace rawtest

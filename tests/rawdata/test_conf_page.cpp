@@ -29,39 +29,6 @@ namespace {
 
 using Mode = sim::FramedChip::Mode;
 
-// The message boxes the page asked, answered from a script (Yes when nothing is scripted).
-class Boxes {
-public:
-    struct Box {
-        std::string text;
-        std::string caption;
-        QMessageBox::Icon icon;
-        bool yesNo;
-        friend bool operator==(const Box&, const Box&) = default;
-    };
-    Boxes() {
-        previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            shown.push_back({r.text.toStdString(), r.caption.toStdString(), r.icon,
-                             r.buttons == (QMessageBox::Yes | QMessageBox::No)});
-            if (answers.empty()) {
-                return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-            }
-            const auto a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-    }
-    ~Boxes() { SetMessageBoxHandler(previous_); }
-    Boxes(const Boxes&) = delete;
-    Boxes& operator=(const Boxes&) = delete;
-
-    std::vector<Box> shown;
-    std::deque<QMessageBox::StandardButton> answers;
-
-private:
-    MessageBoxHandler previous_;
-};
-
 class ConfPageTest : public ConfigWindowTest {
 protected:
     // Opens the window and activates it once (the chip in factory mode), then stops the acquisition

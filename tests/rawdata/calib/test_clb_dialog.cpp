@@ -26,31 +26,6 @@
 namespace rawtest {
 namespace {
 
-// The message boxes shown, answered from a script (Ok or Yes when nothing is scripted).
-class Boxes {
-public:
-    Boxes() {
-        previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            shown.push_back(r.text.toStdString());
-            if (answers.empty()) {
-                return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
-            }
-            const auto a = answers.front();
-            answers.pop_front();
-            return a;
-        });
-    }
-    ~Boxes() { SetMessageBoxHandler(previous_); }
-    Boxes(const Boxes&) = delete;
-    Boxes& operator=(const Boxes&) = delete;
-
-    std::vector<std::string> shown;
-    std::deque<QMessageBox::StandardButton> answers;
-
-private:
-    MessageBoxHandler previous_;
-};
-
 class ClbDialogTest : public ConfigWindowTest {
 protected:
     // The window with the board (or without), the chip left in factory mode by one activation, and
@@ -133,7 +108,7 @@ TEST_F(ClbDialogTest, ControlsDefaultsAndTheLimit) {
     // Enter keeps the dialog open.
     Boxes boxes;
     QTest::keyClick(dlg_.get(), Qt::Key_Return);
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Happy new year!!!"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Happy new year!!!"});
     EXPECT_TRUE(dlg_->isVisible());
 }
 
@@ -145,7 +120,7 @@ TEST_F(ClbDialogTest, WithoutABoardStartAndGetPoleSayNoDeviceAndGiveTheButtonsBa
         boxes.shown.clear();
         Click(id);
         ASSERT_TRUE(WaitForEnd());
-        EXPECT_EQ(boxes.shown, std::vector<std::string>{"No device!!!!!"});
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"No device!!!!!"});
         EXPECT_FALSE(Get<QProgressBar>(CClbDlg::kProgressBar)->isVisible());
         EXPECT_FALSE(dlg_->Running());
     }
@@ -160,20 +135,20 @@ TEST_F(ClbDialogTest, SetAllRefusesWhatTheChipCannotTakeAndWritesTheRest) {
     Get<QLineEdit>(CClbDlg::kCapRxEdit)->setText("30");
     chip_->clearFrames();
     Click(CClbDlg::kSetAllCapButton);
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Chip Ver: KR3x05, Cap_Tx + Cap_Rx <= 63 !!!"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Chip Ver: KR3x05, Cap_Tx + Cap_Rx <= 63 !!!"});
 
     boxes.shown.clear();
     Get<QLineEdit>(CClbDlg::kOffsetTxEdit)->setText("8");
     Get<QLineEdit>(CClbDlg::kOffsetRxEdit)->setText("8");
     Click(CClbDlg::kSetAllOffsetButton);
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Offset_Tx + Offset_Rx > 15 is not allowed!!!"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Offset_Tx + Offset_Rx > 15 is not allowed!!!"});
     EXPECT_TRUE(chip_->frames().empty()) << "nothing written";
 
     boxes.shown.clear();
     Get<QLineEdit>(CClbDlg::kOffsetRxEdit)->setText("7");
     Click(CClbDlg::kSetAllOffsetButton);
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Succeed to set Offset!"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Succeed to set Offset!"});
     EXPECT_EQ(Get<QPlainTextEdit>(CClbDlg::kMessageEdit)->toPlainText(), "Succeed to set Offset!");
     EXPECT_EQ(chip_->factoryRegister(0x62), 0x88) << "Tx 0 and 1 at 8";
     EXPECT_EQ(chip_->factoryRegister(0x70), 0x77) << "Rx 0 and 1 at 7";
@@ -189,7 +164,7 @@ TEST_F(ClbDialogTest, GetPoleShowsThePoleOfTheSimulatedPanel) {
     Click(CClbDlg::kGetPoleButton);
     EXPECT_FALSE(ActionsEnabled()) << "the four buttons are disabled while it runs";
     ASSERT_TRUE(WaitForEnd());
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Find the pole has been completed!!!!!"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Find the pole has been completed!!!!!"});
     EXPECT_EQ(Get<QLineEdit>(CClbDlg::kPoleEdit)->text(), "24");
     const QString info = Get<QPlainTextEdit>(CClbDlg::kMessageEdit)->toPlainText();
     EXPECT_TRUE(info.startsWith("Pole Information:\nCap: 4, Differ: ")) << info.toStdString();
@@ -208,7 +183,7 @@ TEST_F(ClbDialogTest, ClosingWhileRunningAsksFirst) {
     ASSERT_TRUE(shelltest::waitUntil([this] { return dlg_->Running() && clock_.waiting() > 0; }));
     boxes.answers = {QMessageBox::No};
     dlg_->close();
-    EXPECT_EQ(boxes.shown, std::vector<std::string>{"Calibration is running, make sure to exit?"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Calibration is running, make sure to exit?"});
     EXPECT_TRUE(dlg_->isVisible());
     dlg_->close();
     EXPECT_FALSE(dlg_->isVisible());
