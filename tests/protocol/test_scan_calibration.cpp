@@ -106,6 +106,20 @@ TEST_F(ScanAndCalibration, CalibrationEndsWhenTheModeRegisterReadsOne) {
     }
 }
 
+TEST_F(ScanAndCalibration, AStopRequestEndsTheCalibrationPollsAtOnce) {
+    CComm_Corvana comm;
+    attach(FramedVariant::Corvana, comm);
+    chip->setMode(Mode::Factory);
+    chip->setCalibrationPolls(std::nullopt);  // the chip never ends its calibration
+    std::stop_source stop;
+    stop.request_stop();
+    std::uint8_t done = 7;
+    EXPECT_EQ(comm.AutoCalibrate(&done, stop.get_token()), 0);
+    EXPECT_EQ(done, 7) << "not done, not failed";
+    EXPECT_EQ(count({0xFC, 0x7C}), 0u) << "no poll after the stop";
+    EXPECT_EQ(clock.totalDelayedMs(), 0) << "instead of 40 x 500 ms";
+}
+
 TEST_F(ScanAndCalibration, CalibrationFailsWhenNeitherModeAnswers) {
     CComm_Corvana comm;
     attach(FramedVariant::Corvana, comm);

@@ -336,7 +336,7 @@ CommStatus CComm::GetRegs1819(std::uint16_t* value) {
 
 // ---- Calibration, modes, scans --------------------------------------------------------------
 
-CommStatus CComm::AutoCalibrate(std::uint8_t* done) {
+CommStatus CComm::AutoCalibrate(std::uint8_t* done, std::stop_token stop) {
     if (m_hDevice == 0) {
         return kCommError;
     }
@@ -351,7 +351,9 @@ CommStatus CComm::AutoCalibrate(std::uint8_t* done) {
         return started;
     }
     for (int poll = 1; poll <= kCalibrationPolls; ++poll) {
-        platform::delayMs(kCalibrationPollMs);
+        if (!platform::delayMs(kCalibrationPollMs, stop)) {
+            return kOk;
+        }
         std::uint8_t value = 0;
         const CommStatus st = ReadReg(chip::kWorkModeRegister, &value);
         if (st != kOk) {

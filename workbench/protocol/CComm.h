@@ -4,6 +4,7 @@
 #include "protocol/TouchRecords.h"
 
 #include <cstdint>
+#include <stop_token>
 #include <string>
 
 // A protocol object: turns the chip's operations into byte transfers through the bridge library.
@@ -57,11 +58,14 @@ public:
     virtual CommStatus GetRegs1819(std::uint16_t* value);                         // slot 31
 
     // Calibration, modes, scans and data.
-    virtual CommStatus AutoCalibrate(std::uint8_t* done);  // slot 32
-    virtual CommStatus EnterWorkMode();                    // slot 33
-    virtual CommStatus EnterFactoryMode();                 // slot 34
-    virtual CommStatus EnterAuxMode();                     // slot 35
-    virtual CommStatus StartScan(std::uint8_t flag);       // slot 36
+    // The chip's own calibration, polled until it ends. A stop request ends the polls: *done is
+    // then left as it was and the status is that of the last transfer.
+    CommStatus AutoCalibrate(std::uint8_t* done) { return AutoCalibrate(done, std::stop_token{}); }
+    virtual CommStatus AutoCalibrate(std::uint8_t* done, std::stop_token stop);  // slot 32
+    virtual CommStatus EnterWorkMode();                                          // slot 33
+    virtual CommStatus EnterFactoryMode();                                       // slot 34
+    virtual CommStatus EnterAuxMode();                                           // slot 35
+    virtual CommStatus StartScan(std::uint8_t flag);                             // slot 36
     // nbytes data bytes of one row into nbytes / 2 values of out.
     virtual CommStatus ReadRawDataRow(std::uint8_t type, std::uint8_t row, std::uint32_t nbytes,
                                       std::uint32_t* out);                    // slot 37

@@ -189,12 +189,12 @@ CommStatus CComm_Qindo::GetRxOffset(std::uint8_t channel, std::uint8_t* value) {
 
 // ---- Calibration, modes, scans --------------------------------------------------------------
 
-CommStatus CComm_Qindo::AutoCalibrate(std::uint8_t* done) {
-    return plainops::calibrate(*this, kCalibrationPolls, kCalibrationPollMs, false, done);
+CommStatus CComm_Qindo::AutoCalibrate(std::uint8_t* done, std::stop_token stop) {
+    return plainops::calibrate(*this, kCalibrationPolls, kCalibrationPollMs, false, done, stop);
 }
 
 CommStatus CComm_Qindo::AutoCalibrateMode(std::uint8_t* done) {
-    return plainops::calibrate(*this, kModeCalibrationPolls, kModeCalibrationPollMs, true, done);
+    return plainops::calibrate(*this, kModeCalibrationPolls, kModeCalibrationPollMs, true, done, {});
 }
 
 CommStatus CComm_Qindo::EnterWorkMode() {

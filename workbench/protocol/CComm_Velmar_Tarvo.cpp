@@ -125,8 +125,8 @@ CommStatus CComm_Velmar_Tarvo::GetRxOffset(std::uint8_t channel, std::uint8_t* v
 
 // ---- Calibration, modes, scans, raw data ----------------------------------------------------
 
-CommStatus CComm_Velmar_Tarvo::AutoCalibrate(std::uint8_t* done) {
-    return plainops::calibrate(*this, kCalibrationPolls, kCalibrationPollMs, false, done);
+CommStatus CComm_Velmar_Tarvo::AutoCalibrate(std::uint8_t* done, std::stop_token stop) {
+    return plainops::calibrate(*this, kCalibrationPolls, kCalibrationPollMs, false, done, stop);
 }
 
 CommStatus CComm_Velmar_Tarvo::EnterWorkMode() {

@@ -28,10 +28,11 @@ public:
     CommStatus GetRxCap(std::uint8_t channel, std::uint8_t* value) override;     // slot 19
     CommStatus SetRxOffset(std::uint8_t channel, std::uint8_t value) override;   // slot 20
     CommStatus GetRxOffset(std::uint8_t channel, std::uint8_t* value) override;  // slot 21
-    CommStatus AutoCalibrate(std::uint8_t* done) override;                       // slot 32
-    CommStatus EnterWorkMode() override;                                         // slot 33
-    CommStatus EnterFactoryMode() override;                                      // slot 34
-    CommStatus StartScan(std::uint8_t flag) override;                            // slot 36
+    using CComm::AutoCalibrate;
+    CommStatus AutoCalibrate(std::uint8_t* done, std::stop_token stop) override;  // slot 32
+    CommStatus EnterWorkMode() override;                                          // slot 33
+    CommStatus EnterFactoryMode() override;                                       // slot 34
+    CommStatus StartScan(std::uint8_t flag) override;                             // slot 36
     CommStatus ReadRawDataRow(std::uint8_t type, std::uint8_t row, std::uint32_t nbytes,
                               std::uint32_t* out) override;                    // slot 37
     CommStatus ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) override;   // slot 38

@@ -76,13 +76,16 @@ CommStatus pollScan(CComm& comm, std::uint8_t reg, bool (*done)(std::uint8_t)) {
     return kCommError;
 }
 
-CommStatus calibrate(CComm& comm, int polls, int intervalMs, bool endsInFactory, std::uint8_t* done) {
+CommStatus calibrate(CComm& comm, int polls, int intervalMs, bool endsInFactory, std::uint8_t* done,
+                     const std::stop_token& stop) {
     const CommStatus started = comm.WriteReg(chip::plain::kCommandRegister, chip::plain::kCommandCalibrate);
     if (started != kOk) {
         return started;
     }
     for (int poll = 1; poll <= polls; ++poll) {
-        platform::delayMs(intervalMs);
+        if (!platform::delayMs(intervalMs, stop)) {
+            return kOk;
+        }
         std::uint8_t value = 0;
         const CommStatus st = comm.ReadReg(chip::plain::kModeRegister, &value);
         if (st != kOk) {

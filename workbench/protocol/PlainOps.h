@@ -26,8 +26,9 @@ CommStatus pollScan(CComm& comm, std::uint8_t reg, bool (*done)(std::uint8_t));
 // each after intervalMs, until the mode field reads work (*done := 1). With endsInFactory, a
 // factory mode field from the second poll on also ends it (*done := 3). A failed write or poll
 // read returns its status (a failure at the last poll also sets *done := 0); polls that never see
-// an end give 0 and leave *done alone.
-CommStatus calibrate(CComm& comm, int polls, int intervalMs, bool endsInFactory, std::uint8_t* done);
+// an end give 0 and leave *done alone; so does a stop request, which ends the polls.
+CommStatus calibrate(CComm& comm, int polls, int intervalMs, bool endsInFactory, std::uint8_t* done,
+                     const std::stop_token& stop);
 
 // out[k] := data[2k] * 256 + data[2k + 1] for k < n / 2.
 void toWords(const std::uint8_t* data, std::uint32_t n, std::uint32_t* out);

@@ -347,6 +347,35 @@ TEST_F(CalibrationRunTest, AStopEndsAnEndlessRetryWithinOneTransactionAndRestore
     EXPECT_EQ(Voltage(), 2);
 }
 
+// The operator stops the run a second into the chip's own calibration, which never ends: the polls
+// end there instead of after 40 x 500 ms, and the stopped run shows nothing more.
+TEST_F(CalibrationRunTest, AStopDuringTheChipsOwnCalibrationEndsItsPolls) {
+    UsePanel({});
+    chip_->setCalibrationPolls(std::nullopt);
+    std::stop_source stop;
+    struct StopInTheLastStep : RecordingReporter {
+        std::stop_source& stop;
+        platform::VirtualClock& clock;
+        std::int64_t lastStepFromMs = -1;
+        StopInTheLastStep(std::stop_source& s, platform::VirtualClock& c) : stop(s), clock(c) {}
+        void Progress(int p) override {
+            RecordingReporter::Progress(p);
+            if (p == 90) {  // the fine step is over; the chip's calibration comes next
+                lastStepFromMs = clock.totalDelayedMs();
+                clock.callAfterMs(1000, [this] { stop.request_stop(); });
+            }
+        }
+    } reporter(stop, clock_);
+    ClbJob job = Job(ClbJobKind::Calibrate);
+    job.comm = [this] { return &comm_; };
+    CalibrationThread(job, reporter, stop.get_token());
+
+    ASSERT_GE(reporter.lastStepFromMs, 0) << "the run reached the chip's calibration";
+    EXPECT_EQ(clock_.totalDelayedMs() - reporter.lastStepFromMs, 1000) << "two polls, then the stop";
+    EXPECT_TRUE(reporter.boxes.empty());
+    EXPECT_EQ(reporter.ended, 1);
+}
+
 // The run holds the link: the board taken from it (removed, reopened) ends the run with the reason,
 // and nothing more goes to the chip, not even the trims it would put back.
 TEST_F(CalibrationRunTest, ALinkChangeEndsTheRunWithItsReason) {

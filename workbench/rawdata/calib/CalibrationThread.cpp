@@ -104,7 +104,10 @@ RunEnd RunCalibration(ClbSession& session, const ClbJob& job, UsedCounts used, C
 
     // The chip's own calibration ends every run that was not stopped.
     std::uint8_t done = 0;
-    const CommStatus st = comm.AutoCalibrate(&done);
+    const CommStatus st = comm.AutoCalibrate(&done, session.StopToken());
+    if (session.Stopped()) {
+        return {true, {}};
+    }
     if (st != comm_status::kOk || done == 0) {
         failed.push_back(kChipCalibrationName);
     }
