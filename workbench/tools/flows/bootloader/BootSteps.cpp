@@ -78,4 +78,16 @@ std::optional<std::uint8_t> ReadOneByte(LinkSession& link) {
     return byte;
 }
 
+bool ReadBootBlock(LinkSession& link, std::uint32_t offset, std::span<std::uint8_t> out) {
+    namespace boot = chip::boot;
+    const std::array<std::uint8_t, 6> frame{boot::kPrefix,
+                                            boot::kPrefix,
+                                            boot::kRead,
+                                            0x00,
+                                            static_cast<std::uint8_t>(offset >> 8),
+                                            static_cast<std::uint8_t>(offset)};
+    return link.HasDevice() && KV_IIC_IO(link.Device(), frame.data(), frame.size(), out.data(),
+                                         static_cast<std::uint16_t>(out.size())) == 0;
+}
+
 }  // namespace bootloader

@@ -33,4 +33,8 @@ void SendBootReset(LinkSession& link, bool prefixedOnI2c);
 // none could be read (no device, an interface other than I2C or SPI, a failed read).
 std::optional<std::uint8_t> ReadOneByte(LinkSession& link);
 
+// The boot loader's prefixed read of out.size() bytes from offset over I2C:
+// [0xFA, 0xFA, read, 0, offset high, offset low]. False with no device or a failed transfer.
+bool ReadBootBlock(LinkSession& link, std::uint32_t offset, std::span<std::uint8_t> out);
+
 }  // namespace bootloader

@@ -253,15 +253,7 @@ void WriterRun::ReadBackOtp() {
     m_ctx.ProgressRange(0, static_cast<int>(n));
     const ReadOutcome read =
         ReadBlocks(m_ctx, n, kOtpReadBlock, [&](const Block& block, std::span<std::uint8_t> out) {
-            namespace boot = chip::boot;
-            const std::array<std::uint8_t, 6> frame{boot::kPrefix,
-                                                    boot::kPrefix,
-                                                    boot::kRead,
-                                                    0x00,
-                                                    static_cast<std::uint8_t>(block.offset >> 8),
-                                                    static_cast<std::uint8_t>(block.offset)};
-            if (!m_link.HasDevice() || KV_IIC_IO(m_link.Device(), frame.data(), frame.size(), out.data(),
-                                                 static_cast<std::uint16_t>(out.size())) != 0) {
+            if (!ReadBootBlock(m_link, block.offset, out)) {
                 m_ctx.Message(ErrorBox("Read OTP data error!"));
                 return false;
             }

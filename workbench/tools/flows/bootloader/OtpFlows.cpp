@@ -207,15 +207,7 @@ void ReadOtpKR3x57(FlowContext& ctx) {
     ctx.ShowStatus(true);
     const ReadOutcome read =
         ReadBlocks(ctx, kOtpBytes, kReadBlock, [&](const Block& block, std::span<std::uint8_t> out) {
-            namespace boot = chip::boot;
-            const std::array<std::uint8_t, 6> frame{boot::kPrefix,
-                                                    boot::kPrefix,
-                                                    boot::kRead,
-                                                    0x00,
-                                                    static_cast<std::uint8_t>(block.offset >> 8),
-                                                    static_cast<std::uint8_t>(block.offset)};
-            if (!link.HasDevice() || KV_IIC_IO(link.Device(), frame.data(), frame.size(), out.data(),
-                                               static_cast<std::uint16_t>(out.size())) != 0) {
+            if (!ReadBootBlock(link, block.offset, out)) {
                 return false;
             }
             const std::uint32_t next = block.offset + block.length;
