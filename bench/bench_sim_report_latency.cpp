@@ -4,6 +4,7 @@
 // 1) while the host's own CPU time stays small: the model sleeps, it does not spin. Benchmarks of
 // the firmware flows use the same model and add their mandated waits to the modelled time.
 
+#include "SimKr3x04Board.h"
 #include "chip/ChipConstants.h"
 #include "hidbridge.h"
 #include "protocol/CComm_Corvana.h"
@@ -21,20 +22,13 @@ namespace {
 constexpr std::int64_t kLatencyMs = 1;
 
 void BM_FlashMode32KWriteAndReadBack(benchmark::State& state) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    Hidbridge_Start();
-    auto board = sim::world().board(0);
-    if (!board) {
+    const SimKr3x04Board rig = OpenSimulatedKr3x04();
+    if (!rig.board) {
         state.SkipWithError("no simulated board");
         return;
     }
-    board->detachAll();
-    auto chip = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
-    chip->rom().configure(*sim::RomConfig::forFamily("KR3x04"));
-    board->attachI2c(0x70, chip);
-    board->attachI2c(chip::rom::kFlashModeAddress, chip->flashModePort());
-    uint32_t token = 0;
-    KV_OpenDevice(0, &token);
+    const auto& board = rig.board;
+    const std::uint32_t token = rig.token;
     CComm_Corvana comm;
     comm.m_hDevice = token;
     for (auto pins : {std::array<uint8_t, 3>{0, 1, 1}, {0, 0, 1}, {0, 1, 1}}) {

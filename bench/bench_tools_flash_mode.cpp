@@ -10,6 +10,7 @@
 // which should be near zero: the waits sleep. On a loaded machine every wake-up comes late, so
 // run it on a quiet one (or with a raised priority) for the 5 %.
 
+#include "SimKr3x04Board.h"
 #include "chip/ChipConstants.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
@@ -108,20 +109,13 @@ public:
 };
 
 void BM_FlashModeDownload32K(benchmark::State& state) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    Hidbridge_Start();
-    auto board = sim::world().board(0);
-    if (!board) {
+    const SimKr3x04Board rig = OpenSimulatedKr3x04();
+    if (!rig.board) {
         state.SkipWithError("no simulated board");
         return;
     }
-    board->detachAll();
-    auto chip = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
-    chip->rom().configure(*sim::RomConfig::forFamily("KR3x04"));
-    board->attachI2c(0x70, chip);
-    board->attachI2c(chip::rom::kFlashModeAddress, chip->flashModePort());
-    uint32_t token = 0;
-    KV_OpenDevice(0, &token);
+    const auto& board = rig.board;
+    const std::uint32_t token = rig.token;
     CComm_Corvana comm;
     comm.m_hDevice = token;
     if (token == 0 || comm.SetInterface(kInterfaceI2c) != 0 || comm.SetSlaveAddr(0x70) != 0) {
