@@ -20,6 +20,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <future>
 #include <thread>
@@ -411,6 +414,56 @@ TEST_F(RegEditPageTest, EnterIsSwallowedOutsideTheCommandBoxAndEscapeEverywhere)
     QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5),
                            command->viewport()->mapToGlobal(QPoint(5, 5)));
     EXPECT_TRUE(QCoreApplication::sendEvent(command->viewport(), &menu)) << "taken before the box saw it";
+}
+
+TEST_F(RegEditPageTest, CtrlEnterEndsTheLineAsEnterDoesAndRunsTheCommandOnce) {
+    openBoard();
+    auto chip = registerFileChip();
+    makePage();
+    auto* command = page_->Item<QPlainTextEdit>(IDC_COMMAND);
+    struct Sent {
+        Bytes written;
+        std::size_t read;
+        bool operator==(const Sent&) const = default;
+    };
+    const auto sent = [&] {
+        std::vector<Sent> out;
+        for (const auto& t : chip->transfers()) {
+            out.push_back({t.written, t.readLength});
+        }
+        return out;
+    };
+    const struct {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } rows[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier},
+        {"Ctrl+Enter", Qt::Key_Return, Qt::ControlModifier},
+        {"Ctrl+Enter of the keypad", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {"Ctrl+Shift+Enter", Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Two commands in a row, typed as the operator types them after the key.
+        for (const auto& [typed, expected] : {std::pair{QStringLiteral("W: 00 R: 8"), Sent{{0x00}, 8}},
+                                              std::pair{QStringLiteral("W: 0a"), Sent{{0x0A}, 0}}}) {
+            chip->clearRecords();
+            boxes_.clear();
+            const int linesBefore = command->blockCount();
+            QTest::keyClicks(command, typed);
+            QTest::keyClick(command, row.key, row.modifiers);
+
+            EXPECT_EQ(sent(), std::vector<Sent>{expected}) << typed.toStdString();
+            EXPECT_TRUE(boxes_.empty()) << typed.toStdString();
+            // The caret waits at the start of a new, empty last line.
+            const QTextCursor caret = command->textCursor();
+            EXPECT_EQ(command->blockCount(), linesBefore + 1);
+            EXPECT_TRUE(caret.atEnd());
+            EXPECT_TRUE(caret.block().text().isEmpty());
+            EXPECT_EQ(caret.block().previous().text().toStdString(), typed.toStdString());
+        }
+    }
 }
 
 TEST_F(RegEditPageTest, TheHelpLabelSitsAtTheBottomAndTheTwoBoxesShareTheHeightAbove) {

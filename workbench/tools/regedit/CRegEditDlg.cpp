@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <filesystem>
@@ -201,6 +202,18 @@ bool CRegEditDlg::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress: {
             const auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Escape || (isEnter(key) && !inCommand)) {
+                return true;
+            }
+            // The help label offers Ctrl+Enter, for which the text edit inserts no line of its own:
+            // the box takes it as a plain Enter, so the next command starts on a new line.
+            if (inCommand && isEnter(key) && key->modifiers().testFlag(Qt::ControlModifier)) {
+                auto* box = static_cast<QPlainTextEdit*>(command);
+                if (!box->isReadOnly()) {
+                    QTextCursor cursor = box->textCursor();
+                    cursor.insertBlock();
+                    box->setTextCursor(cursor);
+                    box->ensureCursorVisible();
+                }
                 return true;
             }
             break;
