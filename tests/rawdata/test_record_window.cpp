@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -363,6 +364,50 @@ TEST_F(RecordWindowTest, TheEndReachesTheWindowWhileADeactivationWaitsForTheTick
     EXPECT_EQ(Page()->Shown().statusText, "");
     EXPECT_FALSE(QFile::exists(CsvPath()));
     EXPECT_EQ(charts_.size(), 1u);
+}
+
+TEST_F(RecordWindowTest, NoiseResultsOutliveRecordingsAndGoWhenATabReappliesTheUsedCounts) {
+    OpenWindow();
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    QTabBar* strip = Page()->TabControl()->TabBar();
+    const auto chooseTab = [&](int item) {
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(item).center());
+        Settle();
+    };
+    chooseTab(CConfTabApp::kTabItem);
+    // A noise test of two frames: node (1, 1) reads 7998 and 8002 (noise 2.00), the rest 8000.
+    Chip()->queueRawFrames(NodeFrames(3, 8000, 0, 0, [](int f) { return f == 0 ? 7998 : 8002; }));
+    Page()->Engine().WithState([](RawDataState& s) { s.noiseFrameCount = 2; });
+    Page()->RunNoiseTest();
+    EXPECT_EQ(Fire(3), 3);
+    const auto noiseShown = [this] {
+        Settle();
+        return Page()->NoiseModel().index(0, 1).data(Qt::DisplayRole).toString().toStdString();
+    };
+    ASSERT_TRUE(State([](const RawDataState& s) { return s.noiseDone; }));
+    ASSERT_EQ(noiseShown(), "2.00");
+
+    // A node recording of raw data, then one of differ data (with its own fresh base).
+    CheckMeasurement();
+    Box(CConfTabApp::kRecordNumList)->setCurrentIndex(0);
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type == 0 ? "after a raw recording" : "after a differ recording");
+        Box(CConfTabApp::kRecordTypeList)->setCurrentIndex(type);
+        Chip()->queueRawFrames(NodeFrames(type == 0 ? 101 : 109, 8000, 1, 1,
+                                          [](int f) { return static_cast<std::uint16_t>(8000 + f % 5); }));
+        const std::size_t charts = charts_.size();
+        ClickRecord();
+        EXPECT_EQ(Fire(101), 101);
+        ASSERT_TRUE(shelltest::waitUntil([&] { return charts_.size() == charts + 1; }));
+        EXPECT_EQ(State([](const RawDataState& s) { return s.noise[0][0]; }), 2.0f);
+        EXPECT_EQ(noiseShown(), "2.00");
+    }
+
+    // Choosing an M-Cap tab applies the used counts again, which clears the matrices, the noise
+    // results among them.
+    chooseTab(0);
+    EXPECT_EQ(State([](const RawDataState& s) { return s.noise[0][0]; }), 0.0f);
+    EXPECT_EQ(noiseShown(), "0.00");
 }
 
 // ---- The chart dialog ------------------------------------------------------------------------------
