@@ -404,10 +404,13 @@ TEST_F(RecordWindowTest, NoiseResultsOutliveRecordingsAndGoWhenATabReappliesTheU
     }
 
     // Choosing an M-Cap tab applies the used counts again, which clears the matrices, the noise
-    // results among them.
+    // results among them: the figures of the whole test go with its nodes.
+    ASSERT_GT(State([](const RawDataState& s) { return s.noiseMax; }), 0.0f);
     chooseTab(0);
     EXPECT_EQ(State([](const RawDataState& s) { return s.noise[0][0]; }), 0.0f);
     EXPECT_EQ(noiseShown(), "0.00");
+    EXPECT_FALSE(State([](const RawDataState& s) { return s.noiseDone; }));
+    EXPECT_EQ(State([](const RawDataState& s) { return s.noiseMax + s.noiseAvg + s.noiseMin; }), 0.0f);
 }
 
 // ---- The chart dialog ------------------------------------------------------------------------------

@@ -632,7 +632,11 @@ void RawDataEngine::ClearMatrices() {
         std::lock_guard lock(mutex_);
         ClearMatrix(state_.raw);
         ClearMatrix(state_.differ);
+        // The noise results go as one: a cleared matrix under the last test's maximum, average and
+        // minimum would show and save figures of nodes that no longer hold them.
         ClearMatrix(state_.noise);
+        state_.noiseDone = false;
+        state_.noiseMax = state_.noiseAvg = state_.noiseMin = 0.0f;
         ++generation_;
     }
     Publish();

@@ -163,8 +163,9 @@ public:
     // Reads the self-capacitance CF factor from the chip (paused, then the acquisition resumed);
     // false when the read fails or the value is not 1 to 15, which keeps the previous factor.
     bool ReadCfFactor();
-    // Clears the raw, differ and noise matrices; a tick under way at that moment drops its frame
-    // (the grids are being rebuilt for other counts).
+    // Clears the raw, differ and noise matrices, and with the noise matrix its maximum, average and
+    // minimum; a tick under way at that moment drops its frame (the grids are being rebuilt for
+    // other counts).
     void ClearMatrices();
     // Arms differ catching (see DifferCatch.h).
     void SetCatchRange(bool minimumCheck, bool maximumCheck, std::int32_t minimum, std::int32_t maximum);
