@@ -63,7 +63,7 @@ void RecordingReporter::SetProgressPos(int position) {
 }
 
 void RecordingReporter::ShowProgress(bool shown) {
-    Add(std::string("progress shown:") + (shown ? "1" : "0"));
+    Add(shown ? "progress shown:1" : "progress shown:0");
 }
 
 void RecordingReporter::SetRepeatCountText(const QString& text) {
