@@ -345,13 +345,18 @@ void CRegEditDlg::OnCommandEnter() {
 // ---- Pulse generator ----------------------------------------------------------------------------
 
 void CRegEditDlg::OnPwm() {
-    if (const std::optional<StatusLine> busy = PulsePanelSupply()) {
-        Report(*busy);
+    const SupplyPulse supply = PulsePanelSupply();
+    if (supply.status) {
+        Report(*supply.status);
     }
     auto* button = Item<QPushButton>(IDC_PWM);
     if (button->text() != QLatin1String(kPwmStart)) {
         m_pulse->Stop();
         button->setText(QString::fromLatin1(kPwmStart));
+        return;
+    }
+    // A board that stopped answering gets no pulses either: each tick would only wait out a timeout.
+    if (supply.linkDown) {
         return;
     }
     const std::string highMin = utf8(BoxText(IDC_HIGH_MIN));
