@@ -33,14 +33,16 @@ EventWatch::~EventWatch() {
 
 void* EventWatch::watch(void* arg) {
     auto* watcher = static_cast<Watcher*>(arg);
-    int state = 0;
-    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    // The thread ends by cancellation inside sem_wait, which unwinds this frame without leaving
+    // it: the frame keeps nothing in memory (no old state is asked for, and the work on a take is
+    // a call of its own), so no tool that marks a frame's memory is left with stale marks.
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
     for (;;) {
         // The semaphore's wait is the one place stop() ends the thread: a set is never taken and
         // then lost, since a wait that is cancelled takes nothing.
-        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, &state);
+        pthread_setcancelstate(PTHREAD_CANCEL_ENABLE, nullptr);
         const int result = sem_wait(watcher->sem);
-        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+        pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, nullptr);
         if (result != 0) {
             if (errno == EINTR) {
                 continue;

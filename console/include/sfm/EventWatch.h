@@ -48,7 +48,7 @@ private:
         pthread_t thread{};
     };
     static void* watch(void* watcher);
-    void noteTaken(std::size_t index);
+    [[gnu::noinline]] void noteTaken(std::size_t index);
 
     std::vector<NamedEvent*> events_;
     std::vector<std::unique_ptr<Watcher>> watchers_;
