@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How much a large file writes between two starts of the disk's work on it.
+constexpr std::uint64_t kWritebackStep = 8u << 20;
+
 struct Resolved {
     FileWriteStatus status;
     fs::path target;
@@ -210,6 +213,7 @@ FileWriteStatus AtomicFile::open() {
     if (r.exists && ::fchmod(fd_, r.mode) != 0) {
         return fail(FileWriteError::CreateFailed, errno);
     }
+    written_ = writebackFrom_ = 0;
     status_ = {};
     return status_;
 }
@@ -227,6 +231,14 @@ FileWriteStatus AtomicFile::write(std::span<const std::uint8_t> bytes) {
             return fail(FileWriteError::WriteFailed, errno);
         }
         bytes = bytes.subspan(static_cast<std::size_t>(n));
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    if (written_ - writebackFrom_ >= kWritebackStep) {
+        // Sets the disk to work on what is written so far, so the flush of commit waits only for
+        // the rest. Only a hint: a file system that cannot is no failure.
+        ::sync_file_range(fd_, static_cast<off_t>(writebackFrom_),
+                          static_cast<off_t>(written_ - writebackFrom_), SYNC_FILE_RANGE_WRITE);
+        writebackFrom_ = written_;
     }
     return status_;
 }

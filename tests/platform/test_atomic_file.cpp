@@ -1,4 +1,7 @@
 #include "platform/AtomicFile.h"
+#include "platform/BlockFileWriter.h"
+
+#include "FileSizeLimit.h"
 
 #include "FileSizeLimit.h"
 
@@ -8,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +178,33 @@ TEST_F(AtomicFileTest, AStreamedFileAppearsWholeOnlyAtCommit) {
     EXPECT_EQ(file.write(std::string_view("late")).error, FileWriteError::NotOpen);
 }
 
+// Fills a block of the writer with text and hands it over.
+platform::FileWriteStatus sendText(platform::BlockFileWriter& writer, std::string_view text) {
+    platform::BlockFileWriter::Block block = writer.take();
+    std::copy(text.begin(), text.end(), block.bytes.get());
+    block.size = text.size();
+    return writer.send(std::move(block));
+}
+
+TEST_F(AtomicFileTest, AFileWrittenInBlocksHoldsThemInOrderOnlyAfterTheCommit) {
+    const fs::path p = folder_ / "a.txt";
+    put(p, "old");
+    platform::BlockFileWriter writer(p, 16, 2);
+    ASSERT_TRUE(writer.open().ok());
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = "block " + std::to_string(i) + ";";
+        ASSERT_TRUE(sendText(writer, text).ok());
+        expected += text;
+    }
+    EXPECT_TRUE(writer.send(writer.take()).ok()) << "an empty block is nothing to write";
+    EXPECT_EQ(contentOf(p), "old") << "nothing shows before the commit";
+    ASSERT_TRUE(writer.commit().ok());
+    EXPECT_EQ(contentOf(p), expected);
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(sendText(writer, "late").error, FileWriteError::NotOpen);
+}
+
 struct FailureCase {
     std::string name;
     // Runs a write of p that does not complete; returns its final status.
@@ -223,6 +254,30 @@ INSTANTIATE_TEST_SUITE_P(
                                       ::setrlimit(RLIMIT_FSIZE, &old);
                                       std::signal(SIGXFSZ, oldHandler);
                                       return status;
+                                  },
+                                  FileWriteError::WriteFailed},
+                      FailureCase{"BlocksDiscardedBeforeCommit",
+                                  [](const fs::path& p) {
+                                      {
+                                          platform::BlockFileWriter writer(p, 16);
+                                          writer.open();
+                                          sendText(writer, "a block");
+                                          sendText(writer, "and a half");
+                                      }
+                                      return platform::FileWriteStatus{FileWriteError::NotOpen, 0};
+                                  },
+                                  FileWriteError::NotOpen},
+                      FailureCase{"AWriteOfABlockFails",
+                                  [](const fs::path& p) {
+                                      const testsupport::FileSizeLimit limit(20);
+                                      platform::BlockFileWriter writer(p, 16);
+                                      writer.open();
+                                      // The failure shows at a later send at the latest, and at the
+                                      // commit.
+                                      for (int i = 0; i < 8; ++i) {
+                                          sendText(writer, "sixteen bytes...");
+                                      }
+                                      return writer.commit();
                                   },
                                   FileWriteError::WriteFailed},
                       FailureCase{"TheDestinationBecameAFolderBeforeCommit",

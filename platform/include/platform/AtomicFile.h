@@ -33,6 +33,9 @@ struct FileWriteStatus {
 // renamed over the destination. On any failure the destination stays as it was and the temporary
 // file is removed.
 //
+// What a large file writes goes on its way to the disk while the rest is written, so commit's flush
+// waits for little more than the last part.
+//
 // A destination that is a symbolic link is followed: the file it leads to is replaced and the link
 // stays. A destination that exists and is not a regular file, or a link that leads to none, is
 // refused before anything is written, and looked at again just before the rename. A new file gets
@@ -96,6 +99,8 @@ private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;        // bytes written to the temporary file
+    std::uint64_t writebackFrom_ = 0;  // the disk was set to work on what came before
     FileWriteStatus status_{FileWriteError::NotOpen, 0};
 };
 
