@@ -1,5 +1,7 @@
 #include "fwbuild/BuildHexLauncher.h"
 
+#include "platform/ProcessGroup.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,9 +9,6 @@
 #include <csignal>
 
 namespace {
-
-// How long Abort waits for a killed build to be gone.
-constexpr int kAbortWaitMs = 5000;
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 void PrepareChild() {
@@ -26,11 +25,7 @@ void PrepareChild() {
 
 }  // namespace
 
-BuildHexLauncher::BuildHexLauncher(QObject* parent) : QObject(parent) {
-    m_killTimer.setSingleShot(true);
-    m_killTimer.setInterval(kKillGrace);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] { SignalGroup(SIGKILL); });
-}
+BuildHexLauncher::BuildHexLauncher(QObject* parent) : QObject(parent) {}
 
 BuildHexLauncher::~BuildHexLauncher() {
     Abort();
@@ -40,9 +35,16 @@ bool BuildHexLauncher::Start(const BuildHexSettings& settings, const QString& de
     if (m_bRunning) {
         return false;
     }
+    // The last run's group end is over (it reported); its thread only needs collecting.
+    if (m_groupEnder.joinable()) {
+        m_groupEnder.join();
+    }
     m_settings = settings;
     m_destination = destination;
     m_bCancelled = false;
+    m_bProgramEnded = false;
+    m_bGroupEnding = false;
+    m_bGroupEnded = false;
     m_bRunning = true;
     ++m_nRun;
 
@@ -69,21 +71,32 @@ bool BuildHexLauncher::Start(const BuildHexSettings& settings, const QString& de
 }
 
 void BuildHexLauncher::Cancel() {
-    if (!m_process || m_process->state() == QProcess::NotRunning) {
+    // Nothing to end for a program that never started.
+    if (!m_bRunning || m_groupId <= 0) {
         return;
     }
     m_bCancelled = true;
-    SignalGroup(SIGTERM);
-    m_killTimer.start();
+    if (!m_bGroupEnding) {
+        EndGroup(std::chrono::steady_clock::now() + kGroupEndGrace);
+    }
 }
 
 void BuildHexLauncher::Abort() {
-    m_killTimer.stop();
     if (m_process) {
         m_process->disconnect(this);
+    }
+    // The program may have ended with its end not yet reported: what it left running is ended
+    // all the same.
+    if (m_bRunning && !m_bGroupEnding && m_groupId > 0) {
+        const auto killAt = std::chrono::steady_clock::now() + kGroupEndGrace;
+        platform::endProcessGroup(m_groupId, killAt, killAt + kKillWait);
+    }
+    if (m_groupEnder.joinable()) {
+        m_groupEnder.join();
+    }
+    if (m_process) {
         if (m_process->state() != QProcess::NotRunning) {
-            SignalGroup(SIGKILL);
-            m_process->waitForFinished(kAbortWaitMs);
+            m_process->waitForFinished(static_cast<int>(kKillWait.count()));
         }
         m_process.reset();
     }
@@ -94,9 +107,22 @@ qint64 BuildHexLauncher::ProcessId() const {
     return m_process ? m_process->processId() : 0;
 }
 
-void BuildHexLauncher::SignalGroup(int signal) const {
-    if (m_process && m_process->state() != QProcess::NotRunning && m_groupId > 0) {
-        ::kill(-m_groupId, signal);
+void BuildHexLauncher::EndGroup(std::chrono::steady_clock::time_point killAt) {
+    m_bGroupEnding = true;
+    m_groupEnder = std::jthread([this, run = m_nRun, group = m_groupId, killAt] {
+        platform::endProcessGroup(group, killAt, killAt + kKillWait);
+        QMetaObject::invokeMethod(
+            this, [this, run] { OnGroupEnded(run); }, Qt::QueuedConnection);
+    });
+}
+
+void BuildHexLauncher::OnGroupEnded(unsigned run) {
+    if (!m_bRunning || run != m_nRun) {
+        return;  // aborted meanwhile
+    }
+    m_bGroupEnded = true;
+    if (m_bProgramEnded) {
+        Conclude();
     }
 }
 
@@ -108,19 +134,28 @@ void BuildHexLauncher::OnErrorOccurred(QProcess::ProcessError error) {
 }
 
 void BuildHexLauncher::OnProcessFinished(int exitCode, QProcess::ExitStatus status) {
-    m_killTimer.stop();
+    m_bProgramEnded = true;
+    m_nExitCode = exitCode;
+    m_exitStatus = status;
+    if (!m_bGroupEnding) {
+        EndGroup(std::chrono::steady_clock::now() + kGroupEndGrace);
+    } else if (m_bGroupEnded) {
+        Conclude();
+    }
+}
+
+void BuildHexLauncher::Conclude() {
+    if (m_groupEnder.joinable()) {
+        m_groupEnder.join();
+    }
     if (m_bCancelled) {
-        // The program may have ended on SIGTERM while something it started caught the signal, or
-        // was still starting up and missed it: nothing of a cancelled build runs on.
-        if (m_groupId > 0) {
-            ::kill(-m_groupId, SIGKILL);
-        }
+        // Even when the program ended with 0 on SIGTERM: the operator asked for no file.
         Deliver({BuildHexResult::Cancelled});
-    } else if (status == QProcess::CrashExit) {
+    } else if (m_exitStatus == QProcess::CrashExit) {
         // For a program a signal ended, QProcess passes the signal.
-        Deliver({BuildHexResult::Crashed, exitCode});
-    } else if (exitCode != 0) {
-        Deliver({BuildHexResult::Failed, exitCode});
+        Deliver({BuildHexResult::Crashed, m_nExitCode});
+    } else if (m_nExitCode != 0) {
+        Deliver({BuildHexResult::Failed, m_nExitCode});
     } else {
         Deliver(TakeBuiltHexFile(m_settings.hexFile, m_mark, m_destination));
     }
