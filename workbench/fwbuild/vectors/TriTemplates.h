@@ -20,10 +20,9 @@ std::filesystem::path TriTemplateFolder(const std::filesystem::path& startFolder
 std::filesystem::path TriTemplatePath(const std::filesystem::path& templateFolder, TriChip chip,
                                       std::string_view name);
 
-// The largest template copied. Templates are some kilobytes of tester set-up text; the drivers
-// that first took them read each into a buffer of 64 or 256 KiB, so no template in use is larger
-// than that. Anything beyond this bound is no template (a firmware dump or a log put there by
-// mistake) and is refused before a byte of the vector file is written.
+// The largest template copied. Templates are some kilobytes of tester set-up text; anything
+// beyond this bound is no template (a firmware dump or a log put there by mistake) and is refused
+// before a byte of the vector file is written, so no conversion, and no Stop, waits for it.
 inline constexpr std::uint64_t kTriMaxTemplateBytes = 1024 * 1024;
 
 enum class TriTemplateCopy { Copied, OpenFailed, ReadFailed, WriteFailed, TooLarge, Stopped };
