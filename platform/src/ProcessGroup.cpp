@@ -68,61 +68,6 @@ bool runsIn(pid_t pid, pid_t group) {
     return readState(pid, state) && state.group == group && state.state != 'Z' && state.state != 'X';
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Sleeps until one of the members ends or `until` comes.
-void waitForAnEnd(const std::vector<pid_t>& members, pid_t group, Clock::time_point until) {
-    std::vector<Descriptor> watched;
-    std::vector<pollfd> fds;
-    bool unwatched = false;
-    for (const pid_t pid : members) {
-        Descriptor fd(openPidFd(pid));
-        if (fd.get() < 0) {
-            // Gone already (ESRCH): looked at again at once.
-            if (errno == ESRCH) {
-                return;
-            }
-            unwatched = true;
-            continue;
-        }
-        // The id may have gone to a newcomer between the look and the open.
-        if (!runsIn(pid, group)) {
-            return;
-        }
-        fds.push_back({fd.get(), POLLIN, 0});
-        watched.push_back(std::move(fd));
-    }
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-    if (unwatched) {
-        left = std::min(left, kUnwatchedSlice);
-    }
-    if (left.count() <= 0) {
-        return;
-    }
-    while (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno == EINTR) {
-        left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0) {
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 std::vector<pid_t> liveGroupMembers(pid_t group) {
@@ -148,32 +93,78 @@ std::vector<pid_t> liveGroupMembers(pid_t group) {
     return members;
 }
 
+GroupEnding::GroupEnding(pid_t group, Clock::time_point killAt, Clock::time_point giveUpAt)
+    : m_group(group), m_killAt(killAt), m_giveUpAt(giveUpAt) {}
+
+GroupEnding::~GroupEnding() {
+    CloseDescriptors();
+}
+
+void GroupEnding::CloseDescriptors() {
+    for (const int fd : m_descriptors) {
+        ::close(fd);
+    }
+    m_descriptors.clear();
+}
+
+GroupEnding::State GroupEnding::Look() {
+    CloseDescriptors();
+    const std::vector<pid_t> members = liveGroupMembers(m_group);
+    if (members.empty()) {
+        return State::Ended;
+    }
+    const Clock::time_point now = Clock::now();
+    if (!m_termSent) {
+        ::kill(-m_group, SIGTERM);
+        ::kill(-m_group, SIGCONT);
+        m_termSent = true;
+    }
+    if (now >= m_killAt) {
+        // Again at every look: a member forked after the last SIGKILL gets one too.
+        ::kill(-m_group, SIGKILL);
+        m_killSent = true;
+    }
+    if (m_killSent && now >= m_giveUpAt) {
+        return State::GaveUp;
+    }
+    m_lookAgainBy = m_killSent ? m_giveUpAt : m_killAt;
+    for (const pid_t pid : members) {
+        const int fd = openPidFd(pid);
+        if (fd < 0) {
+            // Gone meanwhile: look again at once. Not watchable: look again soon.
+            m_lookAgainBy = std::min(m_lookAgainBy, errno == ESRCH ? now : now + kUnwatchedSlice);
+            continue;
+        }
+        // Its id may have gone to a newcomer between the look and the open.
+        if (!runsIn(pid, m_group)) {
+            ::close(fd);
+            m_lookAgainBy = now;
+            continue;
+        }
+        m_descriptors.push_back(fd);
+    }
+    return State::Waiting;
+}
+
 bool endProcessGroup(pid_t group, Clock::time_point killAt, Clock::time_point giveUpAt) {
     if (group <= 0) {
         return true;
     }
-    bool termSent = false;
-    bool killSent = false;
+    GroupEnding ending(group, killAt, giveUpAt);
     for (;;) {
-        const std::vector<pid_t> members = liveGroupMembers(group);
-        if (members.empty()) {
-            return true;
+        const GroupEnding::State state = ending.Look();
+        if (state != GroupEnding::State::Waiting) {
+            return state == GroupEnding::State::Ended;
         }
-        const Clock::time_point now = Clock::now();
-        if (!termSent) {
-            ::kill(-group, SIGTERM);
-            ::kill(-group, SIGCONT);
-            termSent = true;
+        std::vector<pollfd> fds;
+        for (const int fd : ending.EndDescriptors()) {
+            fds.push_back({fd, POLLIN, 0});
         }
-        if (now >= killAt) {
-            // Again on every look: a member forked after the last SIGKILL gets one too.
-            ::kill(-group, SIGKILL);
-            killSent = true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(ending.LookAgainBy() - Clock::now());
+        if (left.count() > 0) {
+            // Interrupted by a signal: looked at again, which is harmless.
+            ::poll(fds.data(), fds.size(), static_cast<int>(left.count()));
         }
-        if (killSent && now >= giveUpAt) {
-            return false;
-        }
-        waitForAnEnd(members, group, killSent ? giveUpAt : killAt);
     }
 }
 

@@ -576,6 +576,38 @@ TEST_F(BuildHexTest, WhatTheProgramLeftRunningEndsBeforeTheResultIsShown) {
     }
 }
 
+// The group's end is waited for in the event loop: while a child deaf to SIGTERM waits out its
+// grace, the window answers, and a Cancel pressed then ends the run as cancelled, nothing saved.
+TEST_F(BuildHexTest, TheWindowAnswersWhileWhatTheBuildLeftRunningIsEnded) {
+    const QString ready = path(QStringLiteral("ready"));
+    const QString hexFile = path(QStringLiteral("out.hex"));
+    const QString destination = path(QStringLiteral("firmware.hex"));
+    configure(script(QStringLiteral("build.sh"),
+                     WithHex(std::string(kWriteHex) + "\n(trap '' TERM; : > " + Quoted(ready) +
+                                 "; while :; do sleep 1; done) &\nwhile [ ! -e " + Quoted(ready) +
+                                 " ]; do sleep 0.01; done",
+                             hexFile)),
+              hexFile);
+    choice_ = destination;
+
+    buildButton()->click();
+    const auto group = page_->Launcher().GroupId();
+    ASSERT_GT(group, 0);
+    // The program's end is taken in the event loop, which starts ending the group there.
+    ASSERT_TRUE(shelltest::waitUntil([this] { return page_->Launcher().ProcessId() == 0; }, kBound));
+    ASSERT_TRUE(page_->Launcher().IsRunning()) << "the run waits for its group";
+    ASSERT_FALSE(platform::liveGroupMembers(group).empty()) << "the deaf child still runs";
+    EXPECT_TRUE(page_->CancelButton()->isEnabled());
+
+    page_->CancelButton()->click();
+    ASSERT_TRUE(shelltest::waitUntil([this] { return !page_->Launcher().IsRunning(); }, kBound));
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.toStdString(), "The build was cancelled; no Hex file was saved.");
+    EXPECT_EQ(groupAtBox_[0], std::vector<pid_t>{}) << "nothing of the build's group runs";
+    EXPECT_FALSE(QFile::exists(destination));
+}
+
 // The program has ended, with its end not yet taken by the page, when the workbench closes: what it
 // left running is ended all the same, and nothing is reported.
 TEST_F(BuildHexTest, ClosingTheWorkbenchEndsWhatAnEndedBuildLeftRunning) {

@@ -1,9 +1,9 @@
 #include "fwbuild/BuildHexLauncher.h"
 
-#include "platform/ProcessGroup.h"
-
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <unistd.h>
 #include <csignal>
@@ -25,7 +25,10 @@ void PrepareChild() {
 
 }  // namespace
 
-BuildHexLauncher::BuildHexLauncher(QObject* parent) : QObject(parent) {}
+BuildHexLauncher::BuildHexLauncher(QObject* parent) : QObject(parent) {
+    m_lookTimer.setSingleShot(true);
+    connect(&m_lookTimer, &QTimer::timeout, this, &BuildHexLauncher::LookAtGroup);
+}
 
 BuildHexLauncher::~BuildHexLauncher() {
     Abort();
@@ -34,10 +37,6 @@ BuildHexLauncher::~BuildHexLauncher() {
 bool BuildHexLauncher::Start(const BuildHexSettings& settings, const QString& destination) {
     if (m_bRunning) {
         return false;
-    }
-    // The last run's group end is over (it reported); its thread only needs collecting.
-    if (m_groupEnder.joinable()) {
-        m_groupEnder.join();
     }
     m_settings = settings;
     m_destination = destination;
@@ -85,14 +84,12 @@ void BuildHexLauncher::Abort() {
     if (m_process) {
         m_process->disconnect(this);
     }
-    // The program may have ended with its end not yet reported: what it left running is ended
-    // all the same.
-    if (m_bRunning && !m_bGroupEnding && m_groupId > 0) {
-        const auto killAt = std::chrono::steady_clock::now() + kGroupEndGrace;
+    StopWatchingGroup();
+    // The program may have ended with its end not yet reported, or its group be on its way to an
+    // end: what is left of it is ended here, on this thread.
+    if (m_bRunning && !m_bGroupEnded && m_groupId > 0) {
+        const auto killAt = m_bGroupEnding ? m_killAt : std::chrono::steady_clock::now() + kGroupEndGrace;
         platform::endProcessGroup(m_groupId, killAt, killAt + kKillWait);
-    }
-    if (m_groupEnder.joinable()) {
-        m_groupEnder.join();
     }
     if (m_process) {
         if (m_process->state() != QProcess::NotRunning) {
@@ -109,17 +106,48 @@ qint64 BuildHexLauncher::ProcessId() const {
 
 void BuildHexLauncher::EndGroup(std::chrono::steady_clock::time_point killAt) {
     m_bGroupEnding = true;
-    m_groupEnder = std::jthread([this, run = m_nRun, group = m_groupId, killAt] {
-        platform::endProcessGroup(group, killAt, killAt + kKillWait);
-        QMetaObject::invokeMethod(
-            this, [this, run] { OnGroupEnded(run); }, Qt::QueuedConnection);
-    });
+    m_killAt = killAt;
+    m_groupEnding = std::make_unique<platform::GroupEnding>(m_groupId, killAt, killAt + kKillWait);
+    LookAtGroup();
 }
 
-void BuildHexLauncher::OnGroupEnded(unsigned run) {
-    if (!m_bRunning || run != m_nRun) {
-        return;  // aborted meanwhile
+void BuildHexLauncher::StopWatchingGroup() {
+    m_lookTimer.stop();
+    // The notifiers go before the descriptors they watch.
+    m_memberEnds.clear();
+    m_groupEnding.reset();
+}
+
+void BuildHexLauncher::LookAtGroup() {
+    m_lookTimer.stop();
+    m_memberEnds.clear();
+    if (!m_groupEnding) {
+        return;
     }
+    if (m_groupEnding->Look() != platform::GroupEnding::State::Waiting) {
+        // Ended, or given up on members that outlive SIGKILL: the run goes on without them.
+        StopWatchingGroup();
+        OnGroupEnded();
+        return;
+    }
+    for (const int fd : m_groupEnding->EndDescriptors()) {
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        // The next look comes from the event loop: the notifiers are replaced there, never inside
+        // their own signal; a descriptor stays readable, so they are quiet till then.
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this] {
+            for (const auto& memberEnd : m_memberEnds) {
+                memberEnd->setEnabled(false);
+            }
+            QMetaObject::invokeMethod(this, &BuildHexLauncher::LookAtGroup, Qt::QueuedConnection);
+        });
+        m_memberEnds.push_back(std::move(notifier));
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_groupEnding->LookAgainBy() -
+                                                                   std::chrono::steady_clock::now());
+    m_lookTimer.start(std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0)));
+}
+
+void BuildHexLauncher::OnGroupEnded() {
     m_bGroupEnded = true;
     if (m_bProgramEnded) {
         Conclude();
@@ -145,9 +173,6 @@ void BuildHexLauncher::OnProcessFinished(int exitCode, QProcess::ExitStatus stat
 }
 
 void BuildHexLauncher::Conclude() {
-    if (m_groupEnder.joinable()) {
-        m_groupEnder.join();
-    }
     if (m_bCancelled) {
         // Even when the program ended with 0 on SIGTERM: the operator asked for no file.
         Deliver({BuildHexResult::Cancelled});

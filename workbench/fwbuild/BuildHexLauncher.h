@@ -3,13 +3,16 @@
 #include "fwbuild/BuildHexOutcome.h"
 #include "fwbuild/BuildHexOutput.h"
 #include "fwbuild/BuildHexSettings.h"
+#include "platform/ProcessGroup.h"
 
 #include <QObject>
 #include <QProcess>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <chrono>
 #include <memory>
-#include <thread>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -23,8 +26,9 @@
 // A run ends only once nothing of its group runs any more: when the program has ended, what it
 // left running gets SIGTERM, and SIGKILL kGroupEndGrace later; only then is the result checked
 // (BuildHexOutcome), so a process the build left behind cannot change the HEX file after it was
-// judged. A process that left the group on purpose (setsid) is beyond reach. Finished reports the
-// result, always from the event loop (never inside Start or Cancel).
+// judged. The group's end is waited for in the event loop, woken by the members' ends, so the
+// window stays usable meanwhile. A process that left the group on purpose (setsid) is beyond
+// reach. Finished reports the result, always from the event loop (never inside Start or Cancel).
 class BuildHexLauncher : public QObject {
     Q_OBJECT
 public:
@@ -59,9 +63,12 @@ signals:
 private:
     void OnErrorOccurred(QProcess::ProcessError error);
     void OnProcessFinished(int exitCode, QProcess::ExitStatus status);
-    // Ends the group on a thread of its own, SIGKILL due at killAt; OnGroupEnded follows.
+    // Starts ending the group, SIGKILL due at killAt. It goes on in the event loop, woken when a
+    // member ends or a deadline comes (LookAtGroup), until OnGroupEnded.
     void EndGroup(std::chrono::steady_clock::time_point killAt);
-    void OnGroupEnded(unsigned run);
+    void LookAtGroup();
+    void StopWatchingGroup();
+    void OnGroupEnded();
     // Once the program and its group have both ended: the outcome.
     void Conclude();
     void Deliver(BuildHexOutcome outcome);
@@ -81,7 +88,11 @@ private:
     // The group's end: started (once per run), and done.
     bool m_bGroupEnding = false;
     bool m_bGroupEnded = false;
-    std::jthread m_groupEnder;
+    std::chrono::steady_clock::time_point m_killAt;
+    std::unique_ptr<platform::GroupEnding> m_groupEnding;
+    // One per member's end descriptor of the last look, and the next look's deadline.
+    std::vector<std::unique_ptr<QSocketNotifier>> m_memberEnds;
+    QTimer m_lookTimer;
     // Tells an outcome still on its way from an aborted run from the current run's.
     unsigned m_nRun = 0;
 };
