@@ -1,6 +1,9 @@
 #include "core/TextUtils.h"
 
+#include "romflat/TextLines.h"
+
 #include <cstdint>
+#include <span>
 
 int SplitByBlank(std::string_view text, std::vector<std::string>& pieces) {
     pieces.clear();
@@ -78,16 +81,15 @@ int HexTextToInt(std::string_view text) {
 }
 
 std::vector<TextLine> SplitTextLines(std::string_view text) {
+    // Where a line ends is romflat's rule, so a file the workbench reads and one the converter
+    // reads are cut into the same lines.
+    const std::span<const char> all(text.data(), text.size());
     std::vector<TextLine> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            lines.push_back({text, {}});
-            break;
-        }
-        const std::size_t endingLength = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
-        lines.push_back({text.substr(0, end), text.substr(end, endingLength)});
-        text.remove_prefix(end + endingLength);
+    for (std::size_t at = 0; at < text.size();) {
+        const romflat::TextLine line = romflat::LineAt(all, at);
+        const std::size_t end = at + line.text.size();
+        lines.push_back({text.substr(at, end - at), text.substr(end, line.next - end)});
+        at = line.next;
     }
     return lines;
 }
