@@ -5,7 +5,8 @@
 //     end of the process.
 // Beside each, reference_ms: the same for a minimal Qt program that shows one window and ends on
 // SIGTERM (minimal_qt_program), run in turn with the workbench in the same benchmark; and the ratio.
-// Figures are medians over the runs.
+// Figures are medians over the runs. The environment variables TACTILAB_PROGRAM and
+// MINIMAL_QT_PROGRAM name other programs to time (another build of the workbench, to compare).
 
 #include <benchmark/benchmark.h>
 
@@ -246,14 +247,21 @@ std::optional<Timings> timeOneRun(const std::string& program, const std::vector<
     return Timings{ms(*up), ms(*closed)};
 }
 
+std::string programPath(const char* variable, const char* built) {
+    const char* chosen = std::getenv(variable);
+    return chosen != nullptr && *chosen != 0 ? chosen : built;
+}
+
 void BM_StartAndCloseOnSigterm(benchmark::State& state) {
+    const std::string workbenchProgram = programPath("TACTILAB_PROGRAM", TACTILAB_PROGRAM);
+    const std::string referenceProgram = programPath("MINIMAL_QT_PROGRAM", MINIMAL_QT_PROGRAM);
     std::vector<double> start;
     std::vector<double> close;
     std::vector<double> referenceStart;
     std::vector<double> referenceClose;
     for (auto _ : state) {
-        const auto reference = timeOneRun(MINIMAL_QT_PROGRAM, {});
-        const auto workbench = timeOneRun(TACTILAB_PROGRAM, {"--simulate"});
+        const auto reference = timeOneRun(referenceProgram, {});
+        const auto workbench = timeOneRun(workbenchProgram, {"--simulate"});
         if (!reference || !workbench) {
             state.SkipWithError("a program did not show its window or did not end on SIGTERM");
             return;
