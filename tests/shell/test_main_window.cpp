@@ -132,12 +132,16 @@ TEST_F(MainWindowTest, ConfigureIsCurrentAtStartAndClicksOnItOrOnNoButtonDoNothi
 TEST_F(MainWindowTest, ThePointsButtonSwitchesPagesInOrderWithReadingPaused) {
     openWindow();
     const QRect configRect = page(0)->geometry();
+    const std::int64_t before = clock_.nowMs();
     click(captionOf(element("toolbar_1001")));
 
     EXPECT_EQ(log_, (Log{"deactivate CConfigDlg (paused)", "construct CPointsDlg", "init CPointsDlg",
                          "activate CPointsDlg (paused)"}));
     EXPECT_EQ(g_bReadEnable, 1) << "reading resumes after the switch";
-    EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{100, 100}));
+    // The touch read thread waits for a touch, so the pause has no read to wait for: the switch
+    // takes no time of its own.
+    EXPECT_TRUE(clock_.delays().empty());
+    EXPECT_EQ(clock_.nowMs() - before, 0);
     EXPECT_EQ(window_->CurrentToolbarId(), 1001);
     EXPECT_EQ(styleClassOf(element("toolbar_1001")), QStringLiteral("td_gray"));
     EXPECT_EQ(styleClassOf(element("toolbar_1000")), QStringLiteral("td_normal"));

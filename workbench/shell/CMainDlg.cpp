@@ -10,7 +10,6 @@
 #include "shell/CAboutDlg.h"
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
-#include "shell/DelayMs.h"
 #include "shell/FileUtils.h"
 #include "shell/MainDlgElements.h"
 #include "shell/MainDlgStyle.h"
@@ -44,6 +43,8 @@ constexpr int kExitId = 1008;
 constexpr unsigned kHexPlatformTemplate = 153;
 constexpr unsigned kDebugTemplate = 136;
 constexpr int kStatusIndent = 7;
+// The longest a toolbar switch waits for the touch read under way, before each page message.
+constexpr std::chrono::milliseconds kReadPauseBound{100};
 constexpr int kTabStripHeight = 22;
 
 struct ToolbarEntry {
@@ -503,12 +504,14 @@ void CMainDlg::SwitchToolbarPage(int id) {
         return;
     }
     // Reading pauses around the switch so no touch report reaches a page that is on its way in
-    // or out.
+    // or out, and no read is under way while the pages change: each page message waits for the
+    // read in progress to end (a read that outlasts the bound is never delivered: the page it was
+    // read for is gone).
     SetReadEnable(0);
-    DelayMs(100);
+    WaitForReadsToEnd(kReadPauseBound);
     SendToCurrentPage(WM_PAGE_DEACTIVATE);
     m_pContainer->SelectPage(id - kFirstPageId);
-    DelayMs(100);
+    WaitForReadsToEnd(kReadPauseBound);
     SendToCurrentPage(WM_PAGE_ACTIVATE);
     m_nCurToolbarId = id;
     SetReadEnable(1);
