@@ -39,7 +39,7 @@ CommStatus SCapOps::Write(const SCapRegWrite& w, bool paused) {
 
 void SCapOps::ReadCi(int variant, int ciMode) {
     const bool firstOnly = ciMode == 1;
-    RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
+    RawDataEngine::Pause pause(engine_);
     pause.RestoreTo(0);
     engine_.WithState([&](RawDataState& s) {
         s.statusText = kGetCiText;
@@ -84,7 +84,7 @@ CommStatus SCapOps::WriteCi(int variant, int slot, std::string_view text) {
     }
     const std::uint8_t value = TrimFromText(text, 255);
     engine_.WithState([&](RawDataState& s) { s.scap.ci[static_cast<std::size_t>(slot)] = value; });
-    const RawDataEngine::Pause pause(engine_, kCiWritePauseMs);
+    const RawDataEngine::Pause pause(engine_);
     const auto channel = static_cast<std::uint8_t>(slot);
     return engine_.ChipCall([&](CComm& c) {
         return variant == 1 ? c.WriteSCapChannel2(channel, value) : c.WriteSCapChannel(channel, value, true);
@@ -99,7 +99,7 @@ void SCapOps::ApplySetting(int variant, SCapSetting setting, int index, int chan
         }
         return;
     }
-    RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
+    RawDataEngine::Pause pause(engine_);
     pause.RestoreTo(0);
     for (const SCapRegWrite& w : writes) {
         Write(w, true);
@@ -110,7 +110,7 @@ SCapOps::FwConfig SCapOps::GetFwConfig(int variant, int channels, int keys,
                                        const SCapChannelNumbers& numbers) {
     FwConfig out;
     out.numbers = numbers;
-    RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
+    RawDataEngine::Pause pause(engine_);
     pause.RestoreTo(0);
     for (const SCapFieldRead& r : SCapFwConfigReads(variant)) {
         std::uint8_t value = 0;
