@@ -532,8 +532,13 @@ TEST_F(TouchRoadTest, AToolbarSwitchWaitsForTheReadUnderWayAndItsReportReachesNo
             readGoesOn.emplace();
             const std::size_t othersWaiting = clock_.waiting();
             releaser = std::thread([&, othersWaiting] {
-                ASSERT_TRUE(testsupport::waitFor([&] { return clock_.waiting() > othersWaiting; }, 10s));
+                // The switch has paused reading and waits on the clock.
+                ASSERT_TRUE(testsupport::waitFor(
+                    [&] { return g_bReadEnable.load() == 0 && clock_.waiting() > othersWaiting; }, 10s));
                 comm->ReleaseHeldRead(readEnds);
+                // Time goes on only once the read's turn is over, as a read that ends takes no time.
+                ASSERT_TRUE(testsupport::waitFor(
+                    [&] { return thread->CurrentPhase() != TouchReadThread::Phase::Reading; }, 10s));
                 readGoesOn.reset();
             });
         }
