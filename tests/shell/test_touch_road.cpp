@@ -483,8 +483,9 @@ TEST_F(TouchRoadTest, AFailingPanelIsReadAgainAfterPausesUpToABoundAndAtOnceAfte
     };
     ASSERT_TRUE(
         waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::PanelPause; }));
-    changeLink();
+    // Counted before the change: the read it brings may come before the test looks again.
     int reads = panel->IdleReads();
+    changeLink();
     ASSERT_TRUE(waitWithoutEvents([&] { return panel->IdleReads() > reads; }));
     reads = panel->IdleReads();
     ASSERT_TRUE(pausedAfter(reads));
