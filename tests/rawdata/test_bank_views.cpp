@@ -404,7 +404,8 @@ TEST_F(BankViewTest, ABoardThatStopsAnsweringEndsTheLoadWithinOneReplyTimeout) {
                                                "answering after 5 of 50 accesses went through; nothing more "
                                                "was sent. | Error"});
     EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Withheld), 1u) << "one reply waited for";
-    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{500}) << "the pause, and no other wait";
+    EXPECT_TRUE(clock_.delays().empty())
+        << "no tick under way: the pause waits for nothing, and no other wait";
     EXPECT_EQ(Written(), (std::vector<std::uint8_t>{0x62, 0x36, 0x62, 0x37, 0x63, 0x38}))
         << "the sixth write reached the chip unanswered; nothing after it, not the counts";
     EXPECT_EQ(Page()->DifferModel().rowCount(), 16) << "the grids follow the file's counts";

@@ -190,7 +190,7 @@ const ReadAllRow kReadAllRows[] = {
     {"a board that stops answering: no second try, so no 2000 ms and no second reply timeout",
      0,
      [](ConfOpsTest& t) { t.board->faults().add(sim::Fault::drop(0x21, -1)); },
-     {500},
+     {},
      ChipConfOps::ReadEnd::NoFactoryMode,
      {"Enter factory mode error", true}},
     {"62 Tx: this register map has no Tx Offset 60, the counts stay",
