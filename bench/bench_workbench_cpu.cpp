@@ -3,102 +3,28 @@
 // idle on its start page (the simulated fingers still read, about 100 reports a second, and with
 // nobody touching the panel), and with the points, graph and picture pages showing the simulated
 // fingers live (the first two repainted every 20 ms). Reported per run: cpu_pct for the process,
-// and on the points page the longest the GUI thread went without handling its events
-// (gui_stall_max_ms, measured by a 1 ms timer, in a run of its own).
+// beside it touch_thread_pct, the share the touch read thread itself used in the same run (the
+// reference a live page is measured against), and their ratio; and, in a run of its own per page,
+// the longest the GUI thread went without handling its events (gui_stall_max_ms, measured by a
+// 1 ms timer).
 
-#include "app/WorkbenchPages.h"
-#include "core/Records.h"
-#include "hidbridge.h"
-#include "shell/CMainDlg.h"
-#include "shell/CommTable.h"
-#include "shell/SharedEvents.h"
-#include "shell/SystemFile.h"
-#include "shell/points/GestureDefs.h"
-#include "sim/SimWorld.h"
+#include "WorkbenchWindow.h"
+
+#include "shell/touch/TouchReadThread.h"
 #include "sim/chips/AdaptiveChip.h"
 #include "sim/chips/FramedChip.h"
 
 #include <benchmark/benchmark.h>
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
 
-#include <time.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 namespace {
 
-std::chrono::nanoseconds processCpu() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
-
-// Runs the GUI thread's events for the given wall time. With watchStalls, the longest gap between
-// two ticks of a 1 ms timer, in milliseconds (the timer costs CPU of its own, so the idle figure
-// is taken without it).
-double runEvents(std::chrono::milliseconds wall, bool watchStalls = false) {
-    QEventLoop loop;
-    QTimer::singleShot(wall, &loop, &QEventLoop::quit);
-    if (!watchStalls) {
-        loop.exec();
-        return 0;
-    }
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    qint64 longestNs = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
-        sinceTick.restart();
-    });
-    tick.start();
-    loop.exec();
-    return static_cast<double>(longestNs) / 1e6;
-}
-
-// The workbench's window on the default simulated world, with the shipped panel settings.
-class Workbench {
-public:
-    Workbench() {
-        g_pComm = CreateProtocolTable();
-        g_LinkConf = LinkConf{};
-        g_PanelConf = PanelConf{};
-        sim::world().reset();
-        LoadSystemFileFrom(QStringLiteral(SHIPPED_SYSTEM_SYS));
-        CreateSharedEvents();
-        SetGestureDefPath(m_dir.filePath(QStringLiteral("GestureDef.dat")));
-        m_window = std::make_unique<CMainDlg>(TactilabWorkbenchParts());
-        m_window->Open();
-        m_window->showNormal();
-        m_window->resize(1032, 660);
-        runEvents(std::chrono::milliseconds(500));
-    }
-    ~Workbench() {
-        m_window->close();
-        m_window.reset();
-        CloseSharedEvents();
-        for (auto& comm : g_pComm) {
-            comm.reset();
-        }
-        Hidbridge_Shutdown();
-        SetGestureDefPath({});
-        sim::world().reset();
-    }
-    CMainDlg& Window() { return *m_window; }
-    bool Opened() const { return g_LinkConf.bOpened == 1; }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<CMainDlg> m_window;
-};
+using benchwindow::processCpu;
+using benchwindow::runEvents;
+using benchwindow::Workbench;
 
 void measure(benchmark::State& state, int toolbarId, bool watchStalls, bool touches = true) {
     const std::chrono::seconds wall(state.range(0));
@@ -121,16 +47,24 @@ void measure(benchmark::State& state, int toolbarId, bool watchStalls, bool touc
         workbench.Window().OnToolbarCommand(toolbarId);
         runEvents(std::chrono::milliseconds(500));
     }
+    const TouchReadThread& reader = *workbench.Window().ReadThread();
     for (auto _ : state) {
         const auto cpuBefore = processCpu();
+        const auto readerBefore = reader.CpuTime();
         const auto wallBefore = std::chrono::steady_clock::now();
         const double stall = runEvents(wall, watchStalls);
         const double wallNs =
             std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - wallBefore).count();
-        state.counters["cpu_pct"] = 100.0 * static_cast<double>((processCpu() - cpuBefore).count()) / wallNs;
         if (watchStalls) {
             state.counters["gui_stall_max_ms"] = stall;
+            continue;
         }
+        const double cpuPct = 100.0 * static_cast<double>((processCpu() - cpuBefore).count()) / wallNs;
+        const double readerPct =
+            100.0 * static_cast<double>((reader.CpuTime() - readerBefore).count()) / wallNs;
+        state.counters["cpu_pct"] = cpuPct;
+        state.counters["touch_thread_pct"] = readerPct;
+        state.counters["ratio"] = readerPct > 0 ? cpuPct / readerPct : 0;
     }
 }
 
@@ -154,8 +88,16 @@ void BM_GraphPageWithLiveTouches(benchmark::State& state) {
     measure(state, 1002, false);
 }
 
+void BM_GraphPageWithLiveTouchesStalls(benchmark::State& state) {
+    measure(state, 1002, true);
+}
+
 void BM_PicturePageWithLiveTouches(benchmark::State& state) {
     measure(state, 1003, false);
+}
+
+void BM_PicturePageWithLiveTouchesStalls(benchmark::State& state) {
+    measure(state, 1003, true);
 }
 
 BENCHMARK(BM_AtRestOnTheStartPage)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -171,7 +113,13 @@ BENCHMARK(BM_PointsPageWithLiveTouchesStalls)
     ->UseRealTime()
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_GraphPageWithLiveTouches)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_GraphPageWithLiveTouchesStalls)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PicturePageWithLiveTouches)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_PicturePageWithLiveTouchesStalls)
+    ->Arg(10)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -271,8 +271,9 @@ TEST_F(AppPageTest, ModifiedDataWritesRegisterNineWithTheAcquisitionStopped) {
         Click(CConfTabApp::kDataModeButton);
         EXPECT_EQ(Chip()->workRegister(9), press.written);
         EXPECT_EQ(Button(CConfTabApp::kDataModeButton)->text(), press.caption);
-        EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{300, 150, 150, 150}))
-            << "deactivation, 150 before and after the write, activation";
+        EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{150, 150, 150}))
+            << "the deactivation waits for the rest of the chip's settle after the last activation, "
+               "then 150 before and after the write; the activation itself waits for nothing";
         EXPECT_TRUE(Page()->Engine().IsTicking()) << "the acquisition runs again";
         EXPECT_EQ(Page()->Engine().StopFlag(), 0);
     }
@@ -646,6 +647,7 @@ TEST_F(AppPageTest, TheRecordButtonStartsAndStopsTheRecorderByItsCaption) {
 TEST_F(AppPageTest, TheHiddenAdcButtonRunsItsDialogWithTheAcquisitionPaused) {
     OpenWindow();
     SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    clock_.advanceMs(150);  // the chip has settled
     clock_.clearDelays();
     App()->SetAdcCapture({});
     App()->OnGetAdcData();
@@ -660,7 +662,7 @@ TEST_F(AppPageTest, TheHiddenAdcButtonRunsItsDialogWithTheAcquisitionPaused) {
     App()->OnGetAdcData();
     EXPECT_EQ(stopFlags, std::vector<std::uint8_t>{1});
     EXPECT_EQ(parent, App());
-    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{1000});
+    EXPECT_TRUE(clock_.delays().empty()) << "no tick under way: the pause waits for nothing";
     EXPECT_EQ(Page()->Engine().StopFlag(), 0) << "put back";
     EXPECT_TRUE(Page()->Engine().IsTicking());
 }

@@ -342,8 +342,9 @@ TEST_F(EngineTest, CalcBaseDataAveragesEightFramesAndGivesUpOnAChipThatWillNotSt
 
 // ---- Pausing ---------------------------------------------------------------------------------------
 
-// A trim written while a tick is in the middle of its frame: the pause sets the stop flag, waits its
-// 500 ms, then for the tick to end, and only then writes; ticks that come meanwhile make no transfer.
+// A trim written while a tick is in the middle of its frame: the pause sets the stop flag, waits for
+// the tick to end (and for nothing else), and only then writes; ticks that come meanwhile make no
+// transfer.
 TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     chip->setRawFrame(Frame(8000));
     Run();
@@ -355,9 +356,7 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     clock.clearDelays();
     CommStatus written = 0xEE;
     std::thread pause([&] { written = engine->RunPaused([](CComm& c) { return c.SetTxCap(2, 33); }); });
-    ASSERT_TRUE(testsupport::waitFor([&] { return !clock.delays().empty(); }, 10s));
-    EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500});
-    EXPECT_EQ(engine->StopFlag(), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->StopFlag() == 1; }, 10s));
 
     // Another tick while paused does nothing (the timer's thread is the held one: this stands in for
     // the next period).
@@ -371,6 +370,7 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     tick.join();
     pause.join();
     const std::int64_t t1 = clock.nowMs();
+    EXPECT_TRUE(clock.delays().empty()) << "no fixed wait: the pause waited for the tick alone";
     EXPECT_EQ(written, 0);
     EXPECT_EQ(engine->StopFlag(), 0) << "the kept value is back";
     EXPECT_EQ(chip->factoryRegister(0x38), 33);
@@ -384,7 +384,7 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     }
     ASSERT_LT(write, frames.size());
     EXPECT_EQ(write, frames.size() - 1) << "every transfer of the tick came before the write";
-    EXPECT_GE(frames[write].atMs, t0 + 500);
+    EXPECT_GE(frames[write].atMs, t0);
     EXPECT_LE(frames[write].atMs, t1);
     for (std::size_t i = 0; i < write; ++i) {
         EXPECT_LE(frames[i].atMs, frames[write].atMs);
@@ -400,12 +400,12 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     }
 }
 
-TEST_F(EngineTest, APauseKeepsAStopFlagThatWasSetAndWaitsLongerForClassTwo) {
+// With no tick under way a pause has nothing to wait for, whatever the chip class.
+TEST_F(EngineTest, APauseKeepsAStopFlagThatWasSetAndWithoutATickWaitsForNothing) {
     const struct {
         std::uint32_t chipClass;
         std::uint8_t before;
-        std::int64_t wait;
-    } rows[] = {{0, 0, 500}, {0, 1, 500}, {2, 0, 1200}, {3, 0, 500}};
+    } rows[] = {{0, 0}, {0, 1}, {2, 0}, {3, 0}};
     for (const auto& row : rows) {
         g_ChipClass = row.chipClass;
         engine->SetStopFlag(row.before);
@@ -418,7 +418,7 @@ TEST_F(EngineTest, APauseKeepsAStopFlagThatWasSetAndWaitsLongerForClassTwo) {
                   0);
         EXPECT_EQ(inside, 1);
         EXPECT_EQ(engine->StopFlag(), row.before);
-        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{row.wait});
+        EXPECT_TRUE(clock.delays().empty());
     }
 }
 
@@ -471,7 +471,9 @@ TEST_F(EngineTest, AThousandTicksWhileTrimsAreEditedFromAnotherThread) {
 
 // ---- Activation and deactivation -------------------------------------------------------------------
 
-TEST_F(EngineTest, ActivationAndDeactivationSetTheBoardTheWaitsAndThePeriod) {
+// The activation leaves the chip to settle after its factory-mode entry without waiting for it: the
+// first tick does, before its first transfer.
+TEST_F(EngineTest, ActivationAndDeactivationSetTheBoardTheSettleAndThePeriod) {
     const struct {
         std::uint32_t chipClass;
         std::uint32_t tx;
@@ -481,21 +483,89 @@ TEST_F(EngineTest, ActivationAndDeactivationSetTheBoardTheWaitsAndThePeriod) {
         g_ChipClass = row.chipClass;
         g_PanelConf.nTxNum = row.tx;
         clock.clearDelays();
+        const std::int64_t activated = clock.nowMs();
         engine->Activate();
-        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{150});
+        EXPECT_TRUE(clock.delays().empty()) << "the activation does not wait for the chip";
         EXPECT_EQ(board->settings().i2cWriteReadDelay, 300);
         EXPECT_EQ(chip->mode(), sim::FramedChip::Mode::Factory);
         ASSERT_TRUE(engine->StartTicking());
         EXPECT_EQ(manual->period(), row.period);
         EXPECT_EQ(engine->Period(), row.period);
         EXPECT_TRUE(engine->IsTicking());
+        const std::size_t framesBefore = chip->frames().size();
+        EXPECT_EQ(Fire(), 1);
+        ASSERT_FALSE(clock.delays().empty());
+        EXPECT_EQ(clock.delays().front(), 150) << "the settle first, then the frame's own scan waits";
+        const auto frames = chip->frames();
+        ASSERT_GT(frames.size(), framesBefore);
+        EXPECT_GE(frames[framesBefore].atMs, activated + 150) << "the tick's first transfer after the settle";
         clock.clearDelays();
         engine->Deactivate();
-        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{300});
+        EXPECT_TRUE(clock.delays().empty()) << "no tick under way, the chip settled: nothing to wait for";
         EXPECT_EQ(board->settings().i2cWriteReadDelay, 100);
         EXPECT_FALSE(engine->IsTicking());
         EXPECT_EQ(engine->StopFlag(), 1);
     }
+}
+
+// A deactivation waits for what it must and for nothing else: the rest of the chip's settle (what
+// the window does next may talk to the chip) and the tick under way.
+TEST_F(EngineTest, ADeactivationWaitsOnlyForTheSettleLeftAndTheTickUnderWay) {
+    const struct {
+        const char* name;
+        std::function<void(EngineTest&)> before;
+        std::vector<std::int64_t> waits;
+    } rows[] = {
+        {"never activated", [](EngineTest&) {}, {}},
+        {"activated just now", [](EngineTest& t) { t.engine->Activate(); }, {150}},
+        {"activated 100 ms ago",
+         [](EngineTest& t) {
+             t.engine->Activate();
+             t.clock.advanceMs(100);
+         },
+         {50}},
+        {"activated and settled by a tick",
+         [](EngineTest& t) {
+             t.engine->Activate();
+             ASSERT_TRUE(t.engine->StartTicking());
+             t.Fire();
+             t.clock.clearDelays();
+         },
+         {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Renew();
+        chip->setRawFrame(Frame(8000));
+        clock.clearDelays();
+        row.before(*this);
+        engine->Deactivate();
+        EXPECT_EQ(clock.delays(), row.waits);
+        EXPECT_FALSE(engine->IsTicking());
+    }
+
+    // A tick in the middle of its frame: the deactivation returns once it has ended, and waits for
+    // no time of its own.
+    Renew();
+    chip->setRawFrame(Frame(8000));
+    Run();
+    comm.HoldRow(1);
+    std::thread tick([&] { Fire(); });
+    ASSERT_TRUE(comm.WaitUntilHeld());
+    clock.clearDelays();
+    std::atomic<bool> deactivated{false};
+    std::thread deactivation([&] {
+        engine->Deactivate();
+        deactivated = true;
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return engine->StopFlag() == 1; }, 10s));
+    EXPECT_FALSE(deactivated.load()) << "the tick is still under way";
+    comm.Release();
+    tick.join();
+    deactivation.join();
+    EXPECT_TRUE(clock.delays().empty());
+    EXPECT_EQ(RowReads(), 4) << "the tick finished its frame";
+    EXPECT_FALSE(engine->IsTicking());
 }
 
 TEST_F(EngineTest, DeactivationReturnsWithThePeriodicTimersTickStopped) {

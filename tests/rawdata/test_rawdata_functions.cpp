@@ -446,13 +446,11 @@ TEST(ScanFreq, TheRegisterHoldsTheIndexPlusTheTypesOffset) {
     }
 }
 
-TEST(AcquisitionTiming, PeriodsAndPauses) {
+// A pause waits for the tick under way rather than a time per chip class (EngineTest has it).
+TEST(AcquisitionTiming, PeriodsByChipClassAndTxCount) {
     EXPECT_EQ(AcquisitionPeriod(0, 10), std::chrono::milliseconds(150));
     EXPECT_EQ(AcquisitionPeriod(2, 80), std::chrono::milliseconds(1200));
     EXPECT_EQ(AcquisitionPeriod(1, 10), std::chrono::milliseconds(20));
-    EXPECT_EQ(PauseWaitMs(0), 500);
-    EXPECT_EQ(PauseWaitMs(2), 1200);
-    EXPECT_EQ(PauseWaitMs(3), 500);
 }
 
 }  // namespace

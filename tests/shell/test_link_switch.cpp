@@ -171,6 +171,30 @@ TEST_F(LinkSwitchTest, TouchesReachThePointsPageAfterEverySwitch) {
     }
 }
 
+// The workbench's own pages, switched on the toolbar while the simulated fingers are read: with no
+// acquisition running, a switch keeps the GUI thread for no more than 20 ms of its own waits (the
+// pages' chip work included), whatever the touch read thread is doing at that moment.
+TEST_F(LinkSwitchTest, AToolbarSwitchWithoutAcquisitionKeepsTheGuiThreadUnder20Ms) {
+    const struct {
+        const char* name;
+        int id;
+    } switches[] = {
+        {"points to graph", 1002},    {"graph to picture", 1003}, {"picture to registers", 1004},
+        {"registers to tools", 1005}, {"tools to points", 1001},  {"points to picture", 1003},
+        {"picture to graph", 1002},
+    };
+    for (const auto& s : switches) {
+        SCOPED_TRACE(s.name);
+        // The simulated fingers move on and the touch read thread reads them.
+        clock_.advanceMs(20);
+        QCoreApplication::processEvents();
+        const std::int64_t before = clock_.nowMs();
+        window_->OnToolbarCommand(s.id);
+        EXPECT_LT(clock_.nowMs() - before, 20);
+        EXPECT_EQ(window_->CurrentToolbarId(), s.id);
+    }
+}
+
 void LinkSwitchTest::switchAndCheck(const Link& link) {
     SCOPED_TRACE(link.name);
     switchTo(link);

@@ -137,12 +137,16 @@ TEST_F(MainWindowTest, ConfigureIsCurrentAtStartAndClicksOnItOrOnNoButtonDoNothi
 TEST_F(MainWindowTest, ThePointsButtonSwitchesPagesInOrderWithReadingPaused) {
     openWindow();
     const QRect configRect = page(0)->geometry();
+    const std::int64_t before = clock_.nowMs();
     click(captionOf(element("toolbar_1001")));
 
     EXPECT_EQ(log_, (Log{"deactivate CConfigDlg (paused)", "construct CPointsDlg", "init CPointsDlg",
                          "activate CPointsDlg (paused)"}));
     EXPECT_EQ(g_bReadEnable, 1) << "reading resumes after the switch";
-    EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{100, 100}));
+    // The touch read thread waits for a touch, so the pause has no read to wait for: the switch
+    // takes no time of its own.
+    EXPECT_TRUE(clock_.delays().empty());
+    EXPECT_EQ(clock_.nowMs() - before, 0);
     EXPECT_EQ(window_->CurrentToolbarId(), 1001);
     EXPECT_EQ(styleClassOf(element("toolbar_1001")), QStringLiteral("td_gray"));
     EXPECT_EQ(styleClassOf(element("toolbar_1000")), QStringLiteral("td_normal"));
@@ -215,6 +219,64 @@ TEST_F(MainWindowTest, AResizeMovesEveryCreatedPageAndKeepsHiddenOnesHidden) {
         EXPECT_FALSE(page(0)->isVisible());
         EXPECT_TRUE(page(3)->isVisible());
     }
+}
+
+// The tabs follow their buttons whenever the toolbar is laid out again: after a page switch (the
+// buttons' styles change), a resize of the window, and a button that goes.
+TEST_F(MainWindowTest, EachTabStaysUnderItsButtonThroughPageSwitchesAndResizes) {
+    openWindow();
+    const auto expectAligned = [this](int skipped) {
+        QCoreApplication::processEvents();
+        for (int index = 0; index < 6; ++index) {
+            if (index == skipped) {
+                continue;
+            }
+            SCOPED_TRACE(index);
+            const QWidget* button = element(qPrintable(QStringLiteral("toolbar_%1").arg(1000 + index)));
+            const QWidget* tab = element(qPrintable(QStringLiteral("tabelem_%1").arg(index)))->parentWidget();
+            EXPECT_EQ(tab->mapToGlobal(QPoint(0, 0)).x(), button->mapToGlobal(QPoint(0, 0)).x());
+            EXPECT_EQ(tab->width(), button->width());
+        }
+    };
+    click(captionOf(element("toolbar_1004")));
+    expectAligned(-1);
+    window_->resize(1180, 700);
+    expectAligned(-1);
+    // A button that goes moves the ones after it, with no resize of the window: their tabs follow.
+    const int tabAt = element("tabelem_5")->mapToGlobal(QPoint(0, 0)).x();
+    element("toolbar_1001")->hide();
+    expectAligned(1);
+    EXPECT_LT(element("tabelem_5")->mapToGlobal(QPoint(0, 0)).x(), tabAt)
+        << "the tabs moved with their buttons";
+}
+
+// The page area's backdrop and the status bar cover the background picture, so the repaints of a
+// live page never paint the picture below it.
+TEST_F(MainWindowTest, ARepaintInThePageAreaLeavesTheBackgroundPictureAlone) {
+    openWindow();
+    class PaintCounter : public QObject {
+    public:
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    QWidget* background = window_->findChild<QWidget*>(QStringLiteral("bkd"));
+    ASSERT_NE(background, nullptr);
+    background->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+
+    page(0)->update();
+    page(0)->repaint(QRect(10, 10, 200, 100));
+    element("statusBar")->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+
+    window_->resize(1100, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1) << "a resize shows more of it";
 }
 
 TEST_F(MainWindowTest, ExitAndTheCloseBoxCloseAlikeWithEachPageDeactivatedOnce) {

@@ -27,10 +27,14 @@
 #include <QTest>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -45,6 +49,7 @@ public:
         CommStatus status = 0;
         std::uint32_t x = 0;
         bool throws = false;
+        bool held = false;  // the read goes on until ReleaseHeldRead
     };
 
     void Script(std::vector<Step> steps) {
@@ -60,14 +65,29 @@ public:
         return m_idleReads;
     }
 
-    CommStatus ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) override {
+    // Lets a held read end; onEnd runs on the reading thread as its read ends.
+    void ReleaseHeldRead(std::function<void()> onEnd = {}) {
         std::lock_guard lock(m_mutex);
+        m_onHeldEnd = std::move(onEnd);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+    CommStatus ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) override {
+        std::unique_lock lock(m_mutex);
         if (m_steps.empty()) {
             ++m_idleReads;
             return comm_status::kCommError;
         }
         const Step step = m_steps.front();
         m_steps.pop_front();
+        if (step.held) {
+            m_changed.wait(lock, [this] { return m_released; });
+            m_released = false;
+            if (m_onHeldEnd) {
+                std::exchange(m_onHeldEnd, {})();
+            }
+        }
         if (step.throws) {
             throw std::runtime_error("the bus went away");
         }
@@ -81,8 +101,11 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::deque<Step> m_steps;
     int m_idleReads = 0;
+    bool m_released = false;
+    std::function<void()> m_onHeldEnd;
 };
 
 // The board's command that sets its LEDs.
@@ -460,8 +483,9 @@ TEST_F(TouchRoadTest, AFailingPanelIsReadAgainAfterPausesUpToABoundAndAtOnceAfte
     };
     ASSERT_TRUE(
         waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::PanelPause; }));
-    changeLink();
+    // Counted before the change: the read it brings may come before the test looks again.
     int reads = panel->IdleReads();
+    changeLink();
     ASSERT_TRUE(waitWithoutEvents([&] { return panel->IdleReads() > reads; }));
     reads = panel->IdleReads();
     ASSERT_TRUE(pausedAfter(reads));
@@ -516,6 +540,82 @@ TEST_F(TouchRoadTest, TheReaderWaitsOnEventsAndWakesWhenReadingResumesOrThePanel
     }
     ASSERT_TRUE(waitUntil([&] { return touches() == 2; }));
     EXPECT_EQ(page(0)->lastPacket.frame.position[0].x, 41u);
+}
+
+// A toolbar switch pauses reading and then waits for the read under way, for exactly as long as it
+// takes and never longer than the 100 ms it gives it before each of its two page messages. The
+// report of that read reaches neither the page on its way out nor the one on its way in; the next
+// report reaches the new page.
+TEST_F(TouchRoadTest, AToolbarSwitchWaitsForTheReadUnderWayAndItsReportReachesNoPage) {
+    const struct {
+        const char* name;
+        bool endsDuringTheSwitch;
+        std::int64_t switchMs;  // on the virtual clock
+        Log log;
+    } cases[] = {
+        {"the read ends while the switch waits",
+         true,
+         0,
+         {"read ends", "deactivate CConfigDlg (paused)", "construct CPointsDlg", "init CPointsDlg",
+          "activate CPointsDlg (paused)"}},
+        {"the read outlasts both waits",
+         false,
+         200,
+         {"deactivate CConfigDlg (paused)", "construct CPointsDlg", "init CPointsDlg",
+          "activate CPointsDlg (paused)", "read ends"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_.reset();
+        ScriptedComm* comm = scriptProtocol(0);
+        openWindow();
+        settleLinkRead();
+        TouchReadThread* thread = window_->ReadThread();
+        comm->Script({{.status = 0, .x = 9, .held = true}});
+        touchReady();
+        ASSERT_TRUE(
+            waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::Reading; }));
+        // The read's end goes into the log on the reading thread, while the GUI thread waits for it
+        // or, after the switch, before the thread goes on.
+        const auto readEnds = [this] { log_.push_back("read ends"); };
+
+        const std::int64_t before = clock_.nowMs();
+        std::thread releaser;
+        std::optional<platform::PendingWork> readGoesOn;
+        if (c.endsDuringTheSwitch) {
+            // Time stands still while the read is under way, so the switch meets its end first.
+            readGoesOn.emplace();
+            const std::size_t othersWaiting = clock_.waiting();
+            releaser = std::thread([&, othersWaiting] {
+                // The switch has paused reading and waits on the clock.
+                ASSERT_TRUE(testsupport::waitFor(
+                    [&] { return g_bReadEnable.load() == 0 && clock_.waiting() > othersWaiting; }, 10s));
+                comm->ReleaseHeldRead(readEnds);
+                // Time goes on only once the read's turn is over, as a read that ends takes no time.
+                ASSERT_TRUE(testsupport::waitFor(
+                    [&] { return thread->CurrentPhase() != TouchReadThread::Phase::Reading; }, 10s));
+                readGoesOn.reset();
+            });
+        }
+        window_->OnToolbarCommand(1001);
+        if (releaser.joinable()) {
+            releaser.join();
+        } else {
+            comm->ReleaseHeldRead(readEnds);
+        }
+        EXPECT_EQ(clock_.nowMs() - before, c.switchMs);
+        ASSERT_TRUE(
+            waitWithoutEvents([&] { return thread->CurrentPhase() != TouchReadThread::Phase::Reading; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return thread->CurrentPhase() == TouchReadThread::Phase::WaitingForTouch; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log_, c.log);
+
+        comm->Script({{0, 11}});
+        touchReady();
+        ASSERT_TRUE(waitUntil([&] { return !log_.empty() && log_.back() == "touch CPointsDlg"; }));
+        EXPECT_EQ(page(1)->lastPacket.frame.position[0].x, 11u);
+    }
 }
 
 TEST_F(TouchRoadTest, ClosingNeverWaitsForAThreadBlockedOnTheTouchEventOrOnADelivery) {

@@ -1,5 +1,7 @@
 #include "app/PlaceholderPages.h"
 
+#include "shell/MainDlgStyle.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -8,7 +10,7 @@ namespace {
 QLabel* makeNotice(const QString& className, QWidget* parent) {
     auto* label =
         new QLabel(QStringLiteral("%1\n\nThis page is not available in this build.").arg(className), parent);
-    label->setObjectName(QStringLiteral("placeholderNotice"));
+    StylePlaceholderNotice(label);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }

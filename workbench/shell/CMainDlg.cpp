@@ -10,7 +10,6 @@
 #include "shell/CAboutDlg.h"
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
-#include "shell/DelayMs.h"
 #include "shell/DesktopOpen.h"
 #include "shell/FileUtils.h"
 #include "shell/MainDlgElements.h"
@@ -31,6 +30,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 constexpr int kSeparator = 0;
@@ -43,6 +44,8 @@ constexpr int kExitId = 1008;
 constexpr unsigned kHexPlatformTemplate = 153;
 constexpr unsigned kDebugTemplate = 136;
 constexpr int kStatusIndent = 7;
+// The longest a toolbar switch waits for the touch read under way, before each page message.
+constexpr std::chrono::milliseconds kReadPauseBound{100};
 constexpr int kTabStripHeight = 22;
 
 struct ToolbarEntry {
@@ -77,6 +80,21 @@ struct PageSlot {
 constexpr PageSlot kPages[] = {
     {"CConfigDlg", 129, true}, {"CPointsDlg", 130, false},  {"CGraphDlg", 132, false},
     {"CDemoDlg", 135, false},  {"CRegEditDlg", 133, false}, {"CToolsDlg", 134, false},
+};
+
+// The toolbar's row: tells the window each time it has placed the buttons, so the tabs follow them
+// once per layout pass rather than once per button moved.
+class ToolbarRowLayout : public QHBoxLayout {
+public:
+    ToolbarRowLayout(QWidget* parent, std::function<void()> laidOut)
+        : QHBoxLayout(parent), m_laidOut(std::move(laidOut)) {}
+    void setGeometry(const QRect& rect) override {
+        QHBoxLayout::setGeometry(rect);
+        m_laidOut();
+    }
+
+private:
+    std::function<void()> m_laidOut;
 };
 
 // A path of the window's layout ("res/...") as the file beside the program.
@@ -116,6 +134,8 @@ CMainDlg::~CMainDlg() {
 void CMainDlg::BuildChrome() {
     m_pBackground = new ScaledPicture(this);
     m_pBackground->setObjectName(QStringLiteral("bkd"));
+    // It covers the whole window, so the window itself is never filled below it.
+    m_pBackground->setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBackground->lower();
 
     auto* layout = new QVBoxLayout(this);
@@ -134,7 +154,7 @@ void CMainDlg::BuildChrome() {
     m_pToolbar = new QWidget(m_pTopBand);
     m_pToolbar->setObjectName(QStringLiteral("tbToolbar"));
     m_pToolbar->setFixedHeight(70);
-    auto* toolbarRow = new QHBoxLayout(m_pToolbar);
+    auto* toolbarRow = new ToolbarRowLayout(m_pToolbar, [this] { AlignTabsWithToolbar(); });
     toolbarRow->setContentsMargins(0, 0, 0, 0);
     toolbarRow->setSpacing(0);
     toolbarRow->addStretch(1);
@@ -178,14 +198,12 @@ void CMainDlg::BuildChrome() {
     band->setAlignment(links, Qt::AlignTop);
     layout->addWidget(m_pTopBand);
 
-    m_pContent = new QWidget(this);
-    m_pContent->setObjectName(QStringLiteral("content"));
-    m_pContent->setAttribute(Qt::WA_StyledBackground);
+    // The page area's backdrop and the status bar cover the background picture wholly, so a
+    // repaint in them skips the picture below.
+    m_pContent = new StyledBackdrop(QStringLiteral("content"), this);
     layout->addWidget(m_pContent, 1);
 
-    m_pStatusBar = new QWidget(this);
-    m_pStatusBar->setObjectName(QStringLiteral("statusBar"));
-    m_pStatusBar->setAttribute(Qt::WA_StyledBackground);
+    m_pStatusBar = new StyledBackdrop(QStringLiteral("statusBar"), this);
     m_pStatusBar->setFixedHeight(20);
     auto* status = new QHBoxLayout(m_pStatusBar);
     status->setContentsMargins(0, 0, 0, 0);
@@ -243,7 +261,12 @@ void CMainDlg::OnInitDialog() {
 void CMainDlg::OnNavigateComplete() {
     m_pBackground->SetSource(AppResPath(QStringLiteral("bg.svg")));
     m_pStatusImage->SetSource(AppResPath(QStringLiteral("icon_resize.svg")));
-    setStyleSheet(MainDlgStyleSheet(GetAppShortDir() + QStringLiteral("/res")));
+    // The look is the chrome's alone: a style sheet reaches every widget below the one it is set
+    // on, and the pages, which it has no rule for, would pay for it in every polish and paint.
+    const QString styleSheet = MainDlgStyleSheet(GetAppShortDir() + QStringLiteral("/res"));
+    for (QWidget* chrome : {m_pTopBand, m_pContent, m_pStatusBar}) {
+        chrome->setStyleSheet(styleSheet);
+    }
 
     for (const ToolbarEntry& entry : kToolbar) {
         AddToolbarItem(QLatin1String(entry.picture), QLatin1String(entry.caption),
@@ -278,13 +301,14 @@ void CMainDlg::AddToolbarItem(const QString& picture, const QString& caption, co
         return;
     }
     auto* cell = new ToolbarCell(id, programFile(picture), caption, tooltip, m_pToolbar);
+    m_toolbarCells[id] = cell;
     row->insertWidget(end, cell);
     SetToolbarItemState(id, enabled);
 }
 
 void CMainDlg::SetToolbarItemState(int id, bool enabled) {
-    if (auto* cell = qobject_cast<ToolbarCell*>(GetElementById(QStringLiteral("toolbar_%1").arg(id)))) {
-        cell->SetEnabledState(enabled);
+    if (const auto it = m_toolbarCells.find(id); it != m_toolbarCells.end()) {
+        it->second->SetEnabledState(enabled);
     }
 }
 
@@ -298,7 +322,7 @@ QWidget* CMainDlg::GetElementById(const QString& id) const {
 }
 
 int CMainDlg::GetTabCount() const {
-    return static_cast<int>(m_pTabStrip->findChildren<TabElement*>().size());
+    return static_cast<int>(m_tabs.size());
 }
 
 void CMainDlg::AddTab(int index) {
@@ -307,6 +331,7 @@ void CMainDlg::AddTab(int index) {
     auto* cellLayout = new QHBoxLayout(cell);
     cellLayout->setContentsMargins(0, 0, 0, 0);
     auto* tab = new TabElement(index, cell);
+    m_tabs[index] = tab;
     cellLayout->addWidget(tab);
     connect(tab, &TabElement::mouseOver, this, &CMainDlg::OnTabMouseOver);
     connect(tab, &TabElement::mouseOut, this, &CMainDlg::OnTabMouseOut);
@@ -316,23 +341,26 @@ void CMainDlg::AddTab(int index) {
 }
 
 void CMainDlg::AlignTabsWithToolbar() {
-    for (TabElement* tab : m_pTabStrip->findChildren<TabElement*>()) {
-        QWidget* cell = tab->parentWidget();
-        const QWidget* button = GetElementById(QStringLiteral("toolbar_%1").arg(tab->Index() + kFirstPageId));
-        if (button == nullptr) {
+    for (const auto& [index, tab] : m_tabs) {
+        const auto button = m_toolbarCells.find(index + kFirstPageId);
+        if (button == m_toolbarCells.end()) {
             continue;
         }
-        const QPoint at = button->mapTo(m_pTopBand, QPoint(0, 0)) - m_pTabStrip->pos();
-        cell->setGeometry(at.x(), 0, button->width(), m_pTabStrip->height());
+        const QPoint at = button->second->mapTo(m_pTopBand, QPoint(0, 0)) - m_pTabStrip->pos();
+        tab->parentWidget()->setGeometry(at.x(), 0, button->second->width(), m_pTabStrip->height());
     }
 }
 
 void CMainDlg::SelectTab(int index) {
-    if (auto* tab = GetElementById(QStringLiteral("tabelem_%1").arg(index))) {
+    const auto tabAt = [this](int i) -> TabElement* {
+        const auto it = m_tabs.find(i);
+        return it == m_tabs.end() ? nullptr : it->second;
+    };
+    if (auto* tab = tabAt(index)) {
         SetStyleClass(tab, QStringLiteral("tab_current"));
     }
     if (m_nCurTab >= 0 && m_nCurTab != index) {
-        if (auto* old = GetElementById(QStringLiteral("tabelem_%1").arg(m_nCurTab))) {
+        if (auto* old = tabAt(m_nCurTab)) {
             SetStyleClass(old, QStringLiteral("tab_normal"));
         }
     }
@@ -397,7 +425,7 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
             if ((watched == m_pTopBand || watched == m_pStatusBar) && m_pContainer) {
                 m_pContainer->LayoutPages();
             }
-            if (watched == m_pTabStrip || (watched->parent() == m_pToolbar && watched->isWidgetType())) {
+            if (watched == m_pTabStrip) {
                 AlignTabsWithToolbar();
             }
             return false;
@@ -502,12 +530,14 @@ void CMainDlg::SwitchToolbarPage(int id) {
         return;
     }
     // Reading pauses around the switch so no touch report reaches a page that is on its way in
-    // or out.
+    // or out, and no read is under way while the pages change: each page message waits for the
+    // read in progress to end (a read that outlasts the bound is never delivered: the page it was
+    // read for is gone).
     SetReadEnable(0);
-    DelayMs(100);
+    WaitForReadsToEnd(kReadPauseBound);
     SendToCurrentPage(WM_PAGE_DEACTIVATE);
     m_pContainer->SelectPage(id - kFirstPageId);
-    DelayMs(100);
+    WaitForReadsToEnd(kReadPauseBound);
     SendToCurrentPage(WM_PAGE_ACTIVATE);
     m_nCurToolbarId = id;
     SetReadEnable(1);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <map>
 #include <memory>
 
 class CPageDlg;
@@ -14,6 +15,7 @@ class QEventLoop;
 class QLabel;
 class ScaledPicture;
 class TabElement;
+class ToolbarCell;
 class TouchReadThread;
 
 // The workbench's main window: background picture, toolbar, the links "Setting", "Help" and
@@ -88,7 +90,8 @@ protected:
 
 private:
     void BuildChrome();
-    // Places each tab under the toolbar button of its page, as wide as the button.
+    // Places each tab under the toolbar button of its page, as wide as the button. Runs once per
+    // layout pass of the toolbar, and when the tab strip moves.
     void AlignTabsWithToolbar();
     bool IsChrome(const QWidget* widget) const;
 
@@ -143,6 +146,9 @@ private:
     QLabel* m_pStatusText = nullptr;
     int m_nStatusStyle = -1;  // the style the status text has now: 1 error, 0 normal
     ScaledPicture* m_pStatusImage = nullptr;
+    // The elements the layout and the page switch address, kept as they are made.
+    std::map<int, ToolbarCell*> m_toolbarCells;  // by toolbar id
+    std::map<int, TabElement*> m_tabs;           // by page index
 };
 
 // The window title: "Tactilab V<version>   -- Build <yyyymmdd>".

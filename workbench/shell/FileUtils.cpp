@@ -118,11 +118,13 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, std::size_t cap) 
 }
 
 QImage ReadImageFile(const QString& path, QSize scaledSize) {
-    std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxPictureFileBytes);
-    if (!bytes) {
-        return {};
-    }
-    QBuffer buffer(&*bytes);
+    const std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxPictureFileBytes);
+    return bytes ? DecodeImage(*bytes, scaledSize) : QImage();
+}
+
+QImage DecodeImage(const QByteArray& bytes, QSize scaledSize) {
+    QBuffer buffer;
+    buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     if (scaledSize.isValid()) {

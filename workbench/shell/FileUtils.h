@@ -37,6 +37,8 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, std::size_t cap);
 // A picture file decoded through ReadRegularFile (at most kMaxPictureFileBytes), scaled while
 // decoding to scaledSize when that is valid; a null image when it cannot be read or decoded.
 QImage ReadImageFile(const QString& path, QSize scaledSize = {});
+// The same for a picture file's bytes read before.
+QImage DecodeImage(const QByteArray& bytes, QSize scaledSize = {});
 // Qt's own readers refuse pictures that decode to more than 128 MiB; no file beyond that is read.
 inline constexpr std::size_t kMaxPictureFileBytes = 128 * 1024 * 1024;
 

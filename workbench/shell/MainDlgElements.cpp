@@ -2,11 +2,16 @@
 
 #include "shell/FileUtils.h"
 
+#include <QBuffer>
 #include <QEnterEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 void SetStyleClass(QWidget* widget, const QString& styleClass) {
@@ -25,27 +30,62 @@ QString StyleClass(const QWidget* widget) {
     return widget->property("class").toString();
 }
 
-ScaledPicture::ScaledPicture(QWidget* parent) : QLabel(parent) {
-    setScaledContents(false);
+ScaledPicture::ScaledPicture(QWidget* parent) : QWidget(parent) {
     setMinimumSize(1, 1);
 }
 
+ScaledPicture::~ScaledPicture() = default;
+
 void ScaledPicture::SetSource(const QString& path) {
     m_source = path;
-    Render();
+    m_svg.reset();
+    m_bytes.clear();
+    m_scaled = QImage();
+    if (std::optional<QByteArray> bytes = ReadRegularFile(path, kMaxPictureFileBytes)) {
+        QBuffer buffer(&*bytes);
+        buffer.open(QIODevice::ReadOnly);
+        const QByteArray format = QImageReader::imageFormat(&buffer);
+        if (format == "svg" || format == "svgz") {
+            auto svg = std::make_unique<QSvgRenderer>(*bytes);
+            svg->setAspectRatioMode(Qt::IgnoreAspectRatio);
+            if (svg->isValid()) {
+                m_svg = std::move(svg);
+            }
+        } else {
+            m_bytes = std::move(*bytes);
+        }
+    }
+    update();
 }
 
-void ScaledPicture::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    Render();
-}
-
-void ScaledPicture::Render() {
-    if (m_source.isEmpty() || width() <= 0 || height() <= 0) {
+void ScaledPicture::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    if (m_svg) {
+        // Painted only where the widget is painted: the painter clips to that.
+        m_svg->render(&painter, QRectF(rect()));
         return;
     }
-    const QImage image = ReadImageFile(m_source, size());
-    setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    if (!m_bytes.isEmpty() && m_scaled.size() != size()) {
+        m_scaled = DecodeImage(m_bytes, size());
+    }
+    if (!m_scaled.isNull()) {
+        painter.drawImage(0, 0, m_scaled);
+    } else if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        painter.fillRect(event->rect(), palette().window());
+    }
+}
+
+StyledBackdrop::StyledBackdrop(const QString& id, QWidget* parent) : QWidget(parent) {
+    setObjectName(id);
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void StyledBackdrop::paintEvent(QPaintEvent*) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 ToolbarCell::ToolbarCell(int id, const QString& picturePath, const QString& caption, const QString& tooltip,

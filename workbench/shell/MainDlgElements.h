@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
+
+class QSvgRenderer;
 
 // The elements of the main window's chrome. Each carries the style class of its look in the
 // dynamic property "class", which the style sheet matches.
@@ -11,21 +17,41 @@
 void SetStyleClass(QWidget* widget, const QString& styleClass);
 QString StyleClass(const QWidget* widget);
 
-// A picture that fills its label, scaled from its file whenever the label's size changes (SVG
-// pictures stay sharp at any size). A missing file leaves the label empty.
-class ScaledPicture : public QLabel {
+// A picture that fills its widget, scaled from its file to the widget's size. The file is read
+// once. An SVG picture is drawn from its shapes at every paint, only where the widget is painted
+// (it stays sharp at any size, and a resize costs only the part that shows); any other picture is
+// scaled once per size, when it is first painted at that size. A missing file leaves the widget
+// empty.
+//
+// An opaque picture (Qt::WA_OpaquePaintEvent set by its owner) covers its whole widget, so what
+// lies below is never painted; where it has no picture it shows the window colour.
+class ScaledPicture : public QWidget {
     Q_OBJECT
 public:
     explicit ScaledPicture(QWidget* parent = nullptr);
+    ~ScaledPicture() override;
     void SetSource(const QString& path);
     const QString& Source() const { return m_source; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void Render();
     QString m_source;
+    std::unique_ptr<QSvgRenderer> m_svg;  // an SVG picture
+    QByteArray m_bytes;                   // any other picture's file, when it could be read
+    QImage m_scaled;                      // that picture at the widget's size, once painted
+};
+
+// A part of the chrome whose style sheet fills it wholly (the page area's backdrop, the status
+// bar): it says so, so a repaint inside it never paints what lies below.
+class StyledBackdrop : public QWidget {
+    Q_OBJECT
+public:
+    StyledBackdrop(const QString& id, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A toolbar button: a cell "toolbar_<id>" with the tooltip as its title, the style class

@@ -3,6 +3,7 @@
 #include "shell/ShellLog.h"
 
 #include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
 
 namespace {
@@ -10,7 +11,6 @@ namespace {
 // Pictures are named relative to the program ("res/..."), as the window's layout names them;
 // RewriteCssUrls places them beside the program at run time.
 constexpr const char* kStyleSheet = R"(
-CMainDlg { color: white; font-size: 12px; }
 #tbOnline { background: transparent; }
 #tbOnline QLabel { color: white; font-size: 12px; }
 
@@ -41,7 +41,6 @@ QLabel[class="whs"] { color: white; }
     background-repeat: repeat-x;
 }
 #sbTxt { font-size: 12px; }
-QLabel#placeholderNotice { color: white; font-size: 14px; }
 )";
 
 }  // namespace
@@ -71,4 +70,9 @@ QString RewriteCssUrls(const QString& text, const QString& resFolder) {
 
 QString MainDlgStyleSheet(const QString& resFolder) {
     return RewriteCssUrls(QString::fromUtf8(kStyleSheet), resFolder);
+}
+
+void StylePlaceholderNotice(QLabel* notice) {
+    notice->setObjectName(QStringLiteral("placeholderNotice"));
+    notice->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
 }

@@ -22,8 +22,11 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,7 +132,8 @@ TEST_F(SCapPageTest, OnTheSimulatedSelfCapacitanceChipTheGridsShowLiveValues) {
     }
     EXPECT_EQ(raw[18], 0) << "nothing beyond the 18 channels";
 
-    // A base refresh reads the chip's CF (11: divide by 1) and then forms differs near 0.
+    // A base refresh reads the chip's CF (11: divide by 1) and then forms differs near 0 on the
+    // channels that no simulated finger is near.
     page->OnRefreshBase();
     EXPECT_EQ(Scap().cfFactor, sim::kSelfCapDefaultCf);
     for (int k = 0; k < 12; ++k) {
@@ -137,9 +141,12 @@ TEST_F(SCapPageTest, OnTheSimulatedSelfCapacitanceChipTheGridsShowLiveValues) {
         Fire();
     }
     ASSERT_FALSE(page->Shown().baseRefresh);
-    const int differ = Cell(page->DifferModel(), 0, 1).toInt();
-    EXPECT_LT(std::abs(differ), 200);
-    EXPECT_FALSE(Cell(page->DifferModel(), 0, 1).isEmpty());
+    int nearest = std::numeric_limits<int>::max();
+    for (int c = 1; c <= 9; ++c) {
+        EXPECT_FALSE(Cell(page->DifferModel(), 0, c).isEmpty()) << "column " << c;
+        nearest = std::min(nearest, std::abs(Cell(page->DifferModel(), 0, c).toInt()));
+    }
+    EXPECT_LT(nearest, 200);
 
     // Painted offscreen: figures in the raw grid, the Ci rows among them in the trim colour.
     const QImage shot = page->grab().toImage();
@@ -225,7 +232,7 @@ TEST_F(SCapPageTest, AnEditedCiCellIsLimitedAndWrittenAndOtherCellsTakeNoEdit) {
     EXPECT_EQ(Reg(0x35 + 1), 255);
     EXPECT_EQ(Scap().ci[1], 255);
     EXPECT_EQ(Cell(rawModel, 1, 2), "255");
-    EXPECT_EQ(clock_.totalDelayedMs(), 500);
+    EXPECT_EQ(clock_.totalDelayedMs(), 0) << "the acquisition does not run: its pause waits for nothing";
 }
 
 TEST_F(SCapPageTest, RecordingWritesOneLinePerFrameAndStopsWithTheFileInPlace) {

@@ -84,6 +84,12 @@ void ExpectHeader(const PackedDib& dib, int width, int height) {
     EXPECT_EQ(block[0], 40);
     EXPECT_EQ(block[12], 1);
     EXPECT_EQ(block[16], 0);
+    // The padding at the end of every row is 0, whatever the memory held.
+    for (int r = 0; r < height; ++r) {
+        for (std::size_t b = static_cast<std::size_t>(width) * 3; b < Stride24(width); ++b) {
+            EXPECT_EQ(dib.Pixels()[r * Stride24(width) + b], 0) << "row " << r << " padding byte " << b;
+        }
+    }
 }
 
 Source S(int r, int c) {
@@ -251,8 +257,21 @@ TEST_P(RotateDib24Table, TurnsAboutTheCentreIntoASquare) {
     const auto source = MarkedDib(c.width, c.height);
     std::unique_ptr<PackedDib> rotated;
     ASSERT_TRUE(RotateDib24(*source, rotated, c.angle));
-    ExpectHeader(*rotated, static_cast<int>(c.expected.size()), static_cast<int>(c.expected.size()));
+    const int side = static_cast<int>(c.expected.size());
+    ExpectHeader(*rotated, side, side);
     ExpectPixels(*rotated, c.expected);
+
+    // The block of the step before, at the same size, is written over: every pixel of it, the
+    // black margins included.
+    auto before = PackedDib::Create(side, side, 24);
+    for (int r = 0; r < side; ++r) {
+        std::fill_n(before->Pixels().begin() + static_cast<long>(r * Stride24(side)), side * 3, 0xEE);
+    }
+    const PackedDib* block = before.get();
+    ASSERT_TRUE(RotateDib24(*source, before, c.angle));
+    EXPECT_EQ(before.get(), block);
+    ExpectHeader(*before, side, side);
+    ExpectPixels(*before, c.expected);
 }
 
 // Side D = sqrt(W^2 + H^2) truncated, h = D >> 1; destination (j, i) shows source row

@@ -7,9 +7,6 @@ namespace rawdata {
 
 namespace {
 
-// The pause before a bank's Rx trim is written, whatever the chip class.
-constexpr int kBankEditWaitMs = 1200;
-
 bool IsChannel(int channel) {
     return channel >= 0 && channel < static_cast<int>(kMaxChannels);
 }
@@ -55,7 +52,7 @@ CommStatus EditBankRxTrim(RawDataEngine& engine, TrimPart part, std::uint8_t ban
         (part == TrimPart::Cap ? s.bank.rxCap : s.bank.rxOffset)[bank][rx] = v;
         return v;
     });
-    const RawDataEngine::Pause pause(engine, kBankEditWaitMs);
+    const RawDataEngine::Pause pause(engine);
     return engine.ChipCall([&](CComm& c) { return WriteBankRxTrim(c, bank, part, rx, value); });
 }
 

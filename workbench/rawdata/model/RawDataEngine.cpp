@@ -76,8 +76,11 @@ void RawDataEngine::Activate() {
     KV_Win7_Setting(g_LinkConf.nProtocol == kWin7Protocol ? 1 : 0);
     // The entry's result is not looked at: the ticks enter factory mode themselves.
     ChipCall([](CComm& c) { return c.EnterFactoryMode(); });
-    platform::delayMs(kActivationSettleMs);
-    ChipCall([](CComm& c) {
+    // The chip's time to settle into factory mode: the acquisition's next chip access waits for its
+    // end (the first tick, an operation of the window, a deactivation), the GUI thread does not.
+    settleEndNs_.store(ClockNowNs() +
+                       std::chrono::nanoseconds(std::chrono::milliseconds(kActivationSettleMs)).count());
+    LinkCall([](CComm& c) {
         if (c.m_hDevice != 0) {
             KV_Set_IIC_WR_Delay(c.m_hDevice, kActiveWriteReadDelay);
         }
@@ -147,10 +150,13 @@ void RawDataEngine::Deactivate() {
         s.progress.visible = false;
     }
     Publish();
-    platform::delayMs(kDeactivationDrainMs);
+    // The tick under way, if any, ends its frame (stopping the timer waits for it); none starts
+    // now that the stop flag is set.
     timer_->stop();
     periodMs_.store(0);
-    ChipCall([](CComm& c) {
+    // What the window does next may talk to the chip: not before it has settled.
+    WaitOutSettle();
+    LinkCall([](CComm& c) {
         if (c.m_hDevice != 0) {
             KV_Set_IIC_WR_Delay(c.m_hDevice, kIdleWriteReadDelay);
         }
@@ -173,10 +179,11 @@ std::chrono::milliseconds RawDataEngine::Period() const {
 
 // ---- Pausing ---------------------------------------------------------------------------------------
 
-RawDataEngine::Pause::Pause(RawDataEngine& engine, std::optional<int> waitMs)
-    : engine_(engine), restore_(engine.stop_.exchange(1)) {
-    platform::delayMs(waitMs.value_or(PauseWaitMs(g_ChipClass.load())));
+RawDataEngine::Pause::Pause(RawDataEngine& engine) : engine_(engine), restore_(engine.stop_.exchange(1)) {
+    // A tick that starts from now on does nothing; the one under way, if any, ends its frame first.
+    // The operation talks to the chip next, so a chip still settling from the activation settles.
     engine_.WaitForTickEnd();
+    engine_.WaitOutSettle();
 }
 
 RawDataEngine::Pause::~Pause() {
@@ -191,12 +198,30 @@ void RawDataEngine::WaitForTickEnd() {
     tickEnded_.wait(lock, [this] { return !tickRunning_; });
 }
 
+std::int64_t RawDataEngine::ClockNowNs() {
+    return platform::clock().now().count();
+}
+
+void RawDataEngine::WaitOutSettle() const {
+    const std::int64_t leftNs = settleEndNs_.load() - ClockNowNs();
+    if (leftNs > 0) {
+        constexpr std::int64_t kNsPerMs = 1'000'000;
+        platform::delayMs((leftNs + kNsPerMs - 1) / kNsPerMs);
+    }
+}
+
 std::chrono::milliseconds RawDataEngine::TickWait() const {
     // A tick fits into its period; a write waits that long for it at most.
     return std::max(LinkGate::kAccessWait, Period() + LinkGate::kAccessWait);
 }
 
 CommStatus RawDataEngine::ChipCall(const std::function<CommStatus(CComm&)>& op,
+                                   std::chrono::milliseconds wait) {
+    WaitOutSettle();
+    return LinkCall(op, wait);
+}
+
+CommStatus RawDataEngine::LinkCall(const std::function<CommStatus(CComm&)>& op,
                                    std::chrono::milliseconds wait) {
     CComm* comm = comm_ ? comm_() : nullptr;
     if (comm == nullptr) {
@@ -235,6 +260,8 @@ void RawDataEngine::RawDataTimerProc() {
     if (g_bReadEnable.load() == 0 || stop_.load() != 0) {
         return;
     }
+    // The first tick after an activation may come before the chip has settled.
+    WaitOutSettle();
     GateLease lease = TheLinkGate().Take(LinkGate::kAccessWait);
     if (!lease || g_LinkConf.bOpened == 0) {
         return;
@@ -545,6 +572,7 @@ bool RawDataEngine::CalcBaseData() {
     if (!valid) {
         TellInvalidCounts();
     }
+    WaitOutSettle();
     const auto fail = [this](CommStatus status) {
         if (Listener* l = listener_.load()) {
             l->OnTickStatus(status);
@@ -631,7 +659,7 @@ bool RawDataEngine::ReadCfFactor() {
     std::uint8_t value = 0;
     CommStatus st = kOk;
     {
-        Pause pause(*this, kSCapReadPauseMs);
+        Pause pause(*this);
         pause.RestoreTo(0);
         const SCapRegWrite cf = SCapCfRead(variant);
         st = ChipCall([&](CComm& c) {

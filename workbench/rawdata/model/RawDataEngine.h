@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <span>
 #include <thread>
 
@@ -39,13 +38,18 @@ struct FrameCounts {
 // and never overlaps the next; chip class and channel counts are taken once, when it starts.
 //
 // Pausing. A chip operation of the window while the acquisition may run goes through Pause: the
-// stop flag is set (a tick that starts does nothing), the operation waits 500 ms (1200 ms for chip
-// class 2) and then for a tick that is still running to end, talks to the chip through ChipCall
-// (one lease of the link gate per call) and puts the stop flag back as it was:
+// stop flag is set (a tick that starts does nothing), the operation waits for a tick that is still
+// running to end, talks to the chip through ChipCall (one lease of the link gate per call) and puts
+// the stop flag back as it was:
 //     { RawDataEngine::Pause pause(engine); st = engine.ChipCall([&](CComm& c) { return c.SetGain(g); }); }
 // or, for a single call, engine.RunPaused(op). Writes that the acquisition need not pause for (the
 // channel counts, the scan frequency, self-capacitance registers) go through ChipWrite, which waits
 // for a running tick through the link gate instead.
+//
+// Settling. After the activation's factory-mode entry the chip takes kActivationSettleMs to settle.
+// Nobody waits for that at the activation: the acquisition's next chip access does (the first tick,
+// ChipCall, the synchronous base calculation, and a deactivation, after which other pages may talk
+// to the chip).
 //
 // Analyses of later features plug in as hooks (SetNoiseHook, SetRecordHook, SetSCapRecordHook): the
 // tick calls them with the state locked, on its thread.
@@ -95,15 +99,16 @@ public:
 
     // ---- Running ----------------------------------------------------------------------------
     // Activation, up to the start of the timer: stop flag 0, the bridge told whether the USB panel
-    // protocol is in use, the chip put into factory mode (unchecked), 150 ms, the board's write-read
-    // delay 300, the self-capacitance differ cleared.
+    // protocol is in use, the chip put into factory mode (unchecked) and left to settle, the
+    // board's write-read delay 300, the self-capacitance differ cleared. Returns without waiting
+    // for the settle.
     void Activate();
     // Starts the ticks (a running timer is stopped first) with the period of the chip class and
     // the used Tx count. False when the timer would not start.
     bool StartTicking();
     // Deactivation: the stop flag set, a running base refresh, noise test or recording ended
-    // without a result, 300 ms for a tick under way, the timer stopped (no tick runs when this
-    // returns), the board's write-read delay 100.
+    // without a result, the timer stopped once the tick under way (if any) has ended (no tick runs
+    // when this returns), the rest of the chip's settle, the board's write-read delay 100.
     void Deactivate();
     // Stops the ticks at once (the window goes away): no tick runs when this returns.
     void StopTicking();
@@ -128,8 +133,7 @@ public:
     // The pause of a chip operation, for the life of the object (see the class comment).
     class Pause {
     public:
-        // waitMs: the wait before the chip work; by default 500 ms, 1200 ms for chip class 2.
-        explicit Pause(RawDataEngine& engine, std::optional<int> waitMs = std::nullopt);
+        explicit Pause(RawDataEngine& engine);
         ~Pause();
         Pause(const Pause&) = delete;
         Pause& operator=(const Pause&) = delete;
@@ -142,9 +146,9 @@ public:
         std::uint8_t restore_;
     };
 
-    // One chip access inside a lease of the link gate, on the current protocol object. 12 ("Comm
-    // Error!") when there is no protocol object or the gate cannot be had within wait (a flow
-    // holds the link).
+    // One chip access inside a lease of the link gate, on the current protocol object, once the
+    // chip has settled. 12 ("Comm Error!") when there is no protocol object or the gate cannot be
+    // had within wait (a flow holds the link).
     CommStatus ChipCall(const std::function<CommStatus(CComm&)>& op,
                         std::chrono::milliseconds wait = LinkGate::kAccessWait);
     // op inside a Pause.
@@ -204,6 +208,12 @@ private:
     void TellInvalidCounts();
     std::chrono::milliseconds TickWait() const;
     void WaitForTickEnd();
+    // Waits for the rest of the chip's settle after an activation, if any.
+    void WaitOutSettle() const;
+    static std::int64_t ClockNowNs();
+    // ChipCall without the settle: the board's own settings, which the chip's state does not concern.
+    CommStatus LinkCall(const std::function<CommStatus(CComm&)>& op,
+                        std::chrono::milliseconds wait = LinkGate::kAccessWait);
     void BeginTickLocked();
     void EndTickLocked();
 
@@ -220,6 +230,8 @@ private:
     std::atomic<std::uint8_t> stop_{0};
     std::atomic<std::uint64_t> ticksRun_{0};
     std::atomic<std::int64_t> periodMs_{0};
+    // The process clock's time (ns) until which the chip settles after the last activation.
+    std::atomic<std::int64_t> settleEndNs_{0};
 
     mutable std::mutex mutex_;
     std::condition_variable tickEnded_;

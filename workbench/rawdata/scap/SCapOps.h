@@ -13,9 +13,7 @@
 namespace rawdata {
 
 inline constexpr std::string_view kGetCiText = "Get CI...";
-// The waits of the self-capacitance chip work.
-inline constexpr int kSCapReadPauseMs = 100;  // Ci, CF and "Get FW Config" reads, "Cf:" writes
-inline constexpr int kCiWritePauseMs = 500;
+// The chip's waits between the Ci reads.
 inline constexpr int kCiReadGapMs = 5;        // after each of the first 64 Ci reads
 inline constexpr int kCiSecondReadGapMs = 2;  // before and after each read of the second set
 

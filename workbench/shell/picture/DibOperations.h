@@ -7,7 +7,8 @@
 // The picture viewer's bitmap operations. Scaling and rotation treat every bitmap as 24 bits per
 // pixel (3 bytes copied as a unit, rows at the 24-bit stride) and work in fixed point with 10
 // fractional bits, so the pixel loops stay integer-only. Each writes a new block into destination
-// and drops the one it held; when it fails, destination is left as it was.
+// and drops the one it held (a turn writes over destination's block instead when that is another
+// block of the very size it makes); when it fails, destination is left as it was.
 
 // A copy of source scaled by factor, nearest neighbour: the new size is each side times factor,
 // truncated; destination pixel (r, c) takes source pixel ((r x step) >> 10, (c x step) >> 10) with

@@ -20,15 +20,18 @@ std::optional<std::uint64_t> DibImageBytes(std::uint64_t width, std::uint64_t he
     return stride * height;
 }
 
-std::unique_ptr<PackedDib> PackedDib::Allocate(std::size_t bytes) {
+std::unique_ptr<PackedDib> PackedDib::Allocate(std::size_t bytes, bool zeroed) {
     try {
-        return std::make_unique<PackedDib>(Key{}, std::vector<std::uint8_t>(bytes, 0));
+        auto block = zeroed ? std::make_unique<std::uint8_t[]>(bytes)
+                            : std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+        return std::make_unique<PackedDib>(Key{}, std::move(block), bytes);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-std::unique_ptr<PackedDib> PackedDib::Create(std::int64_t width, std::int64_t height, unsigned bitCount) {
+std::unique_ptr<PackedDib> PackedDib::Make(std::int64_t width, std::int64_t height, unsigned bitCount,
+                                           bool zeroed) {
     if (width < 0 || height < 0) {
         return nullptr;
     }
@@ -37,36 +40,61 @@ std::unique_ptr<PackedDib> PackedDib::Create(std::int64_t width, std::int64_t he
     if (!imageBytes) {
         return nullptr;
     }
-    auto dib = Allocate(kHeaderSize + *imageBytes);
+    auto dib = Allocate(kHeaderSize + *imageBytes, zeroed);
     if (!dib) {
         return nullptr;
     }
+    std::fill_n(dib->m_block.get(), kHeaderSize, std::uint8_t{0});
     dib->WriteU32(0, static_cast<std::uint32_t>(kHeaderSize));
     dib->WriteU16(12, 1);
     dib->WriteU16(14, static_cast<std::uint16_t>(bitCount));
     dib->SetGeometry(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
                      static_cast<std::uint32_t>(*imageBytes));
+    if (!zeroed) {
+        // Rows are padded to whole words; the caller writes the pixels, never the padding.
+        const std::uint64_t used = (static_cast<std::uint64_t>(width) * bitCount + 7) / 8;
+        const std::uint64_t stride = DibStride(static_cast<std::uint64_t>(width), bitCount);
+        if (stride > used) {
+            std::uint8_t* row = dib->m_block.get() + kHeaderSize;
+            for (std::int64_t r = 0; r < height; ++r, row += stride) {
+                std::fill(row + used, row + stride, std::uint8_t{0});
+            }
+        }
+    }
+    return dib;
+}
+
+std::unique_ptr<PackedDib> PackedDib::Create(std::int64_t width, std::int64_t height, unsigned bitCount) {
+    return Make(width, height, bitCount, true);
+}
+
+std::unique_ptr<PackedDib> PackedDib::MakeLike(std::int64_t width, std::int64_t height, bool zeroed) const {
+    auto dib = Make(width, height, BitCount(), zeroed);
+    if (!dib) {
+        return nullptr;
+    }
+    const std::uint32_t imageSize = dib->ImageSize();
+    std::copy_n(m_block.get(), kHeaderSize, dib->m_block.get());
+    dib->SetGeometry(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), imageSize);
     return dib;
 }
 
 std::unique_ptr<PackedDib> PackedDib::CreateLike(const PackedDib& model, std::int64_t width,
                                                  std::int64_t height) {
-    auto dib = Create(width, height, model.BitCount());
-    if (!dib) {
-        return nullptr;
-    }
-    const std::uint32_t imageSize = dib->ImageSize();
-    std::copy_n(model.m_block.begin(), kHeaderSize, dib->m_block.begin());
-    dib->SetGeometry(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), imageSize);
-    return dib;
+    return model.MakeLike(width, height, true);
+}
+
+std::unique_ptr<PackedDib> PackedDib::CreateLikeForOverwrite(const PackedDib& model, std::int64_t width,
+                                                             std::int64_t height) {
+    return model.MakeLike(width, height, false);
 }
 
 std::unique_ptr<PackedDib> PackedDib::Clone() const {
-    try {
-        return std::make_unique<PackedDib>(Key{}, m_block);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    auto copy = Allocate(m_size, false);
+    if (copy) {
+        std::copy_n(m_block.get(), m_size, copy->m_block.get());
     }
+    return copy;
 }
 
 bool PackedDib::Holds24BitRows() const {
@@ -75,7 +103,7 @@ bool PackedDib::Holds24BitRows() const {
     }
     const auto bytes =
         DibImageBytes(static_cast<std::uint64_t>(Width()), static_cast<std::uint64_t>(Height()), 24);
-    return bytes && *bytes <= m_block.size() - kHeaderSize;
+    return bytes && *bytes <= m_size - kHeaderSize;
 }
 
 std::int32_t PackedDib::ReadI32(std::size_t offset) const {

@@ -29,6 +29,11 @@ public:
     // model's bit count; pixel bytes 0. Null as for Create.
     static std::unique_ptr<PackedDib> CreateLike(const PackedDib& model, std::int64_t width,
                                                  std::int64_t height);
+    // The same for a caller that writes every pixel itself (a scaled or turned copy): the pixel
+    // bytes are left as the memory had them, only the padding at the end of each row is 0, so a
+    // large block costs no pass that the caller's own would overwrite.
+    static std::unique_ptr<PackedDib> CreateLikeForOverwrite(const PackedDib& model, std::int64_t width,
+                                                             std::int64_t height);
     // An exact copy of the block; null when memory runs out.
     std::unique_ptr<PackedDib> Clone() const;
 
@@ -37,9 +42,11 @@ public:
     unsigned BitCount() const { return ReadU16(14); }
     std::uint32_t ImageSize() const { return static_cast<std::uint32_t>(ReadI32(20)); }
 
-    std::span<const std::uint8_t> Block() const { return m_block; }
-    std::span<std::uint8_t> Pixels() { return std::span(m_block).subspan(kHeaderSize); }
-    std::span<const std::uint8_t> Pixels() const { return std::span(m_block).subspan(kHeaderSize); }
+    std::span<const std::uint8_t> Block() const { return {m_block.get(), m_size}; }
+    std::span<std::uint8_t> Pixels() { return std::span(m_block.get(), m_size).subspan(kHeaderSize); }
+    std::span<const std::uint8_t> Pixels() const {
+        return std::span<const std::uint8_t>(m_block.get(), m_size).subspan(kHeaderSize);
+    }
 
     // True when the block holds every row of a 24-bit bitmap of its width and height, so the
     // 24-bit operations may read it.
@@ -49,10 +56,15 @@ private:
     struct Key {};
 
 public:
-    PackedDib(Key, std::vector<std::uint8_t> block) : m_block(std::move(block)) {}
+    PackedDib(Key, std::unique_ptr<std::uint8_t[]> block, std::size_t size)
+        : m_block(std::move(block)), m_size(size) {}
 
 private:
-    static std::unique_ptr<PackedDib> Allocate(std::size_t bytes);
+    // zeroed: every byte 0; otherwise as the memory had them.
+    static std::unique_ptr<PackedDib> Allocate(std::size_t bytes, bool zeroed);
+    static std::unique_ptr<PackedDib> Make(std::int64_t width, std::int64_t height, unsigned bitCount,
+                                           bool zeroed);
+    std::unique_ptr<PackedDib> MakeLike(std::int64_t width, std::int64_t height, bool zeroed) const;
 
     std::int32_t ReadI32(std::size_t offset) const;
     unsigned ReadU16(std::size_t offset) const;
@@ -60,7 +72,8 @@ private:
     void WriteU16(std::size_t offset, std::uint16_t value);
     void SetGeometry(std::uint32_t width, std::uint32_t height, std::uint32_t imageSize);
 
-    std::vector<std::uint8_t> m_block;
+    std::unique_ptr<std::uint8_t[]> m_block;
+    std::size_t m_size = 0;
 };
 
 // Bytes per row of a bitmap of that width: rows are padded to whole 32-bit words.

@@ -13,9 +13,18 @@ bool RotateDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destinatio
     // 32-bit sum of squares.
     const auto squares = static_cast<std::uint64_t>(width * width + height * height);
     const auto side = static_cast<std::int64_t>(std::sqrt(static_cast<float>(squares)));
-    auto rotated = PackedDib::CreateLike(source, side, side);
-    if (!rotated) {
-        return false;
+    // A turn of the picture shown before at the same zoom has the same size: its block is written
+    // over (every pixel of it is written below) rather than a new one made for every step of a
+    // turning gesture.
+    std::unique_ptr<PackedDib> fresh;
+    PackedDib* rotated = destination.get();
+    if (rotated == nullptr || rotated == &source || rotated->Width() != side || rotated->Height() != side ||
+        rotated->BitCount() != 24 || !rotated->Holds24BitRows()) {
+        fresh = PackedDib::CreateLikeForOverwrite(source, side, side);
+        if (!fresh) {
+            return false;
+        }
+        rotated = fresh.get();
     }
 
     const auto sinFixed = static_cast<std::int64_t>(std::sin(angle) * 1024.0f);
@@ -28,6 +37,13 @@ bool RotateDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destinatio
     const std::int64_t half = side >> 1;
     const std::int64_t centreRow = height >> 1;
     const std::int64_t centreColumn = width >> 1;
+    // Whether the destination pixel at (u, v) shows a source pixel. Along a row u and v change
+    // steadily, so the pixels that do form one run; those before and after it are black.
+    const auto inside = [&](std::int64_t u, std::int64_t v) {
+        const std::int64_t y = centreRow - (u >> 10);
+        const std::int64_t x = centreColumn + (v >> 10);
+        return y >= 0 && y < height && x >= 0 && x < width;
+    };
 
     // u and v are the destination pixel's offsets from the centre turned back by the angle, in
     // 10-bit fixed point; they grow by a constant along a row and from row to row.
@@ -37,21 +53,30 @@ bool RotateDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destinatio
         std::int64_t u = rowU;
         std::int64_t v = rowV;
         std::uint8_t* rowTo = to + static_cast<std::uint64_t>(j) * rotatedStride;
-        for (std::int64_t i = 0; i < side; ++i) {
-            const std::int64_t y = centreRow - (u >> 10);
-            const std::int64_t x = centreColumn + (v >> 10);
-            if (y >= 0 && y < height && x >= 0 && x < width) {
-                std::memcpy(
-                    rowTo + i * 3,
-                    from + static_cast<std::uint64_t>(y) * sourceStride + static_cast<std::uint64_t>(x) * 3,
-                    3);
-            }
+        std::int64_t i = 0;
+        while (i < side && !inside(u, v)) {
             u += sinFixed;
             v += cosFixed;
+            ++i;
         }
+        const std::int64_t runStart = i;
+        while (i < side && inside(u, v)) {
+            const std::int64_t y = centreRow - (u >> 10);
+            const std::int64_t x = centreColumn + (v >> 10);
+            std::memcpy(
+                rowTo + i * 3,
+                from + static_cast<std::uint64_t>(y) * sourceStride + static_cast<std::uint64_t>(x) * 3, 3);
+            u += sinFixed;
+            v += cosFixed;
+            ++i;
+        }
+        std::memset(rowTo, 0, static_cast<std::size_t>(runStart) * 3);
+        std::memset(rowTo + i * 3, 0, static_cast<std::size_t>(side - i) * 3);
         rowU -= cosFixed;
         rowV += sinFixed;
     }
-    destination = std::move(rotated);
+    if (fresh) {
+        destination = std::move(fresh);
+    }
     return true;
 }

@@ -21,7 +21,8 @@ bool ScaleDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destination
     }
     const auto newWidth = static_cast<std::uint32_t>(scaledWidth);
     const auto newHeight = static_cast<std::uint32_t>(scaledHeight);
-    auto scaled = PackedDib::CreateLike(source, newWidth, newHeight);
+    // Every pixel is written below.
+    auto scaled = PackedDib::CreateLikeForOverwrite(source, newWidth, newHeight);
     if (!scaled) {
         return false;
     }

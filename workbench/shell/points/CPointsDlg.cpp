@@ -295,8 +295,9 @@ void CPointsDlg::paintEvent(QPaintEvent*) {
         f.setStyleHint(QFont::TypeWriter);
         return f;
     }();
-    p.drawImage(draw.topLeft(),
-                RenderPoints(m_model, draw.size(), g_LinkConf.nProtocol, g_PanelConf.bPointId != 0, font));
+    p.setClipRect(draw);
+    p.translate(draw.topLeft());
+    PaintPoints(p, m_model, draw.size(), g_LinkConf.nProtocol, g_PanelConf.bPointId != 0, font);
 }
 
 void CPointsDlg::mouseDoubleClickEvent(QMouseEvent* event) {

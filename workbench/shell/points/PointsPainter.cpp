@@ -33,12 +33,18 @@ QStringList RawByteLines(const unsigned char* bytes, int n) {
 
 QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool pointIdMode, const QFont& font) {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    image.fill(kGround);
+    QPainter p(&image);
+    PaintPoints(p, model, size, protocol, pointIdMode, font);
+    return image;
+}
+
+void PaintPoints(QPainter& p, const PointsModel& model, QSize size, int protocol, bool pointIdMode,
+                 const QFont& font) {
+    p.fillRect(QRect(QPoint(0, 0), size.expandedTo(QSize(1, 1))), kGround);
     const int W = size.width();
     const int H = size.height();
 
     // Texts sit on an opaque black ground, each in a box as wide and high as its extent.
-    QPainter p(&image);
     p.setFont(font);
     p.setPen(kText);
     p.setBackgroundMode(Qt::OpaqueMode);
@@ -109,5 +115,4 @@ QImage RenderPoints(const PointsModel& model, QSize size, int protocol, bool poi
             p.drawText(QRect(5, H / 2 + i * cy, extent(pressure), cy), Qt::AlignCenter, pressure);
         }
     }
-    return image;
 }

@@ -171,8 +171,9 @@ void TouchReadThread::Run(std::stop_token stop) {
         panel = g_LinkConf.nProtocol == kWin7Protocol;
         // A report that comes while reading is paused stays signalled and is read once reading
         // resumes: a chip keeps its report (and its interrupt line) until it is read, and the board
-        // signals only a new one.
-        if (g_bReadEnable == 0 || stop.stop_requested()) {
+        // signals only a new one. A pause that comes during the read waits for the turn to end.
+        ReadTurn turn = ReadTurn::Begin();
+        if (!turn || stop.stop_requested()) {
             continue;
         }
         CommStatus result = comm_status::kCommError;
@@ -192,6 +193,7 @@ void TouchReadThread::Run(std::stop_token stop) {
             std::memset(static_cast<void*>(packet.get()), 0xFF, sizeof *packet);
             result = comm != nullptr ? ReadTouchPacket(*comm, *packet) : comm_status::kCommError;
             lease.Release();
+            turn.End();
             if (result != comm_status::kOk) {
                 std::memset(static_cast<void*>(packet.get()), 0, sizeof *packet);
                 if (result == comm_status::kUsbTimeout) {
@@ -217,6 +219,7 @@ void TouchReadThread::Run(std::stop_token stop) {
             }
             result = ReadTouchPacket(*comm, *packet);
             lease.Release();
+            turn.End();
         }
         if (stop.stop_requested()) {
             break;

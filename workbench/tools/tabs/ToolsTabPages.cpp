@@ -2,6 +2,7 @@
 
 #include "fwbuild/tri/CToolsTabTri.h"
 #include "fwbuild/tri/TriPageTemplate.h"
+#include "shell/MainDlgStyle.h"
 #include "tools/tabs/CToolsTabEdge.h"
 #include "tools/tabs/CToolsTabFWConf.h"
 #include "tools/tabs/EdgePageTemplate.h"
@@ -18,7 +19,7 @@ protected:
     void OnInitDialog() override {
         auto* layout = new QVBoxLayout(this);
         auto* notice = new QLabel(QStringLiteral("This page is not available in this build."), this);
-        notice->setObjectName(QStringLiteral("placeholderNotice"));
+        StylePlaceholderNotice(notice);
         notice->setAlignment(Qt::AlignCenter);
         layout->addWidget(notice);
     }

@@ -35,8 +35,6 @@ constexpr int kDefaultRecordFrames = 1;  // "200"
 constexpr int kDefaultNodeSelection = 1;
 // Around the data-mode write, with the acquisition stopped.
 constexpr std::uint32_t kDataModeSettleMs = 150;
-// Before the ADC capture dialog, with the acquisition paused.
-constexpr int kAdcPauseMs = 1000;
 
 std::string Text(const QComboBox* box) {
     return box->currentText().toStdString();
@@ -449,7 +447,7 @@ void CConfTabApp::OnGetAdcData() {
     if (!m_adcCapture) {
         return;
     }
-    const RawDataEngine::Pause pause(m_window.Engine(), kAdcPauseMs);
+    const RawDataEngine::Pause pause(m_window.Engine());
     m_adcCapture(this);
 }
 
