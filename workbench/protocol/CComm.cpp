@@ -45,6 +45,13 @@ std::optional<std::uint8_t> trimRegister(std::uint8_t base, unsigned index) {
     return static_cast<std::uint8_t>(reg);
 }
 
+// A failed read of an offset pair's register answers 12, except for a link that stopped
+// answering: that status goes through as it is, so a caller running through many trims can end its
+// run at once.
+CommStatus NibbleReadFailure(CommStatus read) {
+    return LinkIsDown(read) ? read : kCommError;
+}
+
 }  // namespace
 
 CComm::~CComm() = default;
@@ -241,8 +248,8 @@ CommStatus CComm::SetScanFreq(std::uint8_t value) {
 
 CommStatus CComm::SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t value) {
     std::uint8_t current = 0;
-    if (ReadFactoryReg(reg, &current) != kOk) {
-        return kCommError;
+    if (const CommStatus st = ReadFactoryReg(reg, &current); st != kOk) {
+        return NibbleReadFailure(st);
     }
     const auto updated = (channel & 1) ? static_cast<std::uint8_t>((value << 4) | (current & 0x0F))
                                        : static_cast<std::uint8_t>((current & 0xF0) | (value & 0x0F));
@@ -251,8 +258,8 @@ CommStatus CComm::SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t
 
 CommStatus CComm::GetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t* value) {
     std::uint8_t current = 0;
-    if (ReadFactoryReg(reg, &current) != kOk) {
-        return kCommError;
+    if (const CommStatus st = ReadFactoryReg(reg, &current); st != kOk) {
+        return NibbleReadFailure(st);
     }
     *value =
         (channel & 1) ? static_cast<std::uint8_t>(current >> 4) : static_cast<std::uint8_t>(current & 0x0F);

@@ -3,6 +3,7 @@
 #include "hidbridge.h"
 #include "shell/CrossThreadAsk.h"
 #include "shell/CrossThreadSend.h"
+#include "shell/DesktopOpen.h"
 #include "shell/MessageBox.h"
 #include "shell/ShowStatus.h"
 #include "tools/regedit/ChipLease.h"
@@ -13,14 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QUrl>
 
 #include <filesystem>
 #include <system_error>
@@ -494,5 +493,5 @@ void CRegEditDlg::OnOpenWakeResult() {
                        QMessageBox::NoIcon);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenFileOnDesktop(this, path, QStringLiteral("The wake-up test result file"));
 }
