@@ -252,29 +252,6 @@ TEST(IniFile, ABatchReadsItsOwnWritesAndWritesTheFileOnce) {
     EXPECT_EQ(fwtest::readFile(path), "[Param]\r\nA=1\r\nC=3\r\n") << "the others are written";
 }
 
-TEST(ConfHex, ReadsNumbersAsAtoiDoes) {
-    const struct {
-        const char* text;
-        int value;
-    } rows[] = {
-        {"12abc", 12},
-        {"6", 6},
-        {"  7", 7},
-        {"-3", -3},
-        {"+4", 4},
-        {"abc", 0},
-        {"", 0},
-        {" ", 0},
-        {"0x70", 0},
-        {"99999999999", 2147483647},
-        {"-99999999999", -2147483647 - 1},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(confhex::ToInt(row.text), row.value);
-    }
-}
-
 TEST(ConfHex, ASwitchIsOffOnlyWithExactlyTwoSlashes) {
     const struct {
         const char* text;

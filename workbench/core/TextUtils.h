@@ -14,8 +14,8 @@
 int SplitByBlank(std::string_view text, std::vector<std::string>& pieces);
 
 // The hex number written after the first lower-case "x" of text, read the way "%x" reads it
-// (leading white space, a sign and a "0x" prefix are allowed); 0 when the text holds no "x" or
-// nothing readable follows it. "0x1F" and "x1f" give 31; "1F" and "0X1F" give 0.
+// (ScanHex in core/NumberText.h: leading white space, a sign and a "0x" prefix are allowed); 0 when
+// the text holds no "x" or nothing readable follows it. "0x1F" and "x1f" give 31; "1F" and "0X1F" give 0.
 int HexTextToInt(std::string_view text);
 
 // One line of a text: what it holds and the line end that closed it ("\r\n", "\n", "\r", or ""

@@ -1,7 +1,5 @@
 #include "fwbuild/ConfHexIni.h"
 
-#include <climits>
-
 namespace confhex {
 
 namespace {
@@ -37,29 +35,6 @@ std::string_view DefaultValue(std::string_view section, std::string_view key) {
         }
     }
     return {};
-}
-
-int ToInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1) {
-            value = static_cast<long long>(INT_MAX) + 1;
-        }
-    }
-    if (negative) {
-        return static_cast<int>(-value);
-    }
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 bool IsOn(std::string_view value) {

@@ -64,10 +64,6 @@ std::string_view ChipModelName(int index);
 // empty for the keys nobody reads.
 std::string_view DefaultValue(std::string_view section, std::string_view key);
 
-// A number as the C library's atoi reads it: blanks, a sign, then the leading digits; no digits
-// give 0 ("12abc" is 12). Beyond the int range it stops at the range's end.
-int ToInt(std::string_view text);
-
 // A switch is off only when it holds exactly "//"; anything else, "" and " " included, is on.
 bool IsOn(std::string_view value);
 

@@ -1,6 +1,7 @@
 #include "fwbuild/ParamPageModel.h"
 
 #include "core/CommStatusText.h"
+#include "core/NumberText.h"
 #include "core/Records.h"
 #include "fwbuild/BuildChipLink.h"
 #include "fwbuild/BuildChipSettings.h"
@@ -189,7 +190,8 @@ void ParamPageModel::LoadHexParams() {
     };
     for (const auto& r : readBack) {
         const std::string text = file.Read(kParam, r.key);
-        Mutable(r.list).selected = PositionIn(List(r.list), static_cast<long long>(ToInt(text)) - r.offset);
+        Mutable(r.list).selected =
+            PositionIn(List(r.list), static_cast<long long>(DecimalOrZero(text)) - r.offset);
         file.Write(kParam, r.key, text);
     }
 
@@ -213,7 +215,7 @@ void ParamPageModel::LoadHexParams() {
     for (const auto& [key, list] :
          {std::pair{kI2cProtocol, IDC_PROTOCOL}, std::pair{kIoLevel, IDC_IO_LEVEL}}) {
         const std::string text = file.Read(kParam, key);
-        Mutable(list).selected = PositionIn(List(list), ToInt(text));
+        Mutable(list).selected = PositionIn(List(list), DecimalOrZero(text));
         file.Write(kParam, key, text);
     }
 

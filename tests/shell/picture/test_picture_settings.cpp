@@ -1,3 +1,4 @@
+#include "CommaLocale.h"
 #include "PictureTestSupport.h"
 
 #include "shell/picture/CDemoSetPage.h"
@@ -134,6 +135,26 @@ TEST_F(SettingsPanelTest, SetHandsOverEveryValueAsReadWithoutRangeTests) {
     EXPECT_EQ(s.m_fZoomStep, 0.0f);
     EXPECT_EQ(s.m_nRotationStep, 15);
     EXPECT_FALSE(s.m_bSwitchPic);
+}
+
+// The zoom step is read with a point whatever the locale: under a decimal comma the C library's
+// strtof would read "0.25" as 0.
+TEST_F(SettingsPanelTest, TheZoomStepIsReadWithAPointUnderADecimalCommaLocale) {
+    const rawtest::ScopedCommaLocale comma;
+    if (!comma.Active()) {
+        GTEST_SKIP() << "no locale with a decimal comma could be had for the C library";
+    }
+    for (int list : {CDemoSetPage::IDC_MOVE_LEFT, CDemoSetPage::IDC_MOVE_RIGHT, CDemoSetPage::IDC_MOVE_UP,
+                     CDemoSetPage::IDC_MOVE_DOWN, CDemoSetPage::IDC_ZOOM_IN, CDemoSetPage::IDC_ZOOM_OUT,
+                     CDemoSetPage::IDC_ROTATION_LEFT, CDemoSetPage::IDC_ROTATION_RIGHT}) {
+        Combo(list)->setCurrentIndex(1);
+    }
+    Edit(CDemoSetPage::IDC_MOVE_STEP)->setText(QStringLiteral("10"));
+    Edit(CDemoSetPage::IDC_ZOOM_STEP)->setText(QStringLiteral("0.25"));
+    Edit(CDemoSetPage::IDC_ROTATION_STEP)->setText(QStringLiteral("15"));
+    panel_->OnSet();
+    EXPECT_TRUE(warnings_.empty());
+    EXPECT_EQ(page_->Settings().m_fZoomStep, 0.25f);
 }
 
 TEST(ReadGestureCodeTest, TakesTheLowByteOfTheHexAfter0x) {

@@ -1,7 +1,6 @@
-// Numbers typed into the register page's boxes and the command line's grammar, without widgets.
+// The command line's grammar, without widgets (core/NumberText reads the numbers in the boxes).
 
 #include "tools/regedit/CommandLine.h"
-#include "tools/regedit/NumberText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +10,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-TEST(NumberText, ReadsHexAndDecimalFromTheFrontAsTheCLibraryDoes) {
-    const struct {
-        const char* text;
-        std::optional<std::uint32_t> hex;
-        std::optional<int> decimal;
-    } rows[] = {
-        {"", std::nullopt, std::nullopt},
-        {"3c", 0x3C, 3},
-        {"  1G", 0x1, 1},
-        {"0x12", 0x12, 0},
-        {"0X1f", 0x1F, 0},
-        {"0xg", 0x0, 0},  // the 0 is the number, "xg" is left over
-        {"zz", std::nullopt, std::nullopt},
-        {"-1", 0xFFFFFFFFu, -1},
-        {"+20", 0x20, 20},
-        {"123456789", 0x23456789, 123456789},  // wider than 32 bits: the low bits stay
-        {"99999999999", 0x99999999, 2147483647},
-        {"-99999999999", 0x66666667, -2147483647 - 1},
-        {"3abc", 0x3ABC, 3},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.text);
-        EXPECT_EQ(ScanHex(row.text), row.hex);
-        EXPECT_EQ(ScanDecimal(row.text), row.decimal);
-        EXPECT_EQ(HexOrZero(row.text), row.hex.value_or(0));
-    }
-}
 
 TEST(CommandLine, ParsesTheGrammarIntoOneTransferOrRefusesTheCommand) {
     const std::string maxWrites = "W" + [] {

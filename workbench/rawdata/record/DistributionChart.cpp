@@ -1,9 +1,9 @@
 #include "rawdata/record/DistributionChart.h"
 
+#include "core/NumberText.h"
 #include "rawdata/model/TrimEntry.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace rawdata {
 
@@ -23,20 +23,6 @@ std::vector<std::string_view> Pieces(std::string_view text) {
         from = comma + 1;
     }
     return pieces;
-}
-
-// A piece as a number the way the chart takes text: blanks around it ignored, 0 when it is none.
-double PieceValue(std::string_view piece) {
-    while (!piece.empty() && (piece.front() == ' ' || piece.front() == '\t')) {
-        piece.remove_prefix(1);
-    }
-    if (!piece.empty() && piece.front() == '+') {
-        piece.remove_prefix(1);
-    }
-    double value = 0.0;
-    const auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    (void)end;
-    return ec == std::errc{} ? value : 0.0;
 }
 
 ChartValueScale ValueRangeOf(const std::vector<std::string_view>& pieces, int recordType) {
@@ -117,7 +103,7 @@ void LoadChartData(DistributionChart& chart, const std::optional<std::string>& f
     chart.values.clear();
     chart.values.reserve(pieces.size());
     for (std::string_view piece : pieces) {
-        chart.values.push_back(PieceValue(piece));
+        chart.values.push_back(DecimalNumberOrZero(piece));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/ChipConfProfile.h"
 #include "core/LinkGate.h"
 #include "core/MapTouchPoint.h"
+#include "core/NumberText.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -33,7 +34,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdio>
 #include <optional>
 #include <ranges>
 
@@ -122,15 +122,6 @@ QString AskLogFileName(QWidget* parent) {
         return QString();
     }
     return dialog.selectedFiles().constFirst();
-}
-
-// An edit's text read as "%d": leading blanks, a sign and digits, anything after them ignored.
-std::optional<int> ReadNumber(const QString& text) {
-    int value = 0;
-    if (std::sscanf(text.toLatin1().constData(), "%d", &value) == 1) {
-        return value;
-    }
-    return std::nullopt;
 }
 
 bool IsTouchEvent(std::uint8_t event) {
@@ -421,7 +412,8 @@ void CGraphDlg::SetLampState(GraphLamp lamp, std::uint8_t state) {
 }
 
 void CGraphDlg::ReadLimitEdit(QLineEdit* edit, std::atomic<int>& limit) {
-    if (const auto value = ReadNumber(edit->text())) {
+    // The edit's text read as "%d": leading blanks, a sign and digits, anything after them ignored.
+    if (const auto value = ScanDecimal(edit->text().toLatin1().toStdString())) {
         std::lock_guard lock(m_state.mutex);
         limit = *value;
         m_state.NoteChange();

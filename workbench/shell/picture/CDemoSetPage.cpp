@@ -1,5 +1,6 @@
 #include "shell/picture/CDemoSetPage.h"
 
+#include "core/NumberText.h"
 #include "core/Records.h"
 #include "shell/FileUtils.h"
 #include "shell/MessageBox.h"
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cstdlib>
 
 namespace {
 
@@ -39,18 +38,14 @@ constexpr std::array<int, 8> kCodeLists = {
     CDemoSetPage::IDC_ROTATION_LEFT, CDemoSetPage::IDC_ROTATION_RIGHT,
 };
 
-// What "%d" makes of a text: leading blanks, a sign and decimal digits; 0 when no number starts
-// it. A number too large for 32 bits stops at the nearest end of the range.
+// What "%d" makes of a text, 0 when no number starts it.
 std::int32_t ScanDecimal(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    const long long value = std::strtoll(bytes.constData(), nullptr, 10);
-    return static_cast<std::int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+    return DecimalOrZero(text.toLatin1().toStdString());
 }
 
-// What "%f" makes of a text; 0 when no number starts it.
+// What "%f" makes of a text, 0 when no number starts it; always with a point, whatever the locale.
 float ScanFloat(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return std::strtof(bytes.constData(), nullptr);
+    return static_cast<float>(DecimalNumberOrZero(text.toLatin1().toStdString()));
 }
 
 QString CodeText(int code) {
@@ -66,8 +61,7 @@ QString ReadGestureCode(const QString& text, std::uint8_t& code) {
     if (!text.startsWith(QLatin1String("0x"))) {
         return QStringLiteral("The text in gesture code window is invalid!");
     }
-    const QByteArray digits = text.mid(2).toLatin1();
-    code = static_cast<std::uint8_t>(std::strtoull(digits.constData(), nullptr, 16) & 0xFF);
+    code = static_cast<std::uint8_t>(HexOrZero(text.mid(2).toLatin1().toStdString()) & 0xFF);
     return {};
 }
 

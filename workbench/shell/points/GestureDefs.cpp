@@ -1,5 +1,6 @@
 #include "shell/points/GestureDefs.h"
 
+#include "core/NumberText.h"
 #include "platform/RegularFileRead.h"
 #include "shell/FileUtils.h"
 #include "shell/ShellLog.h"
@@ -15,26 +16,13 @@ QString& pathOverride() {
     return path;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 std::optional<GestureDef> parseLine(QByteArray line) {
     line = line.trimmed();  // also drops a CR before the LF
     if (line.size() < 2) {
         return std::nullopt;
     }
-    const int high = hexDigit(line[line.size() - 2]);
-    const int low = hexDigit(line[line.size() - 1]);
+    const int high = HexDigitValue(line[line.size() - 2]);
+    const int low = HexDigitValue(line[line.size() - 1]);
     if (high < 0 || low < 0) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "shell/settings/CSettingDlg.h"
 
 #include "core/LinkGate.h"
+#include "core/NumberText.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "core/SystemFileFormat.h"
@@ -36,7 +37,6 @@
 #include <QRadioButton>
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 using namespace settingdlg;
@@ -67,22 +67,6 @@ QString hexWord(std::uint32_t value) {
 
 QString hexAddress(std::uint8_t address) {
     return QStringLiteral("0x") + QString::number(address, 16).toUpper();
-}
-
-// The whole number at the start of a trimmed text, as "%d" reads it; nothing when none is there.
-std::optional<int> leadingInt(const QString& text) {
-    const QByteArray latin = text.trimmed().toLatin1();
-    const char* begin = latin.constData();
-    const char* end = begin + latin.size();
-    if (begin != end && *begin == '+') {
-        ++begin;
-    }
-    int value = 0;
-    const auto [ptr, ec] = std::from_chars(begin, end, value);
-    if (ec != std::errc() || ptr == begin) {
-        return std::nullopt;
-    }
-    return value;
 }
 
 // A whole number of at least 1 filling the whole (trimmed) text.
@@ -609,7 +593,8 @@ void CSettingDlg::OnSelchangeMaxPoints() {
 }
 
 void CSettingDlg::OnEditMaxPoints() {
-    const auto n = leadingInt(Combo(IDC_MAXPOINTS)->currentText());
+    // The number at the start of the trimmed text, as "%d" reads it.
+    const auto n = ScanDecimal(Combo(IDC_MAXPOINTS)->currentText().trimmed().toLatin1().toStdString());
     const GateLease change = TheLinkGate().BeginRecordsChange();
     if (change && n && *n >= kMinTouchPoints && *n <= kMaxTouchPoints) {
         g_PanelConf.nMaxPoints = static_cast<std::uint32_t>(*n);

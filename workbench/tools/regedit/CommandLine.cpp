@@ -1,6 +1,6 @@
 #include "tools/regedit/CommandLine.h"
 
-#include "tools/regedit/NumberText.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "tools/regedit/PulseGenerator.h"
 
-#include "tools/regedit/NumberText.h"
+#include "core/NumberText.h"
 
 #include <memory>
 #include <random>

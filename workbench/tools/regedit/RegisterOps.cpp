@@ -3,13 +3,13 @@
 #include "chip/ChipConstants.h"
 #include "core/AccessRun.h"
 #include "core/CommStatusText.h"
+#include "core/NumberText.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "protocol/CommStatus.h"
 #include "tools/regedit/ChipLease.h"
 #include "tools/regedit/CommandLine.h"
-#include "tools/regedit/NumberText.h"
 
 #include <array>
 #include <cstdio>

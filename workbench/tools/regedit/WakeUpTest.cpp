@@ -1,9 +1,9 @@
 #include "tools/regedit/WakeUpTest.h"
 
 #include "chip/ChipConstants.h"
+#include "core/NumberText.h"
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "tools/regedit/NumberText.h"
 
 #include <cstdio>
 
