@@ -41,7 +41,6 @@ QLabel[class="whs"] { color: white; }
     background-repeat: repeat-x;
 }
 #sbTxt { font-size: 12px; }
-QLabel#placeholderNotice { color: white; font-size: 14px; }
 )";
 
 }  // namespace

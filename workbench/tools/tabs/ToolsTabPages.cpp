@@ -7,29 +7,6 @@
 #include "tools/tabs/EdgePageTemplate.h"
 #include "tools/tabs/FwConfPageTemplate.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
-namespace {
-
-class ToolsTabPlaceholder : public CPageDlg {
-    Q_OBJECT
-protected:
-    void OnInitDialog() override {
-        auto* layout = new QVBoxLayout(this);
-        auto* notice = new QLabel(QStringLiteral("This page is not available in this build."), this);
-        notice->setObjectName(QStringLiteral("placeholderNotice"));
-        notice->setAlignment(Qt::AlignCenter);
-        layout->addWidget(notice);
-    }
-};
-
-}  // namespace
-
-std::unique_ptr<CPageDlg> MakeToolsTabPlaceholder() {
-    return std::make_unique<ToolsTabPlaceholder>();
-}
-
 std::array<ToolsTabPage, kToolsTabPageCount> ToolsTabPages() {
     return {{
         {fwconfpage::kTemplateId, [] { return std::make_unique<CToolsTabFWConf>(); }},
@@ -37,5 +14,3 @@ std::array<ToolsTabPage, kToolsTabPageCount> ToolsTabPages() {
         {tripage::kTemplateId, [] { return std::make_unique<CToolsTabTri>(); }},
     }};
 }
-
-#include "ToolsTabPages.moc"
