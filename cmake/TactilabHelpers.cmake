@@ -23,6 +23,9 @@ endfunction()
 # tactilab_add_gtest(<name> SOURCES ... LIBS ... [QT])
 # A GoogleTest executable registered with ctest. QT selects the main that creates an offscreen
 # QApplication. Tests are discovered when ctest runs, so a sanitizer report never breaks the build.
+# A parameterised case is named by its suite's name generator alone: the value GoogleTest prints
+# beside it is the raw bytes of the case (pointers included), which would make the ctest names
+# unreadable and different from one run to the next.
 function(tactilab_add_gtest name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -37,6 +40,7 @@ function(tactilab_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HIDBRIDGE_BACKEND=sim" TIMEOUT 300)
 endfunction()

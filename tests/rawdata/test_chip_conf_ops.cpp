@@ -3,6 +3,7 @@
 // own calibration and its store; the Tx order. And the M-Cap configuration page's lists and
 // Tx-order table.
 
+#include "CaseName.h"
 #include "EngineTestSupport.h"
 
 #include "rawdata/conf/ChipConfOps.h"
@@ -207,9 +208,7 @@ const ReadAllRow kReadAllRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, GetConfAll, ::testing::ValuesIn(kReadAllRows),
-                         [](const ::testing::TestParamInfo<ReadAllRow>& row) {
-                             return "row" + std::to_string(row.index);
-                         });
+                         [](const auto& row) { return CaseName(row.param.name); });
 
 TEST_F(ConfOpsTest, AFailedReadKeepsWhatWasReadBeforeIt) {
     Configure(62, 5);
