@@ -5,6 +5,10 @@ include(Pch)
 # -Wshadow=local is GCC's spelling; clang (the fuzz preset) has the same check under another name.
 set(TACTILAB_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
+# In the CI build a warning in our own code fails it; third-party code never gets the flag.
+if(TACTILAB_WERROR)
+    list(APPEND TACTILAB_WARNINGS -Werror)
+endif()
 
 if(TACTILAB_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
