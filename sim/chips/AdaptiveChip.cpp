@@ -18,6 +18,13 @@ bool isPagedWrite(std::uint8_t b) {
 bool checked(std::span<const std::uint8_t> w) {
     return w.size() == 4 && w[3] == (w[0] ^ w[1] ^ w[2]);
 }
+// The boot loader's identifier read, with or without the 0xFA 0xFA prefix.
+bool isBootIdRead(std::span<const std::uint8_t> w, std::size_t n) {
+    if (w.size() == 6 && w[0] == chip::boot::kPrefix && w[1] == chip::boot::kPrefix) {
+        w = w.subspan(2);
+    }
+    return n == 2 && w.size() == 4 && w[0] == chip::boot::kReadId && w[1] == 0 && w[2] == 0 && w[3] == 0;
+}
 // The framed chips' ADC mode frame: the command and a mode byte (marker bits and a rate code).
 bool isAdcModeFrame(std::span<const std::uint8_t> w, std::size_t n) {
     if (w.size() != 2 || n != 0 || w[0] != chip::adc::kModeCommand) {
@@ -112,6 +119,13 @@ AdaptiveChip::Personality AdaptiveChip::classify(std::span<const std::uint8_t> w
     const std::uint8_t b = w[0];
     if (w.size() == 1 && n == 0 &&
         std::find(chip::kEntryPattern.begin(), chip::kEntryPattern.end(), b) != chip::kEntryPattern.end()) {
+        return current;
+    }
+    // A boot-loader search reads the identifier after every entry try, also after one that missed
+    // the chip's window and left its application running. A chip has one boot loader: the read
+    // must not hand the chip to another protocol's model, whose boot loader the next try would
+    // then start (the plain model's answers 0x7904, not the framed chips' 0x7903).
+    if (isBootIdRead(w, n)) {
         return current;
     }
     const bool framedRead = w.size() == 2 && n == 2;

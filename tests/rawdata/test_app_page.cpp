@@ -30,7 +30,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rawtest {
@@ -319,6 +321,61 @@ TEST_F(AppPageTest, MeasurementFillsTheNodeListsFromTheProfileAndWritesThemBack)
     QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
     EXPECT_FALSE(tx->isEnabled());
     EXPECT_FALSE(State([](const RawDataState& s) { return s.node.nodeFlag; }));
+}
+
+TEST_F(AppPageTest, TheMarkedNodeIsTheOneTheNodeListsShowFromTheMomentTheyChange) {
+    using Node = std::pair<int, int>;  // (Tx, Rx), counted from 1 as the lists show them
+    // The cells the grids mark as the record node (green), differ grid first, then raw grid.
+    const auto marked = [this] {
+        Settle();
+        std::vector<Node> cells;
+        for (MatrixGridModel* model : {&Page()->DifferModel(), &Page()->RawModel()}) {
+            for (int row = 0; row < 15; ++row) {
+                for (int column = 1; column <= 10; ++column) {
+                    if (model->index(row, column).data(Qt::BackgroundRole) == QVariant(QColor(0, 255, 0))) {
+                        cells.emplace_back(row + 1, column);
+                    }
+                }
+            }
+        }
+        return cells;
+    };
+    OpenWindow();  // with nothing stored the window starts from node (1, 1)
+    auto* check = Ctl<QCheckBox>(CConfTabApp::kMeasurementCheck);
+    const auto clickMeasurement = [check] {
+        QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    };
+    const struct {
+        const char* name;
+        std::optional<Node> stored;  // the profile's list selections
+        Node shown;
+        std::vector<Node> marked;
+    } rows[] = {
+        {"nothing stored: the lists start at their entry 1", std::nullopt, {2, 2}, {{2, 2}, {2, 2}}},
+        {"a stored node", Node{5, 2}, {6, 3}, {{6, 3}, {6, 3}}},
+        // A stored selection the list has no entry for leaves it empty, and nothing is marked.
+        {"a stored Tx beyond the panel", Node{20, 2}, {0, 3}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.stored) {
+            WriteChipConfInt("TxNode", row.stored->first);
+            WriteChipConfInt("RxNode", row.stored->second);
+        }
+        clickMeasurement();
+        ASSERT_TRUE(check->isChecked());
+        EXPECT_EQ(Node(App()->NodeTxSelection() + 1, App()->NodeRxSelection() + 1), row.shown);
+        EXPECT_EQ(State([](const RawDataState& s) { return Node(s.node.txNode, s.node.rxNode); }), row.shown);
+        EXPECT_EQ(marked(), row.marked);
+        clickMeasurement();
+        EXPECT_TRUE(marked().empty());
+    }
+
+    // A pick moves the mark at once, with no acquisition running.
+    clickMeasurement();
+    Pick(Box(CConfTabApp::kNodeTxList), 3);
+    Pick(Box(CConfTabApp::kNodeRxList), 7);
+    EXPECT_EQ(marked(), (std::vector<Node>{{4, 8}, {4, 8}}));
 }
 
 TEST_F(AppPageTest, DifferMaxSwitchesTheHoldByItsCaption) {

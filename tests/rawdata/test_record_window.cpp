@@ -9,6 +9,7 @@
 
 #include "core/ChipConfProfile.h"
 #include "core/LinkGate.h"
+#include "platform/AtomicFile.h"
 #include "rawdata/record/DistributionChart.h"
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/app/CConfTabApp.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -336,6 +338,39 @@ TEST_F(RecordWindowTest, ARecordingThatCannotStartGivesTheButtonBack) {
     EXPECT_EQ(RecordButton()->text(), "Start Record");
 }
 
+// The file and the values that describe it go together: a RecordData.CSV that cannot take its
+// place leaves the old file and the values that describe it, and no chart opens.
+TEST_F(RecordWindowTest, ANodeRecordingWhoseFileCannotBeWrittenLeavesTheOldFileAndItsValues) {
+    OpenWindow();
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    ASSERT_TRUE(QDir(startDir_.path()).mkpath(QStringLiteral("res")));
+    {
+        QFile old(CsvPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("1234  ,");
+    }
+    WriteChipConfInt(kRecordNumKey, 1);
+    WriteChipConfInt(kRecordTypeKey, 1);
+    CheckMeasurement();
+    Pick(Box(CConfTabApp::kNodeTxList), 0);
+    Pick(Box(CConfTabApp::kNodeRxList), 0);
+    Box(CConfTabApp::kRecordTypeList)->setCurrentIndex(0);
+    Chip()->queueRawFrames(NodeFrames(5, 8000, 0, 0, [](int) { return std::uint16_t{8100}; }));
+    platform::test_hooks::failRenameOnto(QFile::encodeName(CsvPath()).toStdString(), ENOSPC);
+    ClickRecord();
+    EXPECT_EQ(Fire(5), 5);
+    ClickRecord();
+    platform::test_hooks::failRenameOnto({}, 0);
+    Settle();
+
+    EXPECT_EQ(boxes_, std::vector<QString>{"Error: Create file failed!"});
+    EXPECT_EQ(Read(CsvPath()), "1234  ,");
+    EXPECT_EQ(ReadChipConfInt(kRecordNumKey, -1), 1);
+    EXPECT_EQ(ReadChipConfInt(kRecordTypeKey, -1), 1);
+    EXPECT_TRUE(charts_.empty());
+    EXPECT_EQ(RecordButton()->text(), "Start Record");
+}
+
 TEST_F(RecordWindowTest, TheEndReachesTheWindowWhileADeactivationWaitsForTheTick) {
     OpenWindow(QSize(1200, 800), /*periodicTimer=*/true);
     CheckMeasurement();
@@ -363,6 +398,53 @@ TEST_F(RecordWindowTest, TheEndReachesTheWindowWhileADeactivationWaitsForTheTick
     EXPECT_EQ(Page()->Shown().statusText, "");
     EXPECT_FALSE(QFile::exists(CsvPath()));
     EXPECT_EQ(charts_.size(), 1u);
+}
+
+TEST_F(RecordWindowTest, NoiseResultsOutliveRecordingsAndGoWhenATabReappliesTheUsedCounts) {
+    OpenWindow();
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    QTabBar* strip = Page()->TabControl()->TabBar();
+    const auto chooseTab = [&](int item) {
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(item).center());
+        Settle();
+    };
+    chooseTab(CConfTabApp::kTabItem);
+    // A noise test of two frames: node (1, 1) reads 7998 and 8002 (noise 2.00), the rest 8000.
+    Chip()->queueRawFrames(NodeFrames(3, 8000, 0, 0, [](int f) { return f == 0 ? 7998 : 8002; }));
+    Page()->Engine().WithState([](RawDataState& s) { s.noiseFrameCount = 2; });
+    Page()->RunNoiseTest();
+    EXPECT_EQ(Fire(3), 3);
+    const auto noiseShown = [this] {
+        Settle();
+        return Page()->NoiseModel().index(0, 1).data(Qt::DisplayRole).toString().toStdString();
+    };
+    ASSERT_TRUE(State([](const RawDataState& s) { return s.noiseDone; }));
+    ASSERT_EQ(noiseShown(), "2.00");
+
+    // A node recording of raw data, then one of differ data (with its own fresh base).
+    CheckMeasurement();
+    Box(CConfTabApp::kRecordNumList)->setCurrentIndex(0);
+    for (const int type : {0, 1}) {
+        SCOPED_TRACE(type == 0 ? "after a raw recording" : "after a differ recording");
+        Box(CConfTabApp::kRecordTypeList)->setCurrentIndex(type);
+        Chip()->queueRawFrames(NodeFrames(type == 0 ? 101 : 109, 8000, 1, 1,
+                                          [](int f) { return static_cast<std::uint16_t>(8000 + f % 5); }));
+        const std::size_t charts = charts_.size();
+        ClickRecord();
+        EXPECT_EQ(Fire(101), 101);
+        ASSERT_TRUE(shelltest::waitUntil([&] { return charts_.size() == charts + 1; }));
+        EXPECT_EQ(State([](const RawDataState& s) { return s.noise[0][0]; }), 2.0f);
+        EXPECT_EQ(noiseShown(), "2.00");
+    }
+
+    // Choosing an M-Cap tab applies the used counts again, which clears the matrices, the noise
+    // results among them: the figures of the whole test go with its nodes.
+    ASSERT_GT(State([](const RawDataState& s) { return s.noiseMax; }), 0.0f);
+    chooseTab(0);
+    EXPECT_EQ(State([](const RawDataState& s) { return s.noise[0][0]; }), 0.0f);
+    EXPECT_EQ(noiseShown(), "0.00");
+    EXPECT_FALSE(State([](const RawDataState& s) { return s.noiseDone; }));
+    EXPECT_EQ(State([](const RawDataState& s) { return s.noiseMax + s.noiseAvg + s.noiseMin; }), 0.0f);
 }
 
 // ---- The chart dialog ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "protocol/CComm.h"
 
 #include "chip/ChipConstants.h"
+#include "core/AccessRun.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 
@@ -112,9 +113,14 @@ CommStatus CComm::ProbeMode(std::uint8_t* mode) {
         return kNoDevice;
     }
     std::uint8_t value = 0;
-    if (ReadFactoryReg(chip::kFactoryModeRegister, &value) == kOk) {
+    const CommStatus factory = ReadFactoryReg(chip::kFactoryModeRegister, &value);
+    if (factory == kOk) {
         *mode = chip::kModeFactory;
         return kOk;
+    }
+    // A board that stopped answering would only make the second probe wait out its reply too.
+    if (LinkIsDown(factory)) {
+        return factory;
     }
     const CommStatus st = ReadReg(chip::kWorkModeRegister, &value);
     if (st == kOk) {
@@ -413,6 +419,10 @@ CommStatus CComm::EnterAuxMode() {
     return kInvalidCommand;
 }
 
+CommStatus CComm::ScanFailure(CommStatus status) {
+    return LinkIsDown(status) ? status : kCommError;
+}
+
 CommStatus CComm::StartScan(std::uint8_t flag) {
     if (m_hDevice == 0) {
         return kNoDevice;
@@ -420,14 +430,14 @@ CommStatus CComm::StartScan(std::uint8_t flag) {
     if (flag == 0) {
         return kInvalidParameter;
     }
-    if (WriteFactoryReg(chip::kScanRegister, flag) != kOk) {
-        return kCommError;
+    if (const CommStatus st = WriteFactoryReg(chip::kScanRegister, flag); st != kOk) {
+        return ScanFailure(st);
     }
     for (int poll = 0; poll < kScanPolls; ++poll) {
         platform::delayMs(kScanPollMs);
         std::uint8_t value = 0;
-        if (ReadFactoryReg(chip::kScanRegister, &value) != kOk) {
-            return kCommError;
+        if (const CommStatus st = ReadFactoryReg(chip::kScanRegister, &value); st != kOk) {
+            return ScanFailure(st);
         }
         if (value == 0) {
             return kOk;

@@ -67,5 +67,32 @@ TEST_F(BootFlowTest, EveryBootLoaderOperationSucceedsOnTheSimulatedChipOfItsFami
     }
 }
 
+// A run for another chip type fails on the default chip (a KR3x04) and leaves it in its boot loader,
+// or running; the chip's own upgrade that follows still finds it.
+TEST_F(BootFlowTest, AfterAnotherChipTypesFailedRunTheDefaultChipsOwnUpgradeSucceeds) {
+    const struct {
+        unsigned code;
+        const char* box;
+    } others[] = {
+        {TOOL_OP_KR3x54_UPGRADE, "id error!|Error"},
+        {TOOL_OP_KR4x04_UPGRADE, "id error!|Error"},
+        {TOOL_OP_NUC_MCU_UPGRADE, "id error!|Error"},
+        // Its reset goes to another register: the boot loader never starts.
+        {TOOL_OP_KR3404_UPGRADE, "Read ID failed!|Error"},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(ToolFlows().Find(other.code)->name);
+        sim::world().reset();
+        OpenBoard();
+        reporter_.Clear();
+        SetImage(Sample(4000, 3));
+        ASSERT_EQ(Run(*ToolFlows().Find(other.code)), FlowEnd::Ran);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{other.box});
+        reporter_.Clear();
+        ASSERT_EQ(Run(*ToolFlows().Find(TOOL_OP_KR3x04_UPGRADE)), FlowEnd::Ran);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Upgrade is successful!|Upgrade"});
+    }
+}
+
 }  // namespace
 }  // namespace boottest

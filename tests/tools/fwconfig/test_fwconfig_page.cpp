@@ -4,6 +4,8 @@
 #include "BootFlowTest.h"
 
 #include "shell/MessageBox.h"
+#include "tools/ToolFlows.h"
+#include "tools/ToolOperation.h"
 #include "tools/tabs/CToolsTabFWConf.h"
 #include "tools/tabs/FwConfPageTemplate.h"
 
@@ -162,6 +164,39 @@ TEST_F(FwConfigPageTest, SetAfterGetWritesTheTickedSlaveAddress) {
     const Bytes flash = Rom().flash();
     EXPECT_EQ(flash[fwconfig::kBlockAddress], 0x74);
     EXPECT_EQ(flash[fwconfig::kBlockAddress + 1], 0x8B);
+}
+
+// On the default simulated board (a KR3x04, answering in whichever protocol it is spoken to) a
+// KR3x54 upgrade fails on the boot loader's identifier and leaves the chip in its boot loader; each
+// Get that follows finds it there or after a restart, and ends with the chip's fields in the tab.
+TEST_F(FwConfigPageTest, EachGetAfterAFailedUpgradeEndsWithTheFieldsRead) {
+    OpenBoard();
+    SetImage(Sample(4000, 3));
+    ASSERT_EQ(Run(*ToolFlows().Find(TOOL_OP_KR3x54_UPGRADE)), FlowEnd::Ran);
+    ASSERT_EQ(Boxes(), std::vector<std::string>{"id error!|Error"});
+
+    for (const char* get : {"first Get", "second Get"}) {
+        SCOPED_TRACE(get);
+        {
+            std::lock_guard lock(mutex_);
+            boxes_.clear();
+        }
+        // What the operator left in the fields, which the chip's values replace.
+        C<QLineEdit>(IDC_PROJECT_CODE)->setText(QStringLiteral("TYPED"));
+        C<QLineEdit>(IDC_CUSTOMER_CODE)->clear();
+        C<QComboBox>(IDC_FACTORY_ID)->setCurrentIndex(9);
+        C<QComboBox>(IDC_SLAVE_ADDRESS)->setEditText(QStringLiteral("0x7e"));
+
+        ClickAndWait(IDC_GET);
+
+        EXPECT_TRUE(ShownBoxes().empty());
+        EXPECT_EQ(C<QLineEdit>(IDC_PROJECT_CODE)->text().toStdString(), "DEMO-PANEL");
+        EXPECT_EQ(C<QLineEdit>(IDC_CUSTOMER_CODE)->text().toStdString(), "SIMULATED");
+        EXPECT_EQ(C<QComboBox>(IDC_FACTORY_ID)->currentIndex(), 1);
+        EXPECT_EQ(C<QComboBox>(IDC_SLAVE_ADDRESS)->currentText().toStdString(), "0x70");
+        EXPECT_TRUE(C<QPushButton>(IDC_GET)->isEnabled());
+        EXPECT_TRUE(C<QWidget>(IDC_PROGRESS)->isHidden());
+    }
 }
 
 }  // namespace

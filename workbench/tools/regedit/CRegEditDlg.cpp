@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QUrl>
 
 #include <filesystem>
@@ -203,6 +204,18 @@ bool CRegEditDlg::eventFilter(QObject* watched, QEvent* event) {
             if (key->key() == Qt::Key_Escape || (isEnter(key) && !inCommand)) {
                 return true;
             }
+            // The help label offers Ctrl+Enter, for which the text edit inserts no line of its own:
+            // the box takes it as a plain Enter, so the next command starts on a new line.
+            if (inCommand && isEnter(key) && key->modifiers().testFlag(Qt::ControlModifier)) {
+                auto* box = static_cast<QPlainTextEdit*>(command);
+                if (!box->isReadOnly()) {
+                    QTextCursor cursor = box->textCursor();
+                    cursor.insertBlock();
+                    box->setTextCursor(cursor);
+                    box->ensureCursorVisible();
+                }
+                return true;
+            }
             break;
         }
         case QEvent::KeyRelease: {
@@ -332,13 +345,18 @@ void CRegEditDlg::OnCommandEnter() {
 // ---- Pulse generator ----------------------------------------------------------------------------
 
 void CRegEditDlg::OnPwm() {
-    if (const std::optional<StatusLine> busy = PulsePanelSupply()) {
-        Report(*busy);
+    const SupplyPulse supply = PulsePanelSupply();
+    if (supply.status) {
+        Report(*supply.status);
     }
     auto* button = Item<QPushButton>(IDC_PWM);
     if (button->text() != QLatin1String(kPwmStart)) {
         m_pulse->Stop();
         button->setText(QString::fromLatin1(kPwmStart));
+        return;
+    }
+    // A board that stopped answering gets no pulses either: each tick would only wait out a timeout.
+    if (supply.linkDown) {
         return;
     }
     const std::string highMin = utf8(BoxText(IDC_HIGH_MIN));

@@ -383,16 +383,29 @@ void CConfTabApp::OnMeasurement() {
         FillNodeList(m_nodeTx, UsedTx(), chipconf::kTxNode);
         FillNodeList(m_nodeRx, UsedRx(), chipconf::kRxNode);
     }
-    m_window.Engine().WithState([on](RawDataState& s) { s.node.nodeFlag = on; });
+    // The lists were just set from the profile (or its default), which need not be the node the
+    // window held: the grid marks the node the lists show, the one a recording will take.
+    const int tx = NodeTxSelection() + 1;
+    const int rx = NodeRxSelection() + 1;
+    m_window.Engine().WithState([on, tx, rx](RawDataState& s) {
+        s.node.nodeFlag = on;
+        if (on) {
+            s.node.txNode = tx;
+            s.node.rxNode = rx;
+        }
+    });
+    m_window.Engine().Publish();
 }
 
 void CConfTabApp::OnNodeTxSelChange(int selection) {
     m_window.Engine().WithState([selection](RawDataState& s) { s.node.txNode = selection + 1; });
+    m_window.Engine().Publish();
     WriteChipConfInt(chipconf::kTxNode, selection);
 }
 
 void CConfTabApp::OnNodeRxSelChange(int selection) {
     m_window.Engine().WithState([selection](RawDataState& s) { s.node.rxNode = selection + 1; });
+    m_window.Engine().Publish();
     WriteChipConfInt(chipconf::kRxNode, selection);
 }
 
