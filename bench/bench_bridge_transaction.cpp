@@ -46,7 +46,10 @@ void BM_Query(benchmark::State& state) {
 // Wall time per transaction, and the CPU time of every thread of the process (the caller and the
 // library's reader) per transaction.
 BENCHMARK(BM_AcknowledgedCommand)->UseRealTime();
-BENCHMARK(BM_AcknowledgedCommand)->MeasureProcessCPUTime()->UseRealTime()->Name("BM_AcknowledgedCommand/process_cpu");
+BENCHMARK(BM_AcknowledgedCommand)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Name("BM_AcknowledgedCommand/process_cpu");
 BENCHMARK(BM_Query)->UseRealTime();
 BENCHMARK(BM_Query)->MeasureProcessCPUTime()->UseRealTime()->Name("BM_Query/process_cpu");
 

@@ -5,6 +5,10 @@ include(Pch)
 # -Wshadow=local is GCC's spelling; clang (the fuzz preset) has the same check under another name.
 set(TACTILAB_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
     $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
+# In the CI build a warning in our own code fails it; third-party code never gets the flag.
+if(TACTILAB_WERROR)
+    list(APPEND TACTILAB_WARNINGS -Werror)
+endif()
 
 if(TACTILAB_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -23,6 +27,9 @@ endfunction()
 # tactilab_add_gtest(<name> SOURCES ... LIBS ... [QT])
 # A GoogleTest executable registered with ctest. QT selects the main that creates an offscreen
 # QApplication. Tests are discovered when ctest runs, so a sanitizer report never breaks the build.
+# A parameterised case is named by its suite's name generator alone: the value GoogleTest prints
+# beside it is the raw bytes of the case (pointers included), which would make the ctest names
+# unreadable and different from one run to the next.
 function(tactilab_add_gtest name)
     cmake_parse_arguments(ARG "QT" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -37,6 +44,7 @@ function(tactilab_add_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        NO_PRETTY_VALUES
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HIDBRIDGE_BACKEND=sim" TIMEOUT 300)
 endfunction()

@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libxkbcommon-dev libgl-dev
   libhidapi-dev libudev-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  srecord
+  srecord clang-format
 )
 
 missing=()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs every test. Usage: scripts/test.sh [extra ctest arguments]
+# Installs what is missing, checks the format of the sources, builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer (a warning fails the build) and runs every test.
+# Usage: scripts/test.sh [extra ctest arguments]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+scripts/check-format.sh
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake --preset asan

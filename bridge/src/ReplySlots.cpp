@@ -26,7 +26,6 @@ void ReplySlots::begin(std::uint8_t expected) {
 ReplySlots::Stored ReplySlots::store(const Report& report) {
     std::lock_guard lock(mutex_);
     if (!open_ || data_.count >= kSlots) {
-        ++dropped_;
         return Stored::Dropped;
     }
     data_.slots[data_.count++] = report;
@@ -46,11 +45,6 @@ ReplySlots::Snapshot ReplySlots::finish() {
 Report ReplySlots::first() const {
     std::lock_guard lock(mutex_);
     return data_.slots[0];
-}
-
-std::size_t ReplySlots::droppedCount() const {
-    std::lock_guard lock(mutex_);
-    return dropped_;
 }
 
 }  // namespace hidbridge

@@ -42,16 +42,12 @@ public:
     // The first slot as it is now (for the exported reply check).
     Report first() const;
 
-    // Reports stored and dropped since the library started.
-    std::size_t droppedCount() const;
-
 private:
     const platform::EventHandle complete_;
     mutable std::mutex mutex_;
     Snapshot data_;
     std::uint8_t expected_ = 0;
     bool open_ = false;
-    std::size_t dropped_ = 0;
 };
 
 }  // namespace hidbridge

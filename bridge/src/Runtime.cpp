@@ -66,11 +66,6 @@ std::shared_ptr<backend::HidDevice> Runtime::device() const {
     return device_;
 }
 
-std::uint32_t Runtime::deviceToken() const {
-    std::lock_guard lock(deviceMutex_);
-    return token_;
-}
-
 std::shared_ptr<backend::HidDevice> Runtime::deviceFor(std::uint32_t token) const {
     std::lock_guard lock(deviceMutex_);
     return token != 0 && token == token_ ? device_ : nullptr;

@@ -39,7 +39,6 @@ public:
     // ---- the device ----
     // The open device (nullptr when none). The holder keeps it alive for as long as it uses it.
     std::shared_ptr<backend::HidDevice> device() const;
-    std::uint32_t deviceToken() const;
     // The device when token names it, else nullptr.
     std::shared_ptr<backend::HidDevice> deviceFor(std::uint32_t token) const;
     // Closes the earlier device and makes this one current; returns its token.
@@ -66,7 +65,6 @@ public:
 
     // ---- reader ----
     void setReaderPaused(bool paused);
-    bool readerPaused() const { return paused_.load(); }
 
 private:
     void readerLoop();

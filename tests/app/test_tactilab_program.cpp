@@ -241,8 +241,9 @@ TEST_F(TactilabProgram, AQuitSignalClosesOpenDialogsAsCancelledThenTheWorkbenchW
             << program->stderrText();
 
         ASSERT_TRUE(program->sendSignal(c.signal));
-        const auto code = program->waitForExit(2s);
-        ASSERT_TRUE(code.has_value()) << "the program must end within 2 s";
+        // A dialog left running keeps the program alive until someone answers it: for ever here.
+        const auto code = program->waitForExit(30s);
+        ASSERT_TRUE(code.has_value()) << "the program must end";
         EXPECT_EQ(*code, 0) << program->stderrText();
         EXPECT_TRUE(contains(program->stderrText(), "main window closed")) << "closed as its close box does";
         EXPECT_EQ(readFile(systemFile()), withSimulatedBoardOpened(golden()));

@@ -2,7 +2,6 @@
 
 #include "MainWindowTestSupport.h"
 
-#include "app/PlaceholderPages.h"
 #include "app/WorkbenchPages.h"
 #include "fwbuild/CHexPlatformDlg.h"
 #include "rawdata/ui/CConfigDlg.h"
@@ -28,11 +27,6 @@ protected:
         window_ = std::make_unique<CMainDlg>(TactilabWorkbenchParts());
         window_->Open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    }
-
-    static QString noticeOf(const QWidget* page) {
-        const auto* notice = page->findChild<QLabel*>(QStringLiteral("placeholderNotice"));
-        return notice != nullptr ? notice->text() : QString();
     }
 };
 

@@ -101,15 +101,17 @@ TEST_F(BridgeTest, OpeningAgainClosesTheEarlierDevice) {
 
 TEST_F(BridgeTest, CloseWithNothingOpenReturnsAtOnce) {
     HB_Timings t = testTimings();
-    t.closeWaitMs = 5000;
+    t.closeWaitMs = 60000;
     Hidbridge_SetTimings(&t);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(KV_CloseDevice(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "the close's minute was waited out";
 }
 
-// A read that can be cut short ends at once; one that cannot (as with a hidraw read) keeps the
-// device alive until it returns, while the close itself waits no longer than its bound.
+// A read that can be cut short ends before the close returns, and the device with it; one that
+// cannot (as with a hidraw read) keeps the device alive until it returns, while the close itself
+// waits no longer than its bound. Nothing but the close or a report ends the read here: its own
+// wait is a minute.
 struct BlockedReadCase {
     std::string name;
     bool cancellable;
@@ -122,20 +124,31 @@ void PrintTo(const BlockedReadCase& c, std::ostream* os) {
 class CloseDuringRead : public BridgeTest, public ::testing::WithParamInterface<BlockedReadCase> {};
 
 TEST_P(CloseDuringRead, IsSafeAndBounded) {
+    const bool cancellable = GetParam().cancellable;
     HB_Timings t = testTimings();
-    t.readWaitMs = 400;
-    t.closeWaitMs = 100;
+    t.readWaitMs = 60000;
+    // Cut short, the read ends the close's wait; otherwise the close gives up after its bound.
+    t.closeWaitMs = cancellable ? 60000 : 100;
     Hidbridge_SetTimings(&t);
-    board->setCancellableReads(GetParam().cancellable);
+    board->setCancellableReads(cancellable);
     ASSERT_NE(open(), 0u);
     ASSERT_TRUE(waitFor([&] { return board->readsWaiting() == 1; })) << "the reader sits in a read";
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(KV_CloseDevice(), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "a wait of a minute ran out";
     EXPECT_EQ(KV_SetInterface(0, 1), 6) << "closed: nothing is written";
-    EXPECT_TRUE(waitFor([&] { return board->openCount() == 0; }))
-        << "the device is closed once the read is over";
+    if (cancellable) {
+        EXPECT_EQ(board->readsWaiting(), 0u) << "the read ended before the close returned";
+        EXPECT_EQ(board->openCount(), 0u);
+    } else {
+        EXPECT_EQ(board->readsWaiting(), 1u) << "the close did not wait for the read";
+        EXPECT_EQ(board->openCount(), 1u) << "the read holds the device";
+        board->sendInput(sim::Report{});
+        EXPECT_TRUE(waitFor([&] { return board->openCount() == 0; }))
+            << "the device is closed once the read is over";
+        board->setCancellableReads(true);  // the library's shutdown ends the reads of the next open
+    }
 
     ASSERT_NE(open(), 0u);
     EXPECT_EQ(KV_SetInterface(0, 1), 0);
@@ -198,7 +211,9 @@ TEST_F(BridgeTest, AnArrivalWaitOnTheVirtualClockEndsWhenTheBoardComesBack) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(arrived.waitMs(10000, {}), platform::WaitResult::Signalled);
     EXPECT_EQ(vc.nowMs(), 2500);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+    // The notice's trip through the monitor's thread takes no simulated time, and far less real time
+    // than the 2.5 s a wait in real time would take.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_EQ(UnregisterNotification(), 1);
 }
 

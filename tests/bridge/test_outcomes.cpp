@@ -140,13 +140,14 @@ TEST_F(BridgeTest, OtpOutcomesMakeOneTry) {
 }
 
 TEST_F(BridgeTest, NoDeviceMakesThreeTriesWithoutWriting) {
-    // Nothing opened: every write fails at once.
+    // Nothing opened: every write fails at once. Waited for, a single reply would take 20 s.
+    setReplyWait(20000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(KV_Brodix_Power_Ctrl(0, 1), 6);
     EXPECT_EQ(KV_Enter_Update_Brodix_FW_Mode(), 6);
     const uint8_t data[4] = {1, 2, 3, 4};
     EXPECT_EQ(KV_Send_Update_Brodix_FW_EndPacket(data, 4), 6);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "no reply is waited for";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "no reply is waited for";
     EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Request), 0u);
 }
 

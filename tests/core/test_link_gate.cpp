@@ -92,8 +92,8 @@ TEST(LinkGate, WhileHeldOtherThreadsSkipAtOnceAndTheHolderTalksFreely) {
     EXPECT_FALSE(gate.HeldElsewhere());
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(onOtherThread([&] { return static_cast<bool>(gate.Take(10s)); }).get());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << "no waiting out the timeout for a hold";
+    EXPECT_FALSE(onOtherThread([&] { return static_cast<bool>(gate.Take(60s)); }).get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "no waiting out the timeout for a hold";
     EXPECT_TRUE(onOtherThread([&] { return gate.HeldElsewhere(); }).get());
     EXPECT_FALSE(onOtherThread([&] { return static_cast<bool>(gate.Hold(10ms)); }).get()) << "one hold";
 

@@ -44,8 +44,10 @@ using namespace tripage;
 namespace {
 
 constexpr int kBound = 10000;  // ms
-// Stop and destruction wait for the worker; it sees the stop before its next byte group.
-constexpr auto kStopBound = std::chrono::seconds(2);
+// Stop and destruction wait for the worker; it sees the stop before its next byte group. A worker
+// held mid-data ends only by its stop, so one that never saw it would keep them waiting for ever:
+// the bound makes that a failure, and holds on a loaded machine.
+constexpr auto kStopBound = std::chrono::seconds(10);
 
 QString q(const fs::path& path) {
     return QString::fromStdString(path.string());

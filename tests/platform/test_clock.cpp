@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -100,30 +104,71 @@ void PrintTo(const StopCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// A thread of this process, as the kernel sees it. Whether a wait reacts to its stop at once is told
+// by what the waiting thread does, not by how long it took on a machine that may be loaded: a wait
+// that blocks until its stop goes to sleep once and is woken by the request; one that looks at the
+// stop now and then wakes up each time it looks.
+class KernelThread {
+public:
+    explicit KernelThread(pid_t tid) : dir_("/proc/self/task/" + std::to_string(tid)) {}
+
+    // How often the thread has gone to sleep of its own accord (a blocked wait, a sleep).
+    long VoluntarySwitches() const {
+        std::ifstream status(dir_ + "/status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);) {
+            if (line.compare(0, key.size(), key) == 0) {
+                return std::stol(line.substr(key.size()));
+            }
+        }
+        return -1;
+    }
+
+    bool Asleep() const {
+        std::ifstream stat(dir_ + "/stat");
+        std::string text;
+        std::getline(stat, text);
+        const auto name = text.rfind(')');  // the state follows the name in parentheses
+        return name != std::string::npos && text.compare(name, 3, ") S") == 0;
+    }
+
+private:
+    std::string dir_;
+};
+
 class StopEndsAWait : public ::testing::TestWithParam<StopCase> {};
 
-TEST_P(StopEndsAWait, WithinFiftyMillisecondsOfTheRequest) {
+TEST_P(StopEndsAWait, SleepsUntilTheRequestAndWakesForIt) {
     std::stop_source source;
-    const auto started = SteadyClock::now();
+    std::atomic<pid_t> tid{0};
     auto waiter = std::async(std::launch::async, [&] {
+        tid = gettid();
         const bool stopped = GetParam().wait(source.get_token());
         return std::pair{stopped, SteadyClock::now()};
     });
-    // Let the wait get well under way; the stop must cut it short, not find it not yet begun.
-    testsupport::waitFor([&] { return SteadyClock::now() - started >= 20ms; }, 1s);
+    ASSERT_TRUE(testsupport::waitFor([&] { return tid != 0 && KernelThread(tid).Asleep(); }, 10s));
+    const KernelThread thread(tid);
+    const long asleep = thread.VoluntarySwitches();
+    // Long enough for a wait that looks at its stop in slices to look a few times.
+    const auto since = SteadyClock::now();
+    testsupport::waitFor([&] { return SteadyClock::now() - since >= 300ms; }, 10s);
+    EXPECT_EQ(thread.VoluntarySwitches(), asleep) << "the wait woke up before anyone stopped it";
+
     const auto requested = SteadyClock::now();
     source.request_stop();
     const auto [stopped, ended] = waiter.get();
     EXPECT_TRUE(stopped);
-    EXPECT_LT(ended - requested, 50ms);
+    // The wait's own end is at least 2.7 s after the request: ending within 2 s, the stop ended it.
+    EXPECT_LT(ended - requested, 2s);
 }
 
 TEST_P(StopEndsAWait, AtOnceWhenTheRequestCameFirst) {
     std::stop_source source;
     source.request_stop();
-    const auto started = SteadyClock::now();
+    const KernelThread self(gettid());
+    const long before = self.VoluntarySwitches();
     EXPECT_TRUE(GetParam().wait(source.get_token()));
-    EXPECT_LT(SteadyClock::now() - started, 50ms);
+    EXPECT_EQ(self.VoluntarySwitches(), before) << "it went to sleep";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -176,7 +221,9 @@ TEST_P(EventWaitOnTheVirtualClock, EndsAtItsVirtualMomentInNoRealTime) {
     c.arrange(vc, event, helper);
     const auto started = SteadyClock::now();
     EXPECT_EQ(event.waitMs(c.timeoutMs, {}), c.result);
-    EXPECT_LT(SteadyClock::now() - started, 100ms);
+    // Measured in real time, every one of these that waits would last two seconds or more; the
+    // helper thread's 5 ms and a loaded machine stay far below the bound.
+    EXPECT_LT(SteadyClock::now() - started, 1s);
     EXPECT_EQ(vc.nowMs(), c.endsAtMs);
 }
 

@@ -3,6 +3,7 @@
 // clock.
 
 #include "BusLog.h"
+#include "CaseName.h"
 #include "ProtocolTest.h"
 #include "chip/ChipConstants.h"
 #include "protocol/CComm_Corvana.h"
@@ -37,14 +38,6 @@ std::vector<Seen> withPattern(std::vector<Seen> head) {
     head.push_back(onI2c({chip::kEntryPattern[0]}));
     head.push_back(onI2c({chip::kEntryPattern[1]}));
     return head;
-}
-
-std::string caseName(const std::string& text) {
-    std::string n;
-    for (char ch : text) {
-        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    }
-    return n;
 }
 
 class Entry : public ProtocolTest {
@@ -236,7 +229,7 @@ TEST_P(Entries, SendWaitAndHandTheChipOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryEntry, Entries, ::testing::ValuesIn(entryCases()),
-                         [](const auto& p) { return caseName(p.param.name); });
+                         [](const auto& p) { return CaseName(p.param.name); });
 
 TEST_F(Entry, BoardDebugEntryCarriesThePatternAndItsTiming) {
     CComm_Corvana comm;

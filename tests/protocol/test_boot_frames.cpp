@@ -3,6 +3,7 @@
 // chip's ROM personality answers, so the results are checked as well.
 
 #include "BusLog.h"
+#include "CaseName.h"
 #include "ProtocolTest.h"
 #include "chip/ChipConstants.h"
 #include "protocol/CComm_Corvana.h"
@@ -684,13 +685,7 @@ std::vector<FrameCase> allCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(BootFlashDebug, Frames, ::testing::ValuesIn(allCases()),
-                         [](const ::testing::TestParamInfo<FrameCase>& p) {
-                             std::string n;
-                             for (char ch : p.param.name) {
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             }
-                             return n;
-                         });
+                         [](const auto& p) { return CaseName(p.param.name); });
 
 // A page of 134 bytes read with nothing written: the numbers in bytes 3 to 5, each data byte as
 // its two signed nibbles, high first.

@@ -3,6 +3,7 @@
 // and PRAM; and the limits that keep a block inside its area.
 
 #include "BusLog.h"
+#include "CaseName.h"
 #include "ProtocolTest.h"
 #include "chip/Xmodem.h"
 #include "protocol/CComm_Corvana.h"
@@ -426,13 +427,8 @@ std::vector<LimitCase> limitCases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryLimit, Limits, ::testing::ValuesIn(limitCases()), [](const auto& p) {
-    std::string n;
-    for (char ch : p.param.name) {
-        n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-    }
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(EveryLimit, Limits, ::testing::ValuesIn(limitCases()),
+                         [](const auto& p) { return CaseName(p.param.name); });
 
 }  // namespace
 }  // namespace prototest

@@ -3,6 +3,7 @@
 // own calibration and its store; the Tx order. And the M-Cap configuration page's lists and
 // Tx-order table.
 
+#include "CaseName.h"
 #include "EngineTestSupport.h"
 
 #include "rawdata/conf/ChipConfOps.h"
@@ -214,22 +215,7 @@ const ReadAllRow kReadAllRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, GetConfAll, ::testing::ValuesIn(kReadAllRows),
-                         [](const ::testing::TestParamInfo<ReadAllRow>& row) {
-                             // The row's own words, as a test name takes them.
-                             std::string name;
-                             bool upper = true;
-                             for (const char* c = row.param.name; *c != 0; ++c) {
-                                 if (std::isalnum(static_cast<unsigned char>(*c)) == 0) {
-                                     upper = true;
-                                     continue;
-                                 }
-                                 name += upper
-                                             ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c)))
-                                             : *c;
-                                 upper = false;
-                             }
-                             return name;
-                         });
+                         [](const auto& row) { return CaseName(row.param.name); });
 
 TEST_F(ConfOpsTest, AFailedReadKeepsWhatWasReadBeforeIt) {
     Configure(62, 5);

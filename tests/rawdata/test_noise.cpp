@@ -2,12 +2,12 @@
 // virtual clock: the collection over N ticks and the result in the tick after, the frame count,
 // what a start does and refuses, and what ends a test without a result.
 
+#include "CaseName.h"
 #include "EngineTestSupport.h"
 
 #include "rawdata/noise/NoiseResultFile.h"
 #include "rawdata/noise/NoiseTest.h"
 
-#include <cctype>
 #include <functional>
 #include <string>
 
@@ -234,17 +234,8 @@ const NoiseStory kNoiseStories[] = {
      }},
 };
 
-std::string StoryName(const ::testing::TestParamInfo<NoiseStory>& story) {
-    std::string name;
-    for (const char* p = story.param.name; *p != '\0' && name.size() < 60; ++p) {
-        if (std::isalnum(static_cast<unsigned char>(*p))) {
-            name += *p;
-        }
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Noise, NoiseStories, ::testing::ValuesIn(kNoiseStories), StoryName);
+INSTANTIATE_TEST_SUITE_P(Noise, NoiseStories, ::testing::ValuesIn(kNoiseStories),
+                         [](const auto& story) { return CaseName(story.param.name); });
 
 TEST_F(NoiseEngineTest, BeforeAnyTestTheResultIsZeros) {
     const NoiseResult r =

@@ -2,13 +2,13 @@
 // tick does with each frame, the base refresh and the synchronous base, the pause of chip
 // operations, activation and deactivation, and the hand-over of snapshots.
 
+#include "CaseName.h"
 #include "EngineTestSupport.h"
 
 #include "rawdata/model/AcquisitionTiming.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <functional>
 #include <string>
 #include <thread>
@@ -258,15 +258,7 @@ const Story kTickStories[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, TickStory, ::testing::ValuesIn(kTickStories),
-                         [](const ::testing::TestParamInfo<Story>& story) {
-                             std::string name;
-                             for (const char* p = story.param.name; *p != '\0' && name.size() < 60; ++p) {
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) {
-                                     name += *p;
-                                 }
-                             }
-                             return name + "_" + std::to_string(story.index);
-                         });
+                         [](const auto& story) { return CaseName(story.param.name); });
 
 // ---- The synchronous base --------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // when it completes, what ends it without a result, what it refuses), the distribution chart's
 // content from the CSV, and the BMP file of "Save Chart".
 
+#include "CaseName.h"
 #include "CommaLocale.h"
 #include "EngineTestSupport.h"
 #include "FileSizeLimit.h"
@@ -465,13 +466,7 @@ const RecordEndStory kRecordEndStories[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Recording, RecordEnds, ::testing::ValuesIn(kRecordEndStories),
-                         [](const auto& param) {
-                             std::string name;
-                             for (const char* c = param.param.name; *c != '\0'; ++c) {
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             }
-                             return name;
-                         });
+                         [](const auto& param) { return CaseName(param.param.name); });
 
 TEST_F(RecorderTest, AStartOutsideTheCountsOrWithoutMemoryStartsNothing) {
     const struct {

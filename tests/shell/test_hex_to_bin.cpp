@@ -68,7 +68,7 @@ TEST_F(HexToBinTest, ImageTakesTheStemBeforeTheFirstPoint) {
         write(dir.filePath(c.hexName), kHex);
         QString imagePath;
 
-        ASSERT_TRUE(HexToBin(dir.path() + '/', c.hexName, imagePath, 148, "EXE"));
+        ASSERT_TRUE(HexToBin(dir.path() + '/', c.hexName, imagePath));
 
         EXPECT_EQ(imagePath, dir.path() + '/' + c.imageName);
         EXPECT_EQ(readAll(imagePath), kImage);

@@ -25,6 +25,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -124,14 +126,33 @@ protected:
 
     void switchAndCheck(const Link& link);
 
+    // Runs the GUI thread's events and moves the simulated time on by stepMs at a time until pred
+    // holds or budgetMs of simulated time have gone by. The fingers and the chip's answers come in
+    // simulated time, so the budget says how long the simulated panel may take, whatever the load
+    // of the machine that runs it; the real-time bound only turns a hang into a failure.
+    bool runUntil(const std::function<bool()>& pred, std::int64_t stepMs, std::int64_t budgetMs) {
+        const std::int64_t end = clock_.nowMs() + budgetMs;
+        bool held = false;
+        waitUntil(
+            [&] {
+                held = pred();
+                if (held || clock_.nowMs() >= end) {
+                    return true;
+                }
+                clock_.advanceMs(stepMs);
+                return false;
+            },
+            120s);
+        return held;
+    }
+
     // Reports with points reach the page while the simulated time runs; none of them lists a
-    // point without a position.
+    // point without a position. The simulated fingers rest for about two seconds after a swipe.
     void expectTouches(int reports) {
         int withPoints = 0;
         QString last = points_->Model().CoordinateText();
-        EXPECT_TRUE(waitUntil(
+        EXPECT_TRUE(runUntil(
             [&] {
-                clock_.advanceMs(5);
                 const QString listed = points_->Model().CoordinateText();
                 if (points_->Model().PointCount() > 0 && listed != last) {
                     last = listed;
@@ -140,7 +161,7 @@ protected:
                 }
                 return withPoints >= reports;
             },
-            10s))
+            5, 30000))
             << statusText().toStdString();
     }
 
@@ -199,11 +220,12 @@ void LinkSwitchTest::switchAndCheck(const Link& link) {
     SCOPED_TRACE(link.name);
     switchTo(link);
     if (link.interface == 1 && onI2cOnly(link.protocol)) {
-        EXPECT_TRUE(waitUntil([&] {
-            clock_.advanceMs(100);
-            return statusText() == QLatin1String("Comm Error!") && points_->Model().RateText().isEmpty();
-        })) << "no rate of reports that stopped: "
-            << points_->Model().RateText().toStdString();
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return statusText() == QLatin1String("Comm Error!") && points_->Model().RateText().isEmpty();
+            },
+            100, 30000))
+            << "no rate of reports that stopped: " << points_->Model().RateText().toStdString();
         return;
     }
     expectTouches(3);

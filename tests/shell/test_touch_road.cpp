@@ -644,9 +644,11 @@ TEST_F(TouchRoadTest, ClosingNeverWaitsForAThreadBlockedOnTheTouchEventOrOnADeli
         c.prepare(*comm);
         ASSERT_TRUE(waitWithoutEvents([&] { return thread->CurrentPhase() == c.phase; }));
 
+        // Neither the touch event nor the GUI thread would ever release the thread here: a close
+        // that waited for it would wait for ever.
         const auto start = std::chrono::steady_clock::now();
         window_->close();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
         EXPECT_EQ(thread->CurrentPhase(), TouchReadThread::Phase::Stopped);
         EXPECT_EQ(window_->PageContainer(), nullptr) << "the pages went after the thread";
         QCoreApplication::processEvents();

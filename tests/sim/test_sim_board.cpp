@@ -254,13 +254,13 @@ TEST_F(SimBoardHost, AReportScriptedWhileTheHostWaitsWakesTheReadAtOnce) {
     auto chip = std::make_shared<sim::FramedChip>(sim::FramedVariant::Corvana, nullptr);
     board->attachI2c(0x70, chip);
     sim::Report got{};
-    auto read = std::async(std::launch::async, [&] { return board->hostRead(id, got, 10s); });
+    auto read = std::async(std::launch::async, [&] { return board->hostRead(id, got, 60s); });
     ASSERT_TRUE(testsupport::waitFor([&] { return board->readsWaiting() == 1; }, 5s));
     const auto scripted = std::chrono::steady_clock::now();
     chip->setTouchPoints({{.id = 0, .x = 10, .y = 20, .event = 0}});
     EXPECT_EQ(read.get().status, sim::SimDevice::ReadOutcome::Status::Ok);
     EXPECT_EQ(got[4], sim::kKindTouchReady);
-    EXPECT_LT(std::chrono::steady_clock::now() - scripted, 5s) << "woken, not timed out";
+    EXPECT_LT(std::chrono::steady_clock::now() - scripted, 10s) << "woken, not found when its minute ran out";
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ std::shared_ptr<sim::SimBoard> ToolsSimTest::board() {
     return sim::world().board(0);
 }
 
+std::size_t ToolsSimTest::ChipTransfersLogged() {
+    const auto requests = board()->log().reports(sim::LogEntry::Kind::Request);
+    // A transfer's first report carries 0 in byte 5; its continuations carry 1.
+    return static_cast<std::size_t>(std::count_if(
+        requests.begin(), requests.end(), [](const sim::Report& r) { return r[4] == 0x21 && r[5] == 0; }));
+}
+
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

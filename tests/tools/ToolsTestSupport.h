@@ -31,6 +31,8 @@ protected:
     // Opens the simulated board as the main window does, on the given link.
     void OpenBoard(const LinkStart& link = {});
     static std::shared_ptr<sim::SimBoard> board();
+    // The I2C transfers to the chip (board command 0x21) in the board's log.
+    static std::size_t ChipTransfersLogged();
 
     std::shared_ptr<sim::RegisterFileChip> chip_;
 };

@@ -438,8 +438,11 @@ TEST_F(ToolsPageTest, StartRunsTheFileStageOnlyForOperationsThatLoadAFile) {
 }
 
 TEST_F(ToolsPageTest, ClosingThePageDuringAFlowReturnsWithinOneBridgeTryAndRestoresTheLink) {
+    // A try long enough that a second one stands out from whatever a loaded machine adds.
     HB_Timings timings;
     Hidbridge_GetTimings(&timings);
+    timings.replyWaitMs = 2000;
+    Hidbridge_SetTimings(&timings);
     const auto oneTry = std::chrono::milliseconds(timings.replyWaitMs);
     for (const bool inTransfer : {false, true}) {
         SCOPED_TRACE(inTransfer ? "in a bridge try" : "in a wait");
@@ -454,12 +457,16 @@ TEST_F(ToolsPageTest, ClosingThePageDuringAFlowReturnsWithinOneBridgeTryAndResto
         click(IDC_START);
         ASSERT_TRUE(shelltest::waitUntil([&] { return text(IDC_STATUS) == QStringLiteral("Pass 1"); }));
         (void)page;
+        board()->clearLog();
         const auto start = std::chrono::steady_clock::now();
         page_.reset();
         const auto took = std::chrono::steady_clock::now() - start;
         clock_.setAutoAdvance(true);
         board()->faults().clear();
-        EXPECT_LT(took, oneTry + 400ms);
+        // The try in progress runs out, no other begins (one may have been on its way as the page
+        // went), then the link is restored.
+        EXPECT_LE(ChipTransfersLogged(), 1u);
+        EXPECT_LT(took, 2 * oneTry) << "a second try was waited out";
         EXPECT_EQ(board()->settings().interface, 1);
         EXPECT_EQ(board()->settings().slaveAddress, 0x70);
         EXPECT_EQ(board()->settings().spiMode, 2);

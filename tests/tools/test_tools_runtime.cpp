@@ -601,8 +601,11 @@ TEST_F(ToolRuntimeTest, AReadBackThatDiffersIsReportedAndNeverASuccess) {
 }
 
 TEST_F(ToolRuntimeTest, StopEndsAFlowWithinOneBridgeTryAndRestoresTheLink) {
+    // A try long enough that a second one stands out from whatever a loaded machine adds.
     HB_Timings timings;
     Hidbridge_GetTimings(&timings);
+    timings.replyWaitMs = 2000;
+    Hidbridge_SetTimings(&timings);
     const auto oneTry = std::chrono::milliseconds(timings.replyWaitMs);
     const struct {
         const char* name;
@@ -619,14 +622,17 @@ TEST_F(ToolRuntimeTest, StopEndsAFlowWithinOneBridgeTryAndRestoresTheLink) {
         }
         post(TOOL_OP_KR3674_WRITE_FLASH);
         ASSERT_TRUE(testsupport::waitFor([&] { return !reporter_.Events("status:").empty(); }, 5s));
+        board()->clearLog();
         const auto start = std::chrono::steady_clock::now();
         worker_->Stop();
         const auto took = std::chrono::steady_clock::now() - start;
         worker_.reset();
         clock_.setAutoAdvance(true);
         board()->faults().clear();
-        // One try, and the few commands of the restore; a loaded machine gets some room.
-        EXPECT_LT(took, oneTry + 400ms);
+        // The bridge cannot cut short a try it has begun, but no other begins (one may have been on
+        // its way as the stop came); then the few commands of the restore.
+        EXPECT_LE(ChipTransfersLogged(), 1u);
+        EXPECT_LT(took, 2 * oneTry) << "a second try was waited out";
         EXPECT_EQ(board()->settings().interface, 1);
         EXPECT_EQ(board()->settings().slaveAddress, 0x70);
         EXPECT_EQ(board()->settings().spiClock, 3);

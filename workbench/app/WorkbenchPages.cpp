@@ -1,6 +1,5 @@
 #include "app/WorkbenchPages.h"
 
-#include "app/PlaceholderPages.h"
 #include "fwbuild/CHexPlatformDlg.h"
 #include "rawdata/ui/CConfigDlg.h"
 #include "shell/PageRegistry.h"

@@ -6,9 +6,9 @@
 
 class CPageDlg;
 
-// The one place that knows every page and side window of the workbench. A library that brings a
-// page (rawdata, tools, fwbuild) replaces the stand-in's line in its creator below with its own
-// class, and app/CMakeLists.txt links it; nothing else changes.
+// The one place that knows every page and side window of the workbench. The libraries that bring
+// pages (rawdata, tools, fwbuild) are linked in app/CMakeLists.txt; each page's creator below makes
+// its class.
 
 // The creators of the workbench's page classes, and their registration under the class names.
 std::unique_ptr<CPageDlg> CreateHexPlatformDlg();

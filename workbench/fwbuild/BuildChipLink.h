@@ -39,7 +39,6 @@ using ChipJob = std::function<void(ChipSession&)>;
 // protocol object) or the link was taken from it on the way.
 std::string RunChipJob(const ChipJob& job);
 
-
 // The channel counts of the panel record, which other threads' chip accesses read: changed under
 // the link gate. False (nothing changed) when the gate could not be had.
 inline constexpr const char* kCountNotChangedText =

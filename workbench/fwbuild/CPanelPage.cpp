@@ -91,15 +91,8 @@ void CPanelPage::reject() {
     close();
 }
 
-void CPanelPage::Dismiss() {
-    m_bAsk = false;
-    close();
-}
-
 void CPanelPage::closeEvent(QCloseEvent* event) {
-    if (m_bAsk) {
-        OnClose();
-    }
+    OnClose();
     event->accept();
     QDialog::done(QDialog::Rejected);
 }

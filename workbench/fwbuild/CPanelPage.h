@@ -13,7 +13,7 @@
 // and passes the pointer to it with the panel record's line counts as they are at that moment.
 //
 // Closing it (its close box or Escape) with pins placed asks whether to save the order, and a Yes
-// writes TP_TX_ORDER and then TP_RX_ORDER to Conf_Hex.ini. Dismiss closes it without asking.
+// writes TP_TX_ORDER and then TP_RX_ORDER to Conf_Hex.ini.
 class CPanelPage : public QDialog {
     Q_OBJECT
 public:
@@ -21,8 +21,6 @@ public:
     ~CPanelPage() override;
 
     PinOrderModel& Model() { return m_model; }
-    // Ends the editor without the question; nothing is written.
-    void Dismiss();
 
     static constexpr unsigned kTemplateId = 159;
 
@@ -46,5 +44,4 @@ private:
     StatusReport m_report;
     PinOrderModel m_model;
     std::optional<PixelRect> m_rcLastDrag;
-    bool m_bAsk = true;
 };

@@ -59,8 +59,6 @@ public:
     // result; after a refused Set the accepted changes are still written.
     IniFileStatus Commit();
 
-    const IniDocument& Document() const { return m_doc; }
-
 private:
     std::filesystem::path m_path;
     IniDocument m_doc;

@@ -53,11 +53,6 @@ inline constexpr std::array<int, 12> kLists = {
     IDC_CHIP_VER,   IDC_TX_NUM,   IDC_RX_NUM,   IDC_VOL,           IDC_GAIN,        IDC_INTERFACE,
     IDC_SLAVE_ADDR, IDC_PROTOCOL, IDC_IO_LEVEL, IDC_REPORT_POINTS, IDC_SCAN_SELECT, IDC_SCAN_METHOD};
 
-// Lists whose edit field takes typed text (the others only choose); typed text changes nothing.
-constexpr bool IsEditable(int id) {
-    return id != IDC_TX_NUM && id != IDC_INTERFACE && id != IDC_PROTOCOL;
-}
-
 // The chip list as the template has it; the page replaces it at start with the chip models in
 // version order.
 inline constexpr std::array<std::string_view, 7> kTemplateChips = {"KR3705", "KR3707", "KR3805", "KR3807",

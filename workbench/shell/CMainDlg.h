@@ -76,7 +76,6 @@ public:
     // tell that the page it was meant for has gone out of view.
     unsigned PageSerial() const { return m_nPageSerial.load(); }
     int CurrentToolbarId() const { return m_nCurToolbarId; }
-    int CurrentTabIndex() const { return m_nCurTab; }
     // The side windows; null until their first command.
     CPageDlg* DebugDlg() const { return m_pDebugDlg.get(); }
     // The touch read thread; null before the window is opened and after it is destroyed.

@@ -76,8 +76,7 @@ std::optional<QByteArray> HexToImage(const QString& hexPath) {
     return convertPrivately(hexPath);
 }
 
-bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath,
-              [[maybe_unused]] quint16 resourceId, [[maybe_unused]] const QString& resourceType) {
+bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath) {
     const std::optional<QByteArray> bytes = convertPrivately(folder + hexName);
     if (!bytes) {
         return false;

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
 
 #include <optional>
 
@@ -14,11 +13,8 @@
 // without a shell, in a private temporary folder that is removed afterwards. True only when
 // romflat exited 0 and its image was written to the image path; the image replaces an older one
 // atomically, so a failure leaves an existing image as it was and touches no other file.
-// imagePath receives the image's path on success and is left untouched on failure. resourceId and
-// resourceType name the converter for callers written against the embedded converter; the installed program
-// is always the one run.
-bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath, quint16 resourceId = 148,
-              const QString& resourceType = QStringLiteral("EXE"));
+// imagePath receives the image's path on success and is left untouched on failure.
+bool HexToBin(const QString& folder, const QString& hexName, QString& imagePath);
 
 // The image of the Intel HEX file at hexPath, converted as HexToBin converts, all in a private
 // temporary folder: nothing is written beside the HEX file, so an operator's file named like the

@@ -128,10 +128,6 @@ void ToolbarCell::SetEnabledState(bool enabled) {
     SetStyleClass(this, enabled ? QStringLiteral("td_normal") : QStringLiteral("td_gray"));
 }
 
-bool ToolbarCell::IsEnabledState() const {
-    return property("bar").toInt() != 0;
-}
-
 TabElement::TabElement(int index, QWidget* parent) : QLabel(QString(), parent), m_index(index) {
     setObjectName(QStringLiteral("tabelem_%1").arg(index));
     setMinimumSize(56, 18);

@@ -67,7 +67,6 @@ public:
     QLabel* Picture() const { return m_picture; }
     QLabel* Caption() const { return m_caption; }
     void SetEnabledState(bool enabled);
-    bool IsEnabledState() const;
 
 private:
     int m_id;

@@ -3,7 +3,6 @@
 #include "shell/ShellLog.h"
 
 #include <QFileInfo>
-#include <QLabel>
 #include <QRegularExpression>
 
 namespace {
@@ -70,9 +69,4 @@ QString RewriteCssUrls(const QString& text, const QString& resFolder) {
 
 QString MainDlgStyleSheet(const QString& resFolder) {
     return RewriteCssUrls(QString::fromUtf8(kStyleSheet), resFolder);
-}
-
-void StylePlaceholderNotice(QLabel* notice) {
-    notice->setObjectName(QStringLiteral("placeholderNotice"));
-    notice->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
 }

@@ -32,9 +32,6 @@ public:
     // events. The process exit code.
     int ExitInstance();
 
-    // The main window while it runs; null otherwise.
-    CMainDlg* MainWindow() const { return m_pMainWnd; }
-
 private:
     void KeepProfileToRegularFiles();
     // SIGTERM, SIGINT and SIGHUP: open dialogs end as cancelled, then the main window closes as

@@ -18,8 +18,6 @@ public:
     explicit TerminationSignals(std::function<void(int signal)> onSignal, QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-    bool IsInstalled() const { return m_bInstalled; }
-
 private:
     void OnReadable();
 

@@ -98,9 +98,6 @@ CToolsDlg::CToolsDlg(const FlowRegistry& flows)
       m_chipVersion(*this),
       m_pWorker(std::make_unique<ToolWorker>(m_reporter, m_flows)) {
     m_pTabCtrl->hide();
-    m_scramble = [this](const QString& binaryPath) {
-        return ScrambledImageOf(binaryPath, m_nScrambleSeed, Prompts());
-    };
 }
 
 CToolsDlg::~CToolsDlg() {
@@ -355,10 +352,6 @@ void CToolsDlg::OnMultiOperations() {
 
 // ---- Start and the worker ------------------------------------------------------------------------
 
-void CToolsDlg::SetImageScrambler(std::function<std::optional<QByteArray>(const QString&)> scramble) {
-    m_scramble = std::move(scramble);
-}
-
 FileStageResult CToolsDlg::LoadImageFile(const QString& emptyPathText) {
     FileStageRequest request;
     request.path = Control<QLineEdit>(IDC_FIRMWARE_FILE)->text();
@@ -368,7 +361,9 @@ FileStageResult CToolsDlg::LoadImageFile(const QString& emptyPathText) {
     hooks.message = [this](const QString& text, const QString& caption, QMessageBox::Icon icon) {
         ShowMessageBox(this, text, caption, icon);
     };
-    hooks.scramble = m_scramble;
+    hooks.scramble = [this](const QString& binaryPath) {
+        return ScrambledImageOf(binaryPath, m_nScrambleSeed, Prompts());
+    };
     return ::LoadImageFile(request, *m_Image, hooks);
 }
 

@@ -13,13 +13,10 @@
 #include "tools/runtime/OptionSnapshot.h"
 #include "tools/runtime/ToolWorker.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -53,10 +50,6 @@ public:
     void WriteOptionBoxes(const OptionBoxes& boxes);
     // What a flow reads of the page now (GUI thread).
     OptionSnapshot ReadOptionSnapshot() const;
-
-    // The file stage's scrambler: the page's own (from m_nScrambleSeed) unless replaced; an empty
-    // one makes an image to scramble fail with "Encrypted file failed.".
-    void SetImageScrambler(std::function<std::optional<QByteArray>(const QString& binaryPath)> scramble);
 
     ToolWorker& Worker() { return *m_pWorker; }
     CToolsTabCtrl& TabCtrl() const { return *m_pTabCtrl; }
@@ -124,7 +117,6 @@ private:
     const std::uint32_t m_nScrambleSeed;
     // Made with the page (and its tab pages with it); a child of the page.
     CToolsTabCtrl* m_pTabCtrl;
-    std::function<std::optional<QByteArray>(const QString&)> m_scramble;
     ToolsPageReporter m_reporter;
     const FlowRegistry& m_flows;
     ChipVersionControls m_chipVersion;

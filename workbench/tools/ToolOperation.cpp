@@ -38,25 +38,7 @@ constexpr std::array<std::pair<ToolOperation, const char*>, 29> kOperations{{
     {TOOL_OP_KR4x04_UPGRADE, "TOOL_OP_KR4x04_UPGRADE"},
 }};
 
-constexpr std::array<ToolOperation, kOperations.size()> codes() {
-    std::array<ToolOperation, kOperations.size()> out{};
-    for (std::size_t i = 0; i < kOperations.size(); ++i) {
-        out[i] = kOperations[i].first;
-    }
-    return out;
-}
-
-constexpr std::array<ToolOperation, kOperations.size()> kCodes = codes();
-
 }  // namespace
-
-std::span<const ToolOperation> AllToolOperations() {
-    return kCodes;
-}
-
-bool IsToolOperation(unsigned code) {
-    return ToolOperationName(code)[0] != '\0';
-}
 
 const char* ToolOperationName(unsigned code) {
     const auto it = std::find_if(kOperations.begin(), kOperations.end(),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <span>
-
 // The operation codes the tools page posts to its worker, one per firmware operation. Start posts
 // all of them but the bridge board's firmware update, which has its own button.
 enum ToolOperation : unsigned {
@@ -35,12 +33,6 @@ enum ToolOperation : unsigned {
     TOOL_OP_KR3674_READ_FLASH = 51056,
     TOOL_OP_KR4x04_UPGRADE = 51058,
 };
-
-// Every code, in ascending order.
-std::span<const ToolOperation> AllToolOperations();
-
-// True for the codes above; every other message id runs nothing.
-bool IsToolOperation(unsigned code);
 
 // The code's name as written above ("TOOL_OP_WRITE_PRAM"); "" for another value.
 const char* ToolOperationName(unsigned code);

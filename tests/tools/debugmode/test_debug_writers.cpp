@@ -4,8 +4,8 @@
 
 #include "DebugModeTestSupport.h"
 
-#include "chip/ChipConstants.h"
 #include "WaitFor.h"
+#include "chip/ChipConstants.h"
 #include "tools/ToolOperation.h"
 #include "tools/runtime/ToolWorker.h"
 

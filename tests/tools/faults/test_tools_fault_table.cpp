@@ -396,7 +396,7 @@ protected:
     QTemporaryDir files_;
     QTemporaryDir temp_;
     QByteArray previousTemp_;
-    const FlowSpec setConfig_{0, "CToolsTabFWConf::OnSet", [](FlowContext& ctx) {
+    const FlowSpec setConfig_{0, "firmware configuration write", [](FlowContext& ctx) {
                                   fwconfig::Changes changes;
                                   changes.factoryId = kFactoryId;
                                   fwconfig::SetConfig(ctx, fwconfig::Chip::KR3x04, changes);

@@ -194,7 +194,6 @@ private:
     void ReadProfile();
     void ApplyLayout(const rawdata::ConfigLayout& layout);
     void RefreshRows(RowRefresh kind);
-    void RouteGrids();
     void RefreshGrids();
     void WriteTrim(std::optional<rawdata::TrimTarget> target, const QString& text);
     void OnCatchStopped();

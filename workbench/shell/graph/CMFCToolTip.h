@@ -39,8 +39,6 @@ public:
     // Removes and deletes the tool of that control; nothing when it has none.
     void RemoveTool(std::uint32_t controlId);
 
-    std::uint32_t CurrentToolId() const { return m_nCurrentId; }
-
 private:
     QWidget* m_pParent = nullptr;
     int m_nHeight = 0;  // 0: no tip shown

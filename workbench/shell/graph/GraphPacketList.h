@@ -24,7 +24,6 @@ public:
 
     // Switching the layout empties the list.
     void SetAnalyzeLayout(bool analyze);
-    bool AnalyzeLayout() const { return m_bAnalyze; }
 
     void SetPaused(bool paused) { m_bPaused = paused; }
     bool Paused() const { return m_bPaused; }

@@ -76,8 +76,6 @@ public:
     bool HasNeighbour() const { return !m_NextImage.isNull(); }
     int NeighbourPicture() const { return m_nNextPicture; }
     const PackedDib* ShowDib() const { return m_pShowDib.get(); }
-    const PackedDib* SourceDib() const { return m_pSourceDib.get(); }
-    std::uint32_t GestureState() const { return m_nGestureState; }
     std::uint32_t PointCount() const { return m_nPoints; }
     const PointInfo& Point(int i) const { return m_PointInfo[static_cast<std::size_t>(i)]; }
 

@@ -114,10 +114,6 @@ void CPointSetPage::SetFullScreenCheck(bool checked) {
     m_pFullScreen->setChecked(checked);
 }
 
-bool CPointSetPage::FullScreenChecked() const {
-    return m_pFullScreen->isChecked();
-}
-
 void CPointSetPage::ShowDefinition(const QString& name, int code) {
     m_pName->setText(name);
     m_pCode->setCurrentIndex(code < kCodeItems ? code : -1);

@@ -28,7 +28,6 @@ public:
 
     // The "Full Screen" check, cleared when the page leaves full screen on its own.
     void SetFullScreenCheck(bool checked);
-    bool FullScreenChecked() const;
     // Shows a definition for editing: its name in "Gesture Name", its code selected.
     void ShowDefinition(const QString& name, int code);
 

@@ -59,7 +59,7 @@ QString askLogFileName(QWidget* parent) {
 
 }  // namespace
 
-CPointsDlg::CPointsDlg() : m_strGestureDefPath(GestureDefPath()), m_askLogFileName(askLogFileName) {
+CPointsDlg::CPointsDlg() : m_strGestureDefPath(GestureDefPath()) {
     setObjectName(QStringLiteral("CPointsDlg"));
     m_repaintTimer.setObjectName(QStringLiteral("repaintTimer"));
     m_repaintTimer.setParent(this);
@@ -384,7 +384,8 @@ void CPointsDlg::OnClearList() {
 }
 
 void CPointsDlg::OnSaveLog() {
-    const QString path = m_askLogFileName ? m_askLogFileName(this) : QString();
+    // An empty answer cancels.
+    const QString path = askLogFileName(this);
     if (path.isEmpty()) {
         return;
     }

@@ -9,7 +9,6 @@
 #include <QRect>
 #include <QTimer>
 
-#include <functional>
 #include <vector>
 
 class CPointSetPage;
@@ -43,9 +42,6 @@ public:
 
     // The definitions file: GestureDefPath() unless set before the page is created.
     void SetGestureDefFile(const QString& path) { m_strGestureDefPath = path; }
-    // Asks the operator for the point log's file name (a save dialog unless replaced); an empty
-    // answer cancels.
-    void SetLogFileNameAsker(std::function<QString(QWidget*)> ask) { m_askLogFileName = std::move(ask); }
 
     // Called by the settings child.
     void AddGesture(const QString& name, std::uint8_t code);
@@ -90,7 +86,6 @@ private:
     GestureTable m_GestureDefs;
     bool m_bDefsChanged = false;
     QString m_strGestureDefPath;
-    std::function<QString(QWidget*)> m_askLogFileName;
 
     QLabel* m_pBuilt = nullptr;  // control 1000: its existence tells the layout the page is built
     QTableView* m_pList1073 = nullptr;

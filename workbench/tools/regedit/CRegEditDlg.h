@@ -59,7 +59,6 @@ public:
     void OnCommandEnter();      // Enter released in the command box
 
     const PulseGenerator& Pulse() const { return *m_pulse; }
-    const PulseSettings& PulseBoxSettings() const { return m_pulseSettings; }
     // A wake-up test thread runs (it may still be ending after a stop).
     bool IsWakeTestRunning() const { return m_bWakeTestRunning.load(); }
 
@@ -81,7 +80,6 @@ private:
     void LayoutBoxes();
     void Report(const StatusLine& line);
     void ShowBoxOutcome(int valueBoxId, const BoxOutcome& outcome);
-    void SendDebug(int which);
     bool DrivePulsePin(bool high);
     void WakeUpTestThread(std::stop_token abandon, WakeUpRun run);
     void StopWorkers();

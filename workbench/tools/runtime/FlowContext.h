@@ -57,8 +57,6 @@ public:
     QMessageBox::StandardButton Ask(const FlowBox& box);
     // True while this flow's boxes go to the run's log (a repetition of a flow with BoxesLogged).
     bool LogsBoxes() const;
-    // True while the flow runs as one of several repetitions.
-    bool Repeating() const { return m_setup.repeating; }
     // text + CR LF into the run's log (nothing outside a repeated run).
     void LogLine(const QString& text);
 

@@ -16,7 +16,7 @@ enum class RepeatRule {
 // One firmware flow as the worker runs it: a headless routine and what the runtime does around it.
 struct FlowSpec {
     unsigned code = 0;                      // the ToolOperation it runs for (0: posted directly)
-    const char* name = "";                  // "CToolsDlg::WritePram"
+    const char* name = "";                  // "PRAM write in debug mode"
     std::function<void(FlowContext&)> run;  // the routine
     RepeatRule repeat = RepeatRule::BoxesShown;
     bool usesLink = true;  // runs under a hold on the link with a pinned protocol object

@@ -42,11 +42,6 @@ public:
     // bridge takes it), then the saved SPI settings when the interface was left. Does nothing when
     // nothing was switched or it was restored already.
     void Restore();
-    bool Switched() const { return m_bSwitched; }
-
-    // What was saved: the link the session restores.
-    std::uint8_t SavedInterface() const { return m_nSavedInterface; }
-    std::uint8_t SavedSlaveAddr() const { return m_nSavedSlaveAddr; }
 
 private:
     void Save(bool interfaceToo);

@@ -69,14 +69,14 @@ const FlowRegistry& noOperations() {
 }  // namespace
 
 CToolsTabFWConf::CToolsTabFWConf()
-    : m_getFlow{0, "CToolsTabFWConf::OnGet",
+    : m_getFlow{0, "firmware configuration read",
                 [this](FlowContext& ctx) {
                     fwconfig::GetConfig(ctx, m_jobChip, [this](const fwconfig::Fields& fields) {
                         PostAcrossThreads(this, [this, fields] { ShowFields(fields); });
                     });
                 },
                 RepeatRule::BoxesShown, true},
-      m_setFlow{0, "CToolsTabFWConf::OnSet",
+      m_setFlow{0, "firmware configuration write",
                 [this](FlowContext& ctx) { fwconfig::SetConfig(ctx, m_jobChip, m_jobChanges); },
                 RepeatRule::BoxesShown, true} {}
 

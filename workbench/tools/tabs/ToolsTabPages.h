@@ -13,9 +13,7 @@
 // builds its controls then) and ends when the tools page ends (DestroyWindow: its OnDestroy stops
 // its own work). The tab control shows and hides it; it receives no page messages.
 //
-// A tab whose page is not built yet holds a placeholder that says so. To give a tab its real page,
-// change that tab's line in ToolsTabPages.cpp to make the page; a page from another library needs
-// that library linked to tactilab_tools as well.
+// The "TRI File" page comes from fwbuild/tri, which is why tactilab_tools links tactilab_tri.
 struct ToolsTabPage {
     unsigned templateId;
     std::function<std::unique_ptr<CPageDlg>()> create;
@@ -24,6 +22,3 @@ struct ToolsTabPage {
 inline constexpr std::size_t kToolsTabPageCount = 3;
 
 std::array<ToolsTabPage, kToolsTabPageCount> ToolsTabPages();
-
-// The stand-in for a tab page that is not part of this build: a label that says so.
-std::unique_ptr<CPageDlg> MakeToolsTabPlaceholder();

@@ -241,7 +241,7 @@ void CClbDlg::Apply(const ClbUpdate& update) {
         m_bRunning = *update.running;
     }
     if (update.ended) {
-            m_bBusy = false;
+        m_bBusy = false;
         EnableActions(true);
     }
 }

@@ -203,7 +203,6 @@ void RecordCommands::SaveTextFile(std::shared_ptr<Recording> recording, const QS
         return static_cast<int>(s.config.chipType);
     });
     engine_.Publish();
-    saving_.store(true);
     const std::filesystem::path target(QFile::encodeName(path).toStdString());
     saver_ = std::jthread([this, recording, target, chipSelection](std::stop_token stop) {
         const int step = std::max(1, recording->frames / kSaveProgressSteps);
@@ -220,7 +219,6 @@ void RecordCommands::SaveTextFile(std::shared_ptr<Recording> recording, const QS
         };
         const RecordSaveResult result = SaveRecordText(target, *recording, chipSelection, progress, stop);
         PostAcrossThreads(window_, [this, result] { OnSaveEnded(result); });
-        saving_.store(false);
     });
 }
 
@@ -235,10 +233,6 @@ void RecordCommands::OnSaveEnded(RecordSaveResult result) {
     if (result == RecordSaveResult::Failed) {
         ShowCreateFailed(window_);
     }
-}
-
-bool RecordCommands::Saving() const {
-    return saving_.load();
 }
 
 void RecordCommands::WaitForSave() {

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,8 +46,6 @@ public:
     // The chart of the last one-node recording, modal.
     void ShowChart();
 
-    // A record text file is being written.
-    bool Saving() const;
     // Waits for a record text file being written (tests; the window's end stops it instead).
     void WaitForSave();
 
@@ -64,7 +61,6 @@ private:
     CPageDlg* window_;
     std::function<void()> showNow_;
     std::shared_ptr<RawDataRecorder> recorder_;
-    std::atomic<bool> saving_{false};
     std::jthread saver_;
 };
 

@@ -67,7 +67,6 @@ public:
     void OnInitDialog();
 
     QWidget* Control(int id) const { return m_controls.Get(id); }
-    int ChipVariant() const { return m_variant; }
     int ChannelCount() const { return m_channels; }
     int KeyCount() const { return m_keys; }
     const rawdata::SCapViewSettings& ViewSettings() const { return m_view; }

@@ -177,7 +177,7 @@ void UpdateBridgeFirmware(FlowContext& ctx) {
 
 std::span<const FlowSpec> BridgeBoardFlows() {
     static const FlowSpec flows[] = {
-        {TOOL_OP_BRIDGE_FW_UPDATE, "CToolsDlg::UpdateBridgeFirmware", UpdateBridgeFirmware,
+        {TOOL_OP_BRIDGE_FW_UPDATE, "bridge board firmware update", UpdateBridgeFirmware,
          RepeatRule::BoxesShown, true},
     };
     return flows;

@@ -14,15 +14,15 @@ namespace {
 
 std::vector<FlowSpec> makeFlows() {
     std::vector<FlowSpec> flows{
-        {TOOL_OP_KR3x05_UPDATE, "CToolsDlg::BootloaderWriteByMode",
+        {TOOL_OP_KR3x05_UPDATE, "KR3x05 flash write through the boot loader",
          [](FlowContext& ctx) { BootloaderWriteByMode(ctx, WriterMode::Flash7901); }},
-        {TOOL_OP_KR3x57_OTP_WRITE, "CToolsDlg::BootloaderWriteByMode",
+        {TOOL_OP_KR3x57_OTP_WRITE, "KR3x57 OTP write through the boot loader",
          [](FlowContext& ctx) { BootloaderWriteByMode(ctx, WriterMode::Otp7902); }},
-        {TOOL_OP_KR3x07_DOWNLOAD, "CToolsDlg::XmodemDownload", XmodemDownload},
-        {TOOL_OP_KR3x07_UPGRADE, "CToolsDlg::UpgradeKR3x07", UpgradeKR3x07},
-        {TOOL_OP_KR3x57_OTP_READ, "CToolsDlg::ReadOtpKR3x57", ReadOtpKR3x57},
-        {TOOL_OP_KR3x07_OTP_WRITE, "CToolsDlg::WriteOtpKR3x07", WriteOtpKR3x07},
-        {TOOL_OP_KR3x07_OTP_READ, "CToolsDlg::ReadOtpKR3x07", ReadOtpKR3x07},
+        {TOOL_OP_KR3x07_DOWNLOAD, "KR3x07 download through the ROM loader", XmodemDownload},
+        {TOOL_OP_KR3x07_UPGRADE, "KR3x07 upgrade", UpgradeKR3x07},
+        {TOOL_OP_KR3x57_OTP_READ, "KR3x57 OTP read", ReadOtpKR3x57},
+        {TOOL_OP_KR3x07_OTP_WRITE, "KR3x07 OTP write", WriteOtpKR3x07},
+        {TOOL_OP_KR3x07_OTP_READ, "KR3x07 OTP read", ReadOtpKR3x07},
     };
     for (const UpgradeMember& member : UpgradeMembers()) {
         flows.push_back({member.code, member.name, [&member](FlowContext& ctx) { RunUpgrade(ctx, member); },

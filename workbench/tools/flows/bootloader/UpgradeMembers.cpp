@@ -78,7 +78,7 @@ std::vector<UpgradeMember> makeMembers() {
     std::vector<UpgradeMember> m;
     m.push_back({.id = KR3x04,
                  .code = TOOL_OP_KR3x04_UPGRADE,
-                 .name = "CToolsDlg::UpgradeKR3x04",
+                 .name = "KR3x04 upgrade",
                  .bootId = 0x7903,
                  .framing = Framing::OldProtocol,
                  .sweeps = twoSweeps({EntryKind::Boot7903, kBy3}, 50),
@@ -99,7 +99,7 @@ std::vector<UpgradeMember> makeMembers() {
                  .texts = kUpgradeTexts});
     m.push_back({.id = NucMcu,
                  .code = TOOL_OP_NUC_MCU_UPGRADE,
-                 .name = "CToolsDlg::UpgradeNucMcu",
+                 .name = "NUC MCU upgrade",
                  .bootId = 0x7904,
                  .framing = Framing::OldProtocol,
                  .sweeps = twoSweeps({EntryKind::Boot7904, kBy3}, 100),
@@ -120,7 +120,7 @@ std::vector<UpgradeMember> makeMembers() {
                  .texts = kUpgradeTexts});
     m.push_back({.id = KR3404,
                  .code = TOOL_OP_KR3404_UPGRADE,
-                 .name = "CToolsDlg::UpgradeKR3404",
+                 .name = "KR3404 upgrade",
                  .bootId = 0x7906,
                  .framing = Framing::OldProtocol,
                  .sweeps = twoSweeps({EntryKind::Boot7906, kBy1}, 100),
@@ -141,7 +141,7 @@ std::vector<UpgradeMember> makeMembers() {
                  .texts = kUpgradeTexts});
     m.push_back({.id = KR3x54,
                  .code = TOOL_OP_KR3x54_UPGRADE,
-                 .name = "CToolsDlg::UpgradeKR3x54",
+                 .name = "KR3x54 upgrade",
                  .bootId = 0x7907,
                  .framing = Framing::Never,
                  .sweeps = twoSweeps({EntryKind::Boot7907, kBy3}, 100),
@@ -162,7 +162,7 @@ std::vector<UpgradeMember> makeMembers() {
                  .texts = kUpgradeTexts});
     m.push_back({.id = KR4x04,
                  .code = TOOL_OP_KR4x04_UPGRADE,
-                 .name = "CToolsDlg::UpgradeKR4x04",
+                 .name = "KR4x04 upgrade",
                  .bootId = 0x7908,
                  .framing = Framing::Never,
                  .sweeps = twoSweeps({EntryKind::Boot7907, kBy3}, 100),
@@ -184,7 +184,7 @@ std::vector<UpgradeMember> makeMembers() {
     // One sweep of 17 tries without a power cycle: the entry, 10 ms, up to three reads at once.
     m.push_back({.id = KR4x01,
                  .code = TOOL_OP_KR4x01_UPGRADE,
-                 .name = "CToolsDlg::UpgradeKR4x01",
+                 .name = "KR4x01 upgrade",
                  .bootId = 0x7905,
                  .framing = Framing::Never,
                  .sweeps = {{.entry = {EntryKind::Boot7905, {1, 10}},
@@ -209,7 +209,7 @@ std::vector<UpgradeMember> makeMembers() {
                  .texts = kUpgradeTexts});
     m.push_back({.id = KR3x57Upgrade,
                  .code = TOOL_OP_KR3x57_UPGRADE,
-                 .name = "CToolsDlg::UpgradeKR3x57",
+                 .name = "KR3x57 upgrade",
                  .bootId = 0x7902,
                  .framing = Framing::Always,
                  .sweeps = twoSweeps({EntryKind::Boot7902, kBy1}, 100),
@@ -232,7 +232,7 @@ std::vector<UpgradeMember> makeMembers() {
     // second with d + 5 ms after a power cycle.
     m.push_back({.id = KR3x57Download,
                  .code = TOOL_OP_KR3x57_DOWNLOAD,
-                 .name = "CToolsDlg::DownloadKR3x57",
+                 .name = "KR3x57 download",
                  .bootId = 0x7902,
                  .framing = Framing::Always,
                  .sweeps = {{.entry = {EntryKind::Pins, {1, 16}, 5}, .endsOnFailedLastRead = true},

@@ -49,7 +49,7 @@ struct UpgradeTexts {
 struct UpgradeMember {
     UpgradeMemberId id;
     unsigned code;     // the ToolOperation
-    const char* name;  // "CToolsDlg::UpgradeKR3x04"
+    const char* name;  // "KR3x04 upgrade"
     std::uint16_t bootId;
     Framing framing;
     // The entry sweeps: the first with the register reset, the second after a power cycle (the

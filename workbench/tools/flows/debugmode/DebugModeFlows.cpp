@@ -250,20 +250,19 @@ struct ReaderRow {
 };
 
 const WriterRow kWriters[] = {
-    {TOOL_OP_WRITE_PRAM, "CToolsDlg::WritePram", RepeatRule::BoxesLogged, writePramWriter},
-    {TOOL_OP_KR3404_WRITE_FLASH, "CToolsDlg::WriteFlashKR3404", RepeatRule::BoxesShown, kr3404Writer},
-    {TOOL_OP_KR3x54_WRITE_FLASH, "CToolsDlg::WriteFlashKR3x54", RepeatRule::BoxesShown, kr3x54Writer},
-    {TOOL_OP_KR4x04_WRITE_FLASH, "CToolsDlg::WriteFlashKR4x04", RepeatRule::BoxesLogged, kr4x04Writer},
-    {TOOL_OP_KR3674_WRITE_FLASH, "CToolsDlg::WriteFlashKR3674", RepeatRule::BoxesShown, kr3674Writer},
-    {TOOL_OP_KR4x01_DOWNLOAD, "CToolsDlg::DownloadKR4x01", RepeatRule::BoxesLogged, kr4x01Download},
+    {TOOL_OP_WRITE_PRAM, "PRAM write in debug mode", RepeatRule::BoxesLogged, writePramWriter},
+    {TOOL_OP_KR3404_WRITE_FLASH, "KR3404 flash write in debug mode", RepeatRule::BoxesShown, kr3404Writer},
+    {TOOL_OP_KR3x54_WRITE_FLASH, "KR3x54 flash write in debug mode", RepeatRule::BoxesShown, kr3x54Writer},
+    {TOOL_OP_KR4x04_WRITE_FLASH, "KR4x04 flash write in debug mode", RepeatRule::BoxesLogged, kr4x04Writer},
+    {TOOL_OP_KR3674_WRITE_FLASH, "KR3674 flash write in debug mode", RepeatRule::BoxesShown, kr3674Writer},
+    {TOOL_OP_KR4x01_DOWNLOAD, "KR4x01 download in debug mode", RepeatRule::BoxesLogged, kr4x01Download},
 };
 
 const ReaderRow kReaders[] = {
-    {TOOL_OP_READ_PRAM, "CToolsDlg::ReadPram", RepeatRule::BoxesLogged, readPramReader},
-    {TOOL_OP_READ_FLASH_DEBUG, "CToolsDlg::ReadFlashInDebugMode", RepeatRule::BoxesShown,
-     flashInDebugModeReader},
-    {TOOL_OP_KR4x01_READ_FLASH, "CToolsDlg::ReadFlashKR4x01", RepeatRule::BoxesLogged, kr4x01Reader},
-    {TOOL_OP_KR3674_READ_FLASH, "CToolsDlg::ReadFlashKR3674", RepeatRule::BoxesShown, kr3674Reader},
+    {TOOL_OP_READ_PRAM, "PRAM read in debug mode", RepeatRule::BoxesLogged, readPramReader},
+    {TOOL_OP_READ_FLASH_DEBUG, "flash read in debug mode", RepeatRule::BoxesShown, flashInDebugModeReader},
+    {TOOL_OP_KR4x01_READ_FLASH, "KR4x01 flash read in debug mode", RepeatRule::BoxesLogged, kr4x01Reader},
+    {TOOL_OP_KR3674_READ_FLASH, "KR3674 flash read in debug mode", RepeatRule::BoxesShown, kr3674Reader},
 };
 
 std::vector<FlowSpec> makeFlows() {

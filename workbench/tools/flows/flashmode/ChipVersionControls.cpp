@@ -14,9 +14,9 @@ using namespace toolsdlg;
 
 ChipVersionControls::ChipVersionControls(CToolsDlg& page)
     : m_page(page),
-      m_check{0, "CToolsDlg::OnGetChipVersion", [this](FlowContext& ctx) { CheckChipVersion(ctx, *this); },
-              RepeatRule::BoxesShown, true},
-      m_write{0, "CToolsDlg::OnSetChipVersion", [this](FlowContext& ctx) { SetChipVersion(ctx, *this); },
+      m_check{0, "chip version read in flash mode",
+              [this](FlowContext& ctx) { CheckChipVersion(ctx, *this); }, RepeatRule::BoxesShown, true},
+      m_write{0, "chip version write in flash mode", [this](FlowContext& ctx) { SetChipVersion(ctx, *this); },
               RepeatRule::BoxesShown, true} {}
 
 void ChipVersionControls::ShowChipVersion(const ChipVersionReading& reading) {

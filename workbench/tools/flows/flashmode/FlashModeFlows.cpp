@@ -204,9 +204,9 @@ void ReadFlashInFlashMode(FlowContext& ctx) {
 
 std::span<const FlowSpec> FlashModeFlows() {
     static const FlowSpec flows[] = {
-        {TOOL_OP_KR3x04_DOWNLOAD, "CToolsDlg::WriteFlashInFlashMode", writeFlow, RepeatRule::BoxesShown,
+        {TOOL_OP_KR3x04_DOWNLOAD, "KR3x04 flash write in flash mode", writeFlow, RepeatRule::BoxesShown,
          true},
-        {TOOL_OP_KR3x04_READ_FLASH, "CToolsDlg::ReadFlashInFlashMode", ReadFlashInFlashMode,
+        {TOOL_OP_KR3x04_READ_FLASH, "KR3x04 flash read in flash mode", ReadFlashInFlashMode,
          RepeatRule::BoxesShown, true},
     };
     return flows;

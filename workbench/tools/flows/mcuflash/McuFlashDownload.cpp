@@ -87,7 +87,7 @@ void DownloadViaFlashLibrary(FlowContext& ctx) {
 
 std::span<const FlowSpec> McuFlashFlows() {
     static const FlowSpec flows[] = {
-        {TOOL_OP_KR3x05_DOWNLOAD, "CToolsDlg::DownloadViaFlashLibrary", DownloadViaFlashLibrary,
+        {TOOL_OP_KR3x05_DOWNLOAD, "KR3x05 download through the flash library", DownloadViaFlashLibrary,
          RepeatRule::BoxesShown, false},
     };
     return flows;
