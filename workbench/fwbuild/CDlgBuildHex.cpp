@@ -1,8 +1,8 @@
 #include "fwbuild/CDlgBuildHex.h"
 
-#include "shell/CAboutDlg.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
