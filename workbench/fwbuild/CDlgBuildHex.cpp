@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // Dialog units to pixels for the page's 8-point font.
@@ -38,6 +40,8 @@ void CDlgBuildHex::BuildControls() {
         QStringLiteral("Quorel will build a new Hex file for Firmware with the following modified define:"),
         this);
     heading->setGeometry(Place(49, 20, 317, 12));
+    // Wider where the font in use needs it: the heading is shown whole.
+    heading->resize(std::max(heading->width(), heading->sizeHint().width()), heading->height());
 
     auto* defines = m_controls.Add(IDC_DEFINES, new QPlainTextEdit(this));
     defines->setReadOnly(true);

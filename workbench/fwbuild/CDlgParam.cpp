@@ -82,8 +82,11 @@ void CDlgParam::BuildControls() {
         }
         return new TrimGridView(std::move(source), this);
     };
-    for (const controls::BuiltControl& built :
-         controls::BuildControls(Controls(), this, m_controls, options)) {
+    const std::vector<controls::BuiltControl> placed =
+        controls::BuildControls(Controls(), this, m_controls, options);
+    // A text the template's width cuts widened its row: the page grows by as much.
+    setFixedSize(size() + controls::Growth(placed, options));
+    for (const controls::BuiltControl& built : placed) {
         switch (built.def->kind) {
             case Kind::Group:
                 // A frame only: the pointer reaches what lies inside it (the diagram).

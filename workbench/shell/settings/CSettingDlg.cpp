@@ -171,8 +171,11 @@ void CSettingDlg::BuildControls() {
     };
 
     const controls::BuildOptions options{.unitX = kUnitX, .unitY = kUnitY, .eventFilter = this};
-    for (const controls::BuiltControl& built :
-         controls::BuildControls(Controls(), this, m_controls, options)) {
+    const std::vector<controls::BuiltControl> placed =
+        controls::BuildControls(Controls(), this, m_controls, options);
+    // A text the template's width cuts widened its row: the dialog grows by as much.
+    setFixedSize(size() + controls::Growth(placed, options));
+    for (const controls::BuiltControl& built : placed) {
         if (built.def->kind == Kind::DropCombo) {
             static_cast<QComboBox*>(built.widget)->lineEdit()->installEventFilter(this);
         } else if (built.def->kind == Kind::Radio) {

@@ -1,5 +1,7 @@
 #include "shell/widgets/ControlTable.h"
 
+#include "shell/widgets/TextFit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -78,6 +80,16 @@ QWidget* makeControl(const ControlDef& def, QWidget* page, const BuildOptions& o
 
 }  // namespace
 
+QSize Growth(const std::vector<BuiltControl>& built, const BuildOptions& options) {
+    QRect placed;
+    QRect table;
+    for (const BuiltControl& control : built) {
+        placed = placed.united(control.rect);
+        table = table.united(TableRect(*control.def, options));
+    }
+    return QSize(std::max(0, placed.right() - table.right()), std::max(0, placed.bottom() - table.bottom()));
+}
+
 QRect TableRect(const ControlDef& def, const BuildOptions& options) {
     return QRect(qRound(def.x * options.unitX), qRound(def.y * options.unitY), qRound(def.w * options.unitX),
                  qRound(def.h * options.unitY));
@@ -92,7 +104,7 @@ std::vector<BuiltControl> BuildControls(std::span<const ControlDef> table, QWidg
         if (widget == nullptr) {
             continue;
         }
-        if (def.id > 0) {
+        if (def.id != 0) {
             widget->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
             controls.Add(def.id, widget);
         }
@@ -102,9 +114,19 @@ std::vector<BuiltControl> BuildControls(std::span<const ControlDef> table, QWidg
         widget->setEnabled(!def.disabled);
         built.push_back({widget, &def, TableRect(def, options)});
     }
+    // A text wider than its row's template width in the font in use widens its control (and moves
+    // what follows it in the row); every other control keeps the table's place.
+    std::vector<QWidget*> widgets;
+    std::vector<QRect> rects;
     for (const BuiltControl& control : built) {
-        control.widget->setGeometry(control.rect);
         control.widget->setVisible(!control.def->hidden);
+        widgets.push_back(control.widget);
+        rects.push_back(control.rect);
+    }
+    FitTexts(widgets, rects);
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        built[i].rect = rects[i];
+        built[i].widget->setGeometry(rects[i]);
     }
     return built;
 }

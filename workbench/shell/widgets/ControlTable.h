@@ -33,7 +33,7 @@ enum class Kind {
 };
 
 struct ControlDef {
-    int id;  // 0 or less: nothing refers to it, and it is not filed
+    int id;  // 0: nothing refers to it, and it is not filed
     Kind kind;
     const char* text;       // UTF-8
     int x, y, w, h;         // in the table's units
@@ -57,9 +57,16 @@ struct BuiltControl {
     QRect rect;  // where the builder placed it, in pixels from the page's (or area's) corner
 };
 
-// Builds every row of table on page, in order, and files those with an id in controls.
+// Builds every row of table on page, in order, and files those with an id in controls. Each
+// control gets its row's place, except where its text (measured in the font the control has)
+// does not fit there: then it widens and the controls to its right in its row move along
+// (TextFit.h).
 std::vector<BuiltControl> BuildControls(std::span<const ControlDef> table, QWidget* page,
                                         ControlMap& controls, const BuildOptions& options = {});
+
+// How much further right and down the built controls reach than the table places them: what a
+// page of fixed size adds to its size so that its widened texts stay inside it.
+QSize Growth(const std::vector<BuiltControl>& built, const BuildOptions& options);
 
 // The row's place in pixels.
 QRect TableRect(const ControlDef& def, const BuildOptions& options);

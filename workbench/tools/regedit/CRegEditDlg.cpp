@@ -72,7 +72,9 @@ void CRegEditDlg::OnInitDialog() {
 
 void CRegEditDlg::BuildControls() {
     const controls::BuildOptions options{.unitX = kUnitX, .unitY = kUnitY, .eventFilter = this};
-    controls::BuildControls(Controls(), this, m_controls, options);
+    // A text the template's width cuts widened its row: the page grows by as much.
+    resize(size() +
+           controls::Growth(controls::BuildControls(Controls(), this, m_controls, options), options));
     for (const char* item : kStartAddrItems) {
         Item<QComboBox>(IDC_START_ADDR)->addItem(QString::fromLatin1(item));
     }

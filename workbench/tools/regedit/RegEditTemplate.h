@@ -11,7 +11,7 @@
 namespace regedit {
 
 enum : int {
-    IDC_STATIC = -1,  // a label nothing refers to
+    IDC_STATIC = 0,  // a label nothing refers to
     IDC_REG_DLG = 1003,
     IDC_REG_READ = 1055,
     IDC_REG_WRITE = 1056,
