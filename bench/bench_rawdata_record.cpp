@@ -5,7 +5,9 @@
 // as its record text file (about 200 MB) through the atomic writer, with the progress going to the
 // engine's state and a snapshot published a hundred times, as the window's save does; the peak
 // resident memory of the process during the write and its growth over the recording's buffer are
-// reported. BM_LoadChart5000: the chart of a 5,000-frame node recording: RecordData.CSV read and
+// reported. BM_SaveRecordTextAgainstDd: the same file saved in turn with `dd conv=fdatasync` writing
+// as many bytes into the same folder, each the median of its runs: both write rates and the save's
+// share of dd's. BM_LoadChart5000: the chart of a 5,000-frame node recording: RecordData.CSV read and
 // parsed, the dialog built with its one series of 5,000 points and painted once. Offscreen platform.
 
 #include "core/Records.h"
@@ -21,13 +23,18 @@
 #include <QChartView>
 #include <QLineSeries>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +137,85 @@ void BM_SaveRecordText(benchmark::State& st) {
     st.SetBytesProcessed(static_cast<std::int64_t>(bytes) * st.iterations());
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Seconds that `dd conv=fdatasync` takes to write `bytes` zero bytes to path; negative when it fails.
+double DdSeconds(const std::filesystem::path& path, std::uintmax_t bytes) {
+    std::vector<std::string> args{"dd",
+                                  "if=/dev/zero",
+                                  "of=" + path.string(),
+                                  "bs=1M",
+                                  "count=" + std::to_string(bytes),
+                                  "iflag=count_bytes",
+                                  "conv=fdatasync",
+                                  "status=none"};
+    std::vector<char*> argv;
+    for (auto& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SaveRecordTextAgainstDd(benchmark::State& st) {
+    const Recording recording = MakeRecording();
+    RawDataEngine engine([]() -> CComm* { return nullptr; }, std::make_unique<platform::ManualTimer>());
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto path = folder / ("tactilab_bench_record_" + std::to_string(::getpid()));
+    const auto ddPath = folder / ("tactilab_bench_dd_" + std::to_string(::getpid()));
+    std::vector<double> saveSeconds;
+    std::vector<double> ddSeconds;
+    std::uintmax_t bytes = 0;
+    for (auto _ : st) {
+        const auto progress = [&](int written) {
+            if (written % (kFrames / 100) != 0) {
+                return;
+            }
+            engine.WithState([written](RawDataState& s) { s.progress.position = written; });
+            engine.Publish();
+            engine.TakeSnapshot();
+        };
+        const auto start = std::chrono::steady_clock::now();
+        if (SaveRecordText(path, recording, 4, progress) != RecordSaveResult::Saved) {
+            st.SkipWithError("the record text file was not written");
+            break;
+        }
+        saveSeconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        bytes = std::filesystem::file_size(path);
+        std::filesystem::remove(path);
+        const double dd = DdSeconds(ddPath, bytes);
+        std::filesystem::remove(ddPath);
+        if (dd <= 0) {
+            st.SkipWithError("dd did not write its file");
+            break;
+        }
+        ddSeconds.push_back(dd);
+    }
+    const double megabytes = static_cast<double>(bytes) / 1e6;
+    const double saveRate = megabytes / Median(saveSeconds);
+    const double ddRate = megabytes / Median(ddSeconds);
+    st.counters["file_MB"] = megabytes;
+    st.counters["save_MBps"] = saveRate;
+    st.counters["dd_MBps"] = ddRate;
+    st.counters["save_to_dd"] = saveRate / ddRate;
+}
+
 void BM_LoadChart5000(benchmark::State& st) {
     std::vector<std::int32_t> values(kFrames);
     for (int i = 0; i < kFrames; ++i) {
@@ -151,6 +237,7 @@ void BM_LoadChart5000(benchmark::State& st) {
 
 BENCHMARK(BM_RecordStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveRecordText)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveRecordTextAgainstDd)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_LoadChart5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,6 +7,10 @@
 // each loss is put down to what the read thread was doing at that moment (waiting for the board's
 // touch-ready report, reading, or waiting for the GUI thread to take the previous packet), and to
 // the driver itself when it sent the next report late, in a burst after a stall of its own.
+//
+// BM_TouchLostUnderLoad: the reports lost while every core runs a busy loop of another process
+// (one per core), against the same road at rest just before, in one run: both shares of the
+// reports sent, and how many times more are lost under load.
 
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -24,12 +28,17 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -99,142 +108,257 @@ double percentile(std::vector<double> values, double p) {
     return values[std::min(at, values.size() - 1)];
 }
 
-void BM_TouchReadyToPage(benchmark::State& state) {
-    const auto reports = static_cast<std::size_t>(state.range(0));
-    g_pComm = CreateProtocolTable();
-    g_LinkConf = LinkConf{};
-    g_PanelConf = PanelConf{};
-    g_PanelConf.bPointId = 1;
-    CreateSharedEvents();
-    sim::world().reset();
-    auto board = sim::world().board(0);
-    board->detachAll();
-    std::vector<Clock::time_point> readAt(reports);
-    auto chip = std::make_shared<QuietChip>(readAt);
-    board->attachI2c(0x70, chip);
-    if (Hidbridge_Start() != 1) {
-        state.SkipWithError("no bridge library");
-        return;
-    }
+// What one drive of the road measured.
+struct RoadRun {
+    std::size_t reports = 0;
+    std::vector<double> latencyUs;          // sent to received, of every report that arrived
+    std::vector<double> wakeUs;             // sent to read
+    std::vector<double> readAndHandOverUs;  // read to received
+    // Losses by what the read thread was doing when the next report replaced an unread one.
+    int lostWaitingForTouch = 0;
+    int lostReading = 0;
+    int lostDelivering = 0;
+    int lostOther = 0;
+    int lostDriverLate = 0;
+    double readThreadCpuPct = 0;
 
-    std::vector<Clock::time_point> sent(reports);
-    std::vector<Clock::time_point> received(reports);
-    {
-        CMainDlg window(WorkbenchParts{.registerPages = [&received] {
+    std::size_t lost() const { return reports - latencyUs.size(); }
+    double lostPct() const { return reports == 0 ? 0 : 100.0 * static_cast<double>(lost()) / reports; }
+};
+
+// The simulated board with its quiet chip, opened by the main window whose eight pages all take
+// the time of each report.
+class TouchRoad {
+public:
+    explicit TouchRoad(std::size_t capacity) : m_readAt(capacity), m_sent(capacity), m_received(capacity) {
+        g_pComm = CreateProtocolTable();
+        g_LinkConf = LinkConf{};
+        g_PanelConf = PanelConf{};
+        g_PanelConf.bPointId = 1;
+        CreateSharedEvents();
+        sim::world().reset();
+        m_board = sim::world().board(0);
+        m_board->detachAll();
+        m_chip = std::make_shared<QuietChip>(m_readAt);
+        m_board->attachI2c(0x70, m_chip);
+        if (Hidbridge_Start() != 1) {
+            m_error = "no bridge library";
+            return;
+        }
+        m_window = std::make_unique<CMainDlg>(WorkbenchParts{.registerPages = [this] {
             for (const char* name : {"CConfigDlg", "CPointsDlg", "CGraphDlg", "CDemoDlg", "CRegEditDlg",
                                      "CToolsDlg", "CHexPlatformDlg", "CDebugDlg"}) {
                 RegisterPageClass(
-                    QString::fromLatin1(name), [&received] { return std::make_unique<TimingPage>(received); },
+                    QString::fromLatin1(name), [this] { return std::make_unique<TimingPage>(m_received); },
                     DeletePage);
             }
         }});
-        window.Open();
+        m_window->Open();
         const auto openBy = Clock::now() + std::chrono::seconds(5);
         while (g_LinkConf.bOpened == 0 && Clock::now() < openBy) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         if (g_LinkConf.bOpened == 0) {
-            state.SkipWithError("the simulated board did not open");
-            return;
+            m_error = "the simulated board did not open";
         }
+    }
 
-        for (auto _ : state) {
-            QEventLoop loop;
-            const auto cpuBefore = window.ReadThread()->CpuTime();
-            const auto wallBefore = Clock::now();
-            // Losses by what the read thread was doing when the next report replaced an unread one.
-            int lostWaitingForTouch = 0;
-            int lostReading = 0;
-            int lostDelivering = 0;
-            int lostOther = 0;
-            int lostDriverLate = 0;
-            std::thread driver([&] {
-                const auto start = Clock::now();
-                for (std::size_t i = 0; i < reports; ++i) {
-                    const auto due = start + kPeriod * static_cast<long>(i);
-                    std::this_thread::sleep_until(due);
-                    if (i > 0 && readAt[i - 1] == Clock::time_point{}) {
-                        if (Clock::now() - due > kPeriod) {
-                            ++lostDriverLate;
-                        } else {
-                            switch (window.ReadThread()->CurrentPhase()) {
-                                case TouchReadThread::Phase::WaitingForTouch:
-                                    ++lostWaitingForTouch;
-                                    break;
-                                case TouchReadThread::Phase::Reading:
-                                    ++lostReading;
-                                    break;
-                                case TouchReadThread::Phase::Delivering:
-                                    ++lostDelivering;
-                                    break;
-                                default:
-                                    ++lostOther;
-                                    break;
-                            }
+    ~TouchRoad() {
+        if (m_window) {
+            m_window->close();
+            m_window.reset();
+        }
+        Hidbridge_Shutdown();
+        CloseSharedEvents();
+        for (auto& comm : g_pComm) {
+            comm.reset();
+        }
+        sim::world().reset();
+    }
+
+    TouchRoad(const TouchRoad&) = delete;
+    TouchRoad& operator=(const TouchRoad&) = delete;
+
+    // Empty when the road is open.
+    const std::string& Error() const { return m_error; }
+
+    // Signals `reports` reports at 200 a second and measures what became of them.
+    RoadRun Drive(std::size_t reports) {
+        reports = std::min(reports, m_readAt.size());
+        std::fill(m_readAt.begin(), m_readAt.end(), Clock::time_point{});
+        std::fill(m_sent.begin(), m_sent.end(), Clock::time_point{});
+        std::fill(m_received.begin(), m_received.end(), Clock::time_point{});
+        RoadRun run;
+        run.reports = reports;
+        const TouchReadThread& reader = *m_window->ReadThread();
+        QEventLoop loop;
+        const auto cpuBefore = reader.CpuTime();
+        const auto wallBefore = Clock::now();
+        std::thread driver([&] {
+            const auto start = Clock::now();
+            for (std::size_t i = 0; i < reports; ++i) {
+                const auto due = start + kPeriod * static_cast<long>(i);
+                std::this_thread::sleep_until(due);
+                if (i > 0 && m_readAt[i - 1] == Clock::time_point{}) {
+                    if (Clock::now() - due > kPeriod) {
+                        ++run.lostDriverLate;
+                    } else {
+                        switch (reader.CurrentPhase()) {
+                            case TouchReadThread::Phase::WaitingForTouch:
+                                ++run.lostWaitingForTouch;
+                                break;
+                            case TouchReadThread::Phase::Reading:
+                                ++run.lostReading;
+                                break;
+                            case TouchReadThread::Phase::Delivering:
+                                ++run.lostDelivering;
+                                break;
+                            default:
+                                ++run.lostOther;
+                                break;
                         }
                     }
-                    chip->setTouchPoints({{.id = 0,
-                                           .x = static_cast<std::uint16_t>(i & 0xFFF),
-                                           .y = static_cast<std::uint16_t>(i >> 12),
-                                           .event = 2}});
-                    sent[i] = Clock::now();
-                    board->sendInput(sim::makeTouchReady());
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-            });
-            loop.exec();
-            driver.join();
-            const double wallNs = std::chrono::duration<double, std::nano>(Clock::now() - wallBefore).count();
-            const double cpuNs =
-                std::chrono::duration<double, std::nano>(window.ReadThread()->CpuTime() - cpuBefore).count();
+                m_chip->setTouchPoints({{.id = 0,
+                                         .x = static_cast<std::uint16_t>(i & 0xFFF),
+                                         .y = static_cast<std::uint16_t>(i >> 12),
+                                         .event = 2}});
+                m_sent[i] = Clock::now();
+                m_board->sendInput(sim::makeTouchReady());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        driver.join();
+        const double wallNs = std::chrono::duration<double, std::nano>(Clock::now() - wallBefore).count();
+        const double cpuNs = std::chrono::duration<double, std::nano>(reader.CpuTime() - cpuBefore).count();
+        run.readThreadCpuPct = 100.0 * cpuNs / wallNs;
 
-            const auto us = [](Clock::duration d) {
-                return std::chrono::duration<double, std::micro>(d).count();
-            };
-            std::vector<double> latencyUs;
-            std::vector<double> wakeUs;
-            std::vector<double> readAndHandOverUs;
-            latencyUs.reserve(reports);
-            for (std::size_t i = 0; i < reports; ++i) {
-                if (received[i] == Clock::time_point{}) {
-                    continue;
-                }
-                latencyUs.push_back(us(received[i] - sent[i]));
-                if (readAt[i] != Clock::time_point{}) {
-                    wakeUs.push_back(us(readAt[i] - sent[i]));
-                    readAndHandOverUs.push_back(us(received[i] - readAt[i]));
+        const auto us = [](Clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count();
+        };
+        run.latencyUs.reserve(reports);
+        for (std::size_t i = 0; i < reports; ++i) {
+            if (m_received[i] == Clock::time_point{}) {
+                continue;
+            }
+            run.latencyUs.push_back(us(m_received[i] - m_sent[i]));
+            if (m_readAt[i] != Clock::time_point{}) {
+                run.wakeUs.push_back(us(m_readAt[i] - m_sent[i]));
+                run.readAndHandOverUs.push_back(us(m_received[i] - m_readAt[i]));
+            }
+        }
+        return run;
+    }
+
+private:
+    std::vector<Clock::time_point> m_readAt;
+    std::vector<Clock::time_point> m_sent;
+    std::vector<Clock::time_point> m_received;
+    std::shared_ptr<sim::SimBoard> m_board;
+    std::shared_ptr<QuietChip> m_chip;
+    std::unique_ptr<CMainDlg> m_window;
+    std::string m_error;
+};
+
+// One busy loop per core, each in a process of its own, for as long as it lives.
+class BusyLoops {
+public:
+    BusyLoops() {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < std::max(1L, cores); ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                // Only a spin: nothing here may take a lock the parent's threads held at the fork.
+                volatile unsigned long spins = 0;
+                for (;;) {
+                    spins = spins + 1;
                 }
             }
-            state.counters["wake_p99_us"] = percentile(wakeUs, 0.99);
-            state.counters["read_handover_p99_us"] = percentile(readAndHandOverUs, 0.99);
-            // Lost reports never arrived: over all reports sent they count as the slowest.
-            std::vector<double> allUs = latencyUs;
-            allUs.resize(reports, std::numeric_limits<double>::infinity());
-            state.counters["p99_all_us"] = percentile(allUs, 0.99);
-            state.counters["median_us"] = percentile(latencyUs, 0.5);
-            state.counters["p99_us"] = percentile(latencyUs, 0.99);
-            state.counters["max_us"] =
-                latencyUs.empty() ? 0 : *std::max_element(latencyUs.begin(), latencyUs.end());
-            state.counters["lost"] = static_cast<double>(reports - latencyUs.size());
-            state.counters["lost_waiting_for_touch"] = lostWaitingForTouch;
-            state.counters["lost_reading"] = lostReading;
-            state.counters["lost_waiting_for_gui"] = lostDelivering;
-            state.counters["lost_other"] = lostOther;
-            state.counters["lost_driver_late"] = lostDriverLate;
-            state.counters["read_thread_cpu_pct"] = 100.0 * cpuNs / wallNs;
+            if (pid > 0) {
+                m_children.push_back(pid);
+            }
         }
-        window.close();
     }
-    Hidbridge_Shutdown();
-    CloseSharedEvents();
-    for (auto& comm : g_pComm) {
-        comm.reset();
+    ~BusyLoops() {
+        for (const pid_t pid : m_children) {
+            kill(pid, SIGKILL);
+        }
+        for (const pid_t pid : m_children) {
+            waitpid(pid, nullptr, 0);
+        }
     }
-    sim::world().reset();
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+    std::size_t Count() const { return m_children.size(); }
+
+private:
+    std::vector<pid_t> m_children;
+};
+
+void BM_TouchReadyToPage(benchmark::State& state) {
+    const auto reports = static_cast<std::size_t>(state.range(0));
+    TouchRoad road(reports);
+    if (!road.Error().empty()) {
+        state.SkipWithError(road.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const RoadRun run = road.Drive(reports);
+        state.counters["wake_p99_us"] = percentile(run.wakeUs, 0.99);
+        state.counters["read_handover_p99_us"] = percentile(run.readAndHandOverUs, 0.99);
+        // Lost reports never arrived: over all reports sent they count as the slowest.
+        std::vector<double> allUs = run.latencyUs;
+        allUs.resize(reports, std::numeric_limits<double>::infinity());
+        state.counters["p99_all_us"] = percentile(allUs, 0.99);
+        state.counters["median_us"] = percentile(run.latencyUs, 0.5);
+        state.counters["p99_us"] = percentile(run.latencyUs, 0.99);
+        state.counters["max_us"] =
+            run.latencyUs.empty() ? 0 : *std::max_element(run.latencyUs.begin(), run.latencyUs.end());
+        state.counters["lost"] = static_cast<double>(run.lost());
+        state.counters["lost_waiting_for_touch"] = run.lostWaitingForTouch;
+        state.counters["lost_reading"] = run.lostReading;
+        state.counters["lost_waiting_for_gui"] = run.lostDelivering;
+        state.counters["lost_other"] = run.lostOther;
+        state.counters["lost_driver_late"] = run.lostDriverLate;
+        state.counters["read_thread_cpu_pct"] = run.readThreadCpuPct;
+    }
+}
+
+void BM_TouchLostUnderLoad(benchmark::State& state) {
+    const auto reports = static_cast<std::size_t>(state.range(0));
+    TouchRoad road(reports);
+    if (!road.Error().empty()) {
+        state.SkipWithError(road.Error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const RoadRun rest = road.Drive(reports);
+        RoadRun loaded;
+        std::size_t loops = 0;
+        {
+            const BusyLoops load;
+            loops = load.Count();
+            loaded = road.Drive(reports);
+        }
+        state.counters["busy_loops"] = static_cast<double>(loops);
+        state.counters["lost_rest_pct"] = rest.lostPct();
+        state.counters["lost_load_pct"] = loaded.lostPct();
+        // Times more lost under load; infinite when none was lost at rest.
+        state.counters["load_to_rest"] =
+            rest.lost() == 0 ? std::numeric_limits<double>::infinity() : loaded.lostPct() / rest.lostPct();
+        state.counters["load_p99_us"] = percentile(loaded.latencyUs, 0.99);
+        state.counters["load_lost_waiting_for_touch"] = loaded.lostWaitingForTouch;
+        state.counters["load_lost_reading"] = loaded.lostReading;
+        state.counters["load_lost_waiting_for_gui"] = loaded.lostDelivering;
+        state.counters["load_lost_driver_late"] = loaded.lostDriverLate;
+    }
 }
 
 BENCHMARK(BM_TouchReadyToPage)->Arg(10000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TouchLostUnderLoad)->Arg(6000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -1,13 +1,16 @@
 // Arrival and removal of HID devices, from a libudev monitor on its own thread.
 
 #include "Backends.h"
+#include "MonitorLoop.h"
 
 #include <libudev.h>
 
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace hidbridge::backend {
@@ -46,30 +49,25 @@ public:
 
 private:
     void run(const Callback& callback) {
-        const int monitorFd = udev_monitor_get_fd(monitor_);
-        for (;;) {
-            pollfd p[2] = {{monitorFd, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-            if (::poll(p, 2, -1) < 0) {
-                continue;
-            }
-            if (p[1].revents & POLLIN) {
-                return;
-            }
-            if (!(p[0].revents & POLLIN)) {
-                continue;
-            }
+        MonitorLoopHooks hooks;
+        hooks.poll = ::poll;
+        hooks.receive = [this] {
             udev_device* dev = udev_monitor_receive_device(monitor_);
             if (!dev) {
-                continue;
+                return MonitorNotice::Nothing;
             }
             const char* action = udev_device_get_action(dev);
+            MonitorNotice notice = MonitorNotice::Other;
             if (action && std::strcmp(action, "add") == 0) {
-                callback(true);
+                notice = MonitorNotice::Arrived;
             } else if (action && std::strcmp(action, "remove") == 0) {
-                callback(false);
+                notice = MonitorNotice::Removed;
             }
             udev_device_unref(dev);
-        }
+            return notice;
+        };
+        hooks.log = [](const std::string& line) { std::fprintf(stderr, "hidbridge: %s\n", line.c_str()); };
+        RunMonitorLoop(udev_monitor_get_fd(monitor_), stopFd_, hooks, callback);
     }
 
     void release() {

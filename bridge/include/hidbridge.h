@@ -118,7 +118,8 @@ HIDBRIDGE_API int KV_SPI_Update_TP_FW(uint32_t handle, const uint8_t* data, uint
 
 HIDBRIDGE_API int KV_Enter_Update_Brodix_FW_Mode(void);
 HIDBRIDGE_API int KV_Exit_Update_Brodix_FW_Mode(void);
-/* n data bytes, 1 to 57. */
+/* n data bytes, 1 to 57. A packet is sent again only while it could not be written: a missing or
+ * wrong reply is the result, since the board may hold the packet already. */
 HIDBRIDGE_API int KV_Send_Update_Brodix_FW_FirstPacket(const uint8_t* data, uint32_t n);
 HIDBRIDGE_API int KV_Send_Update_Brodix_FW_MidPacket(const uint8_t* data, uint32_t n);
 HIDBRIDGE_API int KV_Send_Update_Brodix_FW_EndPacket(const uint8_t* data, uint32_t n);

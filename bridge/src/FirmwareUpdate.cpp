@@ -29,9 +29,9 @@ int SendFwPacket(const uint8_t* data, uint32_t n, uint8_t phase) {
     uint8_t payload[1 + kMaxPacket];
     payload[0] = phase;
     std::copy_n(data, n, payload + 1);
-    // Every try sends the same bytes.
+    // A try is repeated, with the same bytes, only while the packet could not be written.
     const Report req = buildRequest(kUpdatePacket, std::span(payload, n + 1));
-    return runTries(*rt, std::span(&req, 1), 1, 3, [phase](const ReplySlots::Snapshot& s) {
+    return runTriesUntilSent(*rt, std::span(&req, 1), 1, 3, [phase](const ReplySlots::Snapshot& s) {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
             return status::kBadChecksum;

@@ -35,21 +35,33 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
     return result;
 }
 
-int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
-             const ReplyCheck& check) {
+namespace {
+
+int tryUntil(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+             const ReplyCheck& check, bool onlyUnsent) {
     int result = status::kWriteFailed;
     ReplySlots::Snapshot replies;
     for (int i = 0; i < tries; ++i) {
         std::lock_guard lock(rt.transactionMutex());
-        result = sendAndWait(rt, reports, expected, replies);
-        if (result == status::kOk) {
-            result = check(replies);
-        }
-        if (result == status::kOk) {
+        const int sent = sendAndWait(rt, reports, expected, replies);
+        result = sent == status::kOk ? check(replies) : sent;
+        if (result == status::kOk || (onlyUnsent && sent != status::kWriteFailed)) {
             break;
         }
     }
     return result;
+}
+
+}  // namespace
+
+int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+             const ReplyCheck& check) {
+    return tryUntil(rt, reports, expected, tries, check, false);
+}
+
+int runTriesUntilSent(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+                      const ReplyCheck& check) {
+    return tryUntil(rt, reports, expected, tries, check, true);
 }
 
 int checkAcknowledgement(const Report& reply) {

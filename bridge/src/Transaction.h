@@ -24,6 +24,13 @@ using ReplyCheck = std::function<int(const ReplySlots::Snapshot&)>;
 int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
              const ReplyCheck& check);
 
+// The same for a request the board must never take twice (a firmware packet, which the board
+// appends to the image it builds): a try is repeated only while its reports could not be written
+// (6). Once the board may have taken the request, a missing, late, damaged or unexpected reply is
+// the result: sent again, a packet whose reply went astray would be in the image twice.
+int runTriesUntilSent(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+                      const ReplyCheck& check);
+
 // The check of an acknowledged command: damaged 1, acknowledgement 0, error reply its code, else 8.
 int checkAcknowledgement(const Report& reply);
 

@@ -7,20 +7,17 @@
 #include "ReplyText.h"
 #include "ShareMemoryClient.h"
 
+#include "sfm/EventWatch.h"
 #include "sfm/SfmChannel.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace {
-
-constexpr std::chrono::milliseconds kEventWait{5};
-constexpr std::chrono::milliseconds kPassPause{1};
 
 void SendWaitingCommand(ClientContext& context) {
     if (!context.requestChannel.IsOpen()) {
@@ -60,17 +57,21 @@ void PrintReply(ClientContext& context) {
 void ClientThreadProc(std::stop_token stop, ClientContext context) {
     // CLIENT_WRITE first: when both are set, the waiting command goes out before the reply is shown.
     const std::array<sfm::NamedEvent*, 2> events{&context.events.clientWrite, &context.events.clientRead};
-    while (!stop.stop_requested()) {
-        switch (sfm::waitAny(events, kEventWait)) {
-            case 0:
-                SendWaitingCommand(context);
-                break;
-            case 1:
-                PrintReply(context);
-                break;
-            default:
-                break;
+    sfm::EventWatch watch(events);
+    const auto serve = [&context](int which) {
+        if (which == 0) {
+            SendWaitingCommand(context);
+        } else {
+            PrintReply(context);
         }
-        std::this_thread::sleep_for(kPassPause);
+    };
+    for (int which = 0; (which = watch.wait(std::nullopt, stop)) >= 0;) {
+        serve(which);
+    }
+    // What was taken from the server before the end is served all the same: a reply taken is
+    // shown.
+    watch.stop();
+    for (int which = 0; (which = watch.wait(std::nullopt)) >= 0;) {
+        serve(which);
     }
 }

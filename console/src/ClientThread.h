@@ -20,5 +20,6 @@ struct ClientContext {
 };
 
 // The worker: sends the waiting command whenever CLIENT_WRITE is set and prints each reply when
-// CLIENT_READ is set, polling both, until stop is requested.
+// CLIENT_READ is set, asleep until one of them is, until stop is requested. What it took from the
+// server before the stop is served before it returns.
 void ClientThreadProc(std::stop_token stop, ClientContext context);

@@ -1,10 +1,8 @@
 #include "sfm/NamedEvent.h"
 
 #include <fcntl.h>
-#include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <thread>
 #include <utility>
 
 namespace sfm {
@@ -13,9 +11,6 @@ namespace {
 
 // Owner-only: the channel is between processes of one user.
 constexpr mode_t kEventMode = 0600;
-
-// How often waitAny looks at its events. Short against the channel's own 1 ms pacing.
-constexpr std::chrono::microseconds kPollSlice{200};
 
 }  // namespace
 
@@ -99,24 +94,6 @@ void NamedEvent::close() {
     if (valid()) {
         sem_close(sem_);
         sem_ = SEM_FAILED;
-    }
-}
-
-int waitAny(std::span<NamedEvent* const> events, std::chrono::microseconds timeout) {
-    // Named semaphores offer no wait on several at once, so look at each in turn until the bound.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            if (events[i] != nullptr && events[i]->tryTake()) {
-                return static_cast<int>(i);
-            }
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            return -1;
-        }
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(kPollSlice, deadline - now));
     }
 }
 

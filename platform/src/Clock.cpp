@@ -63,6 +63,33 @@ WaitResult RealClock::waitFor(std::unique_lock<std::mutex>& lock, std::condition
     return stop.stop_requested() ? WaitResult::Stopped : WaitResult::TimedOut;
 }
 
+WaitResult RealClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                                std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                                const Ready& ready) {
+    if (ready()) {
+        return WaitResult::Signalled;
+    }
+    if (stop.stop_requested()) {
+        return WaitResult::Stopped;
+    }
+    bool got = false;
+    const auto look = [&] {
+        got = ready();
+        return got;
+    };
+    if (!atMs) {
+        changed.wait(lock, stop, look);
+    } else {
+        // now() counts from the steady clock's own epoch, so a moment of it is a point of that clock.
+        const std::chrono::steady_clock::time_point end{std::chrono::milliseconds(*atMs)};
+        changed.wait_until(lock, stop, end, look);
+    }
+    if (got) {
+        return WaitResult::Signalled;
+    }
+    return stop.stop_requested() ? WaitResult::Stopped : WaitResult::TimedOut;
+}
+
 PendingWork::PendingWork() {
     g_pendingWork.fetch_add(1, std::memory_order_acq_rel);
 }

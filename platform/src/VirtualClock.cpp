@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 
@@ -118,8 +119,53 @@ WaitResult VirtualClock::waitFor(std::unique_lock<std::mutex>& lock, std::condit
         const bool woken = changed.wait_for(lock, stop, kSettleLimit, [&] {
             return look() || generation_.load(std::memory_order_acquire) != seen;
         });
-        if (!woken && !got && !stop.stop_requested()) {
+        // What ready() took while this thread slept is taken: looking again would lose it.
+        if (got) {
+            return WaitResult::Signalled;
+        }
+        if (!woken && !stop.stop_requested()) {
             ignorePendingWork = true;
+        }
+    }
+}
+
+WaitResult VirtualClock::waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                                   std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                                   const Ready& ready) {
+    bool got = false;
+    const auto look = [&] {
+        got = ready();
+        return got;
+    };
+    const std::int64_t deadline = atMs ? *atMs * kNsPerMs : std::numeric_limits<std::int64_t>::max();
+    if (look()) {
+        return WaitResult::Signalled;
+    }
+    if (stop.stop_requested()) {
+        return WaitResult::Stopped;
+    }
+    if (nowNs() >= deadline) {
+        return WaitResult::TimedOut;
+    }
+    // Registered like any waiter, so time moved by others stops at its moment, but it never steps
+    // time on itself.
+    Registration registration(*this, lock, changed, deadline);
+    for (;;) {
+        const std::uint64_t seen = generation_.load(std::memory_order_acquire);
+        if (look()) {
+            return WaitResult::Signalled;
+        }
+        if (stop.stop_requested()) {
+            return WaitResult::Stopped;
+        }
+        if (nowNs() >= deadline) {
+            return WaitResult::TimedOut;
+        }
+        changed.wait(lock, stop,
+                     [&] { return look() || generation_.load(std::memory_order_acquire) != seen; });
+        // What ready() took while this thread slept is taken: looking again would lose it.
+        if (got) {
+            return WaitResult::Signalled;
         }
     }
 }

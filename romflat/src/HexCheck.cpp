@@ -1,5 +1,7 @@
 #include "romflat/HexCheck.h"
 
+#include "romflat/TextLines.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -93,32 +95,21 @@ Record checkRecord(std::span<const char> line) {
 }  // namespace
 
 HexCheckResult CheckHexText(std::span<const char> text) {
-    std::size_t lineNumber = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = at;
-        while (end < text.size() && text[end] != '\n' && text[end] != '\r') {
-            ++end;
-        }
-        ++lineNumber;
-        const Record record = checkRecord(text.subspan(at, end - at));
+    HexCheckResult result{HexProblem::NoEndRecord, 0};
+    ForEachLine(text, [&](std::span<const char> line) {
+        ++result.line;
+        const Record record = checkRecord(line);
         if (record.problem != HexProblem::None) {
-            return {record.problem, lineNumber};
+            result.problem = record.problem;
+            return false;
         }
         if (record.type == kEndOfFile) {
-            return {HexProblem::None, lineNumber};
+            result.problem = HexProblem::None;
+            return false;
         }
-        at = end;
-        if (at < text.size() && text[at] == '\r') {
-            ++at;
-            if (at < text.size() && text[at] == '\n') {
-                ++at;
-            }
-        } else if (at < text.size()) {
-            ++at;
-        }
-    }
-    return {HexProblem::NoEndRecord, lineNumber};
+        return true;
+    });
+    return result;
 }
 
 const char* HexProblemText(HexProblem problem) {

@@ -210,7 +210,10 @@ TEST_F(FirmwareUpdate, TheBoardAnnouncesANewVersionAfterAnInstalledUpdateOnly) {
     }
 }
 
-TEST_F(FirmwareUpdate, WrongPhaseEchoIsRetriedWithTheSameBytes) {
+// The board appends every packet it takes to the image it builds, so a packet is sent again only
+// while its report could not be written: once the board may have taken it, a reply that went
+// astray is the packet's result, never a second copy in the image.
+TEST_F(FirmwareUpdate, APacketIsSentAgainOnlyWhileItCouldNotBeWritten) {
     Notices notices;
     ASSERT_EQ(RegisterNotification(Notices::record, &notices, nullptr), 1);
     ASSERT_NE(open(), 0u);
@@ -218,24 +221,29 @@ TEST_F(FirmwareUpdate, WrongPhaseEchoIsRetriedWithTheSameBytes) {
     reopenAfterReenumeration(notices, 0);
 
     const auto data = bytes(20, 1);
-    struct Case {
-        int wrongEchoes;
+    const struct {
+        const char* name;
+        sim::Fault fault;
         int expected;
-        std::size_t sends;
+        std::size_t taken;  // copies of the packet the board took
+    } cases[] = {
+        {"every write fails", sim::Fault::failWrite(kPacket, 3), 6, 0},
+        {"the first write fails: the second goes", sim::Fault::failWrite(kPacket), 0, 1},
+        {"its reply is dropped", sim::Fault::drop(kPacket), 7, 1},
+        {"its reply is damaged", sim::Fault::damageChecksum(kPacket), 1, 1},
+        {"the echo confirms another phase", sim::Fault::patch(5, 1, kPacket), 8, 1},
+        // Last: the reply that comes after the wait must not meet another case's packet.
+        {"its reply comes late", sim::Fault::late(std::chrono::milliseconds(800), kPacket), 7, 1},
     };
-    const Case cases[] = {{1, 0, 2}, {3, 8, 3}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.wrongEchoes);
+        SCOPED_TRACE(c.name);
         board->clearLog();
         board->faults().clear();
-        // The board confirms phase 1 for a first packet.
-        board->faults().add(sim::Fault::patch(5, 1, kPacket, c.wrongEchoes));
+        board->faults().add(c.fault);
         EXPECT_EQ(KV_Send_Update_Brodix_FW_FirstPacket(data.data(), 20), c.expected);
-        const auto sent = requests(board);
-        ASSERT_EQ(sent.size(), c.sends);
-        for (const auto& r : sent) {
-            EXPECT_EQ(r, sent.front());
-        }
+        EXPECT_EQ(requests(board).size(), c.taken);
+        EXPECT_EQ(board->receivedImage(), c.taken == 0 ? std::vector<uint8_t>{} : data)
+            << "the board's image holds the packet at most once";
     }
 }
 

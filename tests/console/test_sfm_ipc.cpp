@@ -1,6 +1,8 @@
-// The channel's object names and its cross-process auto-reset events.
+// The channel's object names, its cross-process auto-reset events and the wait on several of them.
 
 #include "SfmTestServer.h"
+#include "WaitFor.h"
+#include "sfm/EventWatch.h"
 #include "sfm/NamedEvent.h"
 #include "sfm/SfmChannel.h"
 
@@ -8,6 +10,9 @@
 
 #include <array>
 #include <chrono>
+#include <future>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 namespace {
@@ -103,19 +108,77 @@ TEST_F(NamedEventTest, OpenOrCreateJoinsAnExistingEventAndKeepsItsState) {
     EXPECT_TRUE(created.take(1000ms));
 }
 
-TEST_F(NamedEventTest, WaitAnyTakesTheEarliestSetEventAndLeavesTheOthers) {
+// --- EventWatch ----------------------------------------------------------------------------------
+
+// Generous against a loaded, sanitized machine; a passing step takes microseconds.
+constexpr auto kBound = 10s;
+
+TEST_F(NamedEventTest, AWatchWakesItsWaiterForAnEventSetThroughAnyHandle) {
+    auto first = sfm::NamedEvent::createFresh(name("A"), false);
+    auto second = sfm::NamedEvent::createFresh(name("B"), false);
+    // Another handle of the same event, as the server process holds it.
+    auto secondElsewhere = sfm::NamedEvent::openOrCreate(name("B"), false);
+    const std::array<sfm::NamedEvent*, 2> both{&first, &second};
+    sfm::EventWatch watch(both);
+
+    EXPECT_EQ(watch.wait(2ms), -1) << "nothing set";
+    secondElsewhere.set();
+    EXPECT_EQ(watch.wait(kBound), 1);
+    EXPECT_FALSE(secondElsewhere.isSet()) << "taken";
+    EXPECT_EQ(watch.wait(2ms), -1) << "taken once";
+
+    // Set again while nobody waits: kept until asked for.
+    first.set();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !first.isSet(); }, kBound));
+    EXPECT_EQ(watch.wait(kBound), 0);
+}
+
+TEST_F(NamedEventTest, AWatchHandsOutTheEarliestTakenEventFirstAndTheOthersLater) {
+    auto first = sfm::NamedEvent::createFresh(name("A"), false);
+    auto second = sfm::NamedEvent::createFresh(name("B"), false);
+    auto third = sfm::NamedEvent::createFresh(name("C"), false);
+    sfm::NamedEvent none;
+    const std::array<sfm::NamedEvent*, 4> all{&none, &first, &second, &third};
+    sfm::EventWatch watch(all);
+    third.set();
+    first.set();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !first.isSet() && !third.isSet(); }, kBound));
+    // Ending the watchers leaves everything they took to be handed out, in the list's order.
+    watch.stop();
+    EXPECT_EQ(watch.wait(std::nullopt), 1);
+    EXPECT_EQ(watch.wait(std::nullopt), 3);
+    EXPECT_EQ(watch.wait(std::nullopt), -1) << "a stopped watch no longer waits";
+    second.set();
+    EXPECT_EQ(watch.wait(std::nullopt), -1) << "nor watches";
+    EXPECT_TRUE(second.isSet());
+}
+
+TEST_F(NamedEventTest, AStopRequestEndsAWaitWithoutEnd) {
+    auto event = sfm::NamedEvent::createFresh(name("A"), false);
+    const std::array<sfm::NamedEvent*, 1> one{&event};
+    sfm::EventWatch watch(one);
+    std::stop_source stop;
+    auto waiter = std::async(std::launch::async, [&] { return watch.wait(std::nullopt, stop.get_token()); });
+    stop.request_stop();
+    ASSERT_EQ(waiter.wait_for(kBound), std::future_status::ready);
+    EXPECT_EQ(waiter.get(), -1);
+}
+
+TEST_F(NamedEventTest, EventsAWatchTookButNeverHandedOutAreSetAgainWhenItGoes) {
     auto first = sfm::NamedEvent::createFresh(name("A"), false);
     auto second = sfm::NamedEvent::createFresh(name("B"), false);
     const std::array<sfm::NamedEvent*, 2> both{&first, &second};
-
-    EXPECT_EQ(sfm::waitAny(both, 2ms), -1);
-    second.set();
-    EXPECT_EQ(sfm::waitAny(both, 2ms), 1);
-    first.set();
-    second.set();
-    EXPECT_EQ(sfm::waitAny(both, 2ms), 0);
-    EXPECT_TRUE(second.isSet());
-    EXPECT_EQ(sfm::waitAny(both, 2ms), 1);
+    {
+        sfm::EventWatch watch(both);
+        first.set();
+        second.set();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !first.isSet() && !second.isSet(); }, kBound));
+        EXPECT_EQ(watch.wait(kBound), 0);
+    }
+    EXPECT_FALSE(first.isSet()) << "handed out";
+    EXPECT_TRUE(second.isSet()) << "given back";
+    EXPECT_TRUE(second.tryTake());
+    EXPECT_FALSE(second.isSet()) << "set once";
 }
 
 TEST_F(NamedEventTest, ANullEventIsNeverSetAndIgnoresEverything) {

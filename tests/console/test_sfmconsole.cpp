@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -245,6 +249,51 @@ TEST_F(SfmConsoleTest, WithoutAServerThePromptClearAndExitStillWork) {
     // Nothing is printed for the commands: there is nobody to answer them.
     EXPECT_EQ(console.stdoutText(), ">>>>" + std::string(kClearScreen) + ">>>>");
     EXPECT_EQ(console.stderrText(), "");
+}
+
+// Times the threads of a process went to sleep of their own accord, summed: each wake-up of a
+// thread that then waits again counts one.
+long Sleeps(pid_t pid) {
+    long total = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            constexpr std::string_view kKey = "voluntary_ctxt_switches:";
+            if (line.rfind(kKey, 0) == 0) {
+                total += std::stol(line.substr(kKey.size()));
+            }
+        }
+    }
+    return total;
+}
+
+// Waiting for its input and the server, the console sleeps: no thread of it wakes while nothing
+// happens, yet a command still goes out and its reply shows as soon as they come.
+TEST_F(SfmConsoleTest, AnIdleConsoleSleepsAndStillServesAtOnce) {
+    auto& server = startServer();
+    auto& console = startConsole();
+    expectStdout(">>");
+    // The console took the CLIENT_WRITE the server created set: it is running and watching.
+    ASSERT_TRUE(server.waitResendTaken(kBound));
+    type("first");
+    ASSERT_TRUE(server.waitForLatest(record("first"), kBound));
+    server.reply("one");
+    expectStdout(">>>>" + printedReply("one"));
+
+    // A stretch with nothing to do, looked at from outside: a few sleeps the last exchange may
+    // still owe (its threads going back to their waits), none after. The bound can only be missed
+    // by a thread that wakes on its own; a slow machine makes such wake-ups fewer, not more.
+    const long before = Sleeps(console.pid());
+    std::this_thread::sleep_for(300ms);
+    EXPECT_LE(Sleeps(console.pid()) - before, 5) << "threads woke with nothing to do";
+
+    type("second");
+    ASSERT_TRUE(server.waitForLatest(record("second"), kBound));
+    server.reply("two");
+    expectStdout(">>>>" + printedReply("one") + ">>" + printedReply("two"));
+    type("exit");
+    EXPECT_EQ(console.waitForExit(kBound), 0);
 }
 
 TEST_F(SfmConsoleTest, LinesLongerThanALengthByteAreRefusedWhole) {

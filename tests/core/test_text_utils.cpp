@@ -2,8 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Failures show the lines as text.
+void PrintTo(const TextLine& line, std::ostream* out) {
+    *out << "{\"" << line.content << "\", "
+         << (line.ending == "\r\n" ? "CR LF"
+             : line.ending == "\n" ? "LF"
+             : line.ending == "\r" ? "CR"
+                                   : "none")
+         << "}";
+}
 
 namespace {
 
@@ -52,6 +63,35 @@ TEST(HexTextToInt, ReadsTheNumberAfterTheFirstLowerCaseX) {
     for (const auto& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(HexTextToInt(c.text), c.value);
+    }
+}
+
+TEST(SplitTextLines, EndsALineAtLineFeedCarriageReturnOrBoth) {
+    using Lines = std::vector<TextLine>;
+    const struct {
+        const char* name;
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"empty", "", {}},
+        {"no line end", "a=1", {{"a=1", ""}}},
+        {"CR LF", "a=1\r\nb=2\r\n", {{"a=1", "\r\n"}, {"b=2", "\r\n"}}},
+        {"LF", "a=1\nb=2\n", {{"a=1", "\n"}, {"b=2", "\n"}}},
+        {"CR alone", "a=1\rb=2\r", {{"a=1", "\r"}, {"b=2", "\r"}}},
+        {"mixed, last line open", "a\r\nb\nc\rd", {{"a", "\r\n"}, {"b", "\n"}, {"c", "\r"}, {"d", ""}}},
+        // LF CR is two line ends, not one.
+        {"LF then CR", "a\n\rb", {{"a", "\n"}, {"", "\r"}, {"b", ""}}},
+        {"empty lines", "\r\r\n\n", {{"", "\r"}, {"", "\r\n"}, {"", "\n"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Lines lines = SplitTextLines(c.text);
+        EXPECT_EQ(lines, c.lines);
+        std::string joined;
+        for (const TextLine& line : lines) {
+            joined.append(line.content).append(line.ending);
+        }
+        EXPECT_EQ(joined, c.text) << "every byte is in a line or its end";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "FwBuildTestSupport.h"
 
 #include "core/ChipConfProfile.h"
+#include "core/LinkGate.h"
 #include "core/Records.h"
 #include "shell/AppPaths.h"
 #include "shell/CommTable.h"
@@ -10,10 +11,18 @@
 
 #include <QDir>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 namespace fwtest {
+
+bool OtherThreadCanTakeTheLink() {
+    return std::async(std::launch::async,
+                      [] { return static_cast<bool>(TheLinkGate().Take(std::chrono::milliseconds(0))); })
+        .get();
+}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

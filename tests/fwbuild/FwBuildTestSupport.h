@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,10 @@ struct StatusEntry {
     std::string text;
     bool operator==(const StatusEntry&) const = default;
 };
+
+inline void PrintTo(const StatusEntry& entry, std::ostream* out) {
+    *out << "{" << entry.level << ", \"" << entry.text << "\"}";
+}
 
 class StatusLog {
 public:
@@ -66,5 +71,8 @@ protected:
 };
 
 std::string readFile(const std::filesystem::path& path);
+
+// Whether a thread other than this one could make a chip access right now.
+bool OtherThreadCanTakeTheLink();
 
 }  // namespace fwtest

@@ -8,6 +8,7 @@
 #include "fwbuild/BuildHexSettings.h"
 #include "fwbuild/CDlgBuildHex.h"
 #include "fwbuild/CHexPlatformDlg.h"
+#include "platform/ProcessGroup.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
 
@@ -27,6 +28,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +93,7 @@ protected:
 
         previousBox_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes_.push_back({r.text, r.caption, r.icon});
+            groupAtBox_.push_back(platform::liveGroupMembers(page_->Launcher().GroupId()));
             return QMessageBox::Ok;
         });
         previousChooser_ = SetFileDialogChooser([this](const FileDialogRequest& r) {
@@ -151,6 +154,8 @@ protected:
     std::optional<QString> choice_;
     std::vector<FileDialogRequest> requests_;
     std::vector<Box> boxes_;
+    // What still ran of the build's process group as each box was shown.
+    std::vector<std::vector<pid_t>> groupAtBox_;
     std::unique_ptr<CDlgBuildHex> page_;
 };
 
@@ -517,6 +522,119 @@ TEST_F(BuildHexTest, CancelEndsTheBuildAndWhatItStartedWithoutSuccess) {
             << "its child ends too";
         EXPECT_TRUE(buildButton()->isEnabled());
     }
+}
+
+// What the program started and left running in its group is ended before the HEX file is judged,
+// so nothing of the build runs on once the result shows, and nothing can change the file after.
+TEST_F(BuildHexTest, WhatTheProgramLeftRunningEndsBeforeTheResultIsShown) {
+    const QString notSaved = QStringLiteral("; no Hex file was saved.");
+    // A child that stays deaf to SIGTERM and keeps putting a damaged HEX file in place of the good
+    // one; it says when its trap is set, and the program waits for that before it exits.
+    const std::string deafWriter =
+        "(trap '' TERM; : > %READY%; while :; do printf ':0100000001FF\\n:00000001FF\\n' > %HEX%.new; "
+        "mv -f %HEX%.new %HEX%; sleep 0.05; done) &\nwhile [ ! -e %READY% ]; do sleep 0.01; done";
+    const struct {
+        const char* name;
+        std::string body;
+        QString message;
+        bool saved;
+    } rows[] = {
+        {"a child that ends on SIGTERM", std::string(kWriteHex) + "\nsleep 60 &", kSuccess, true},
+        {"a child left by a failed build", "sleep 60 &\nexit 3",
+         QStringLiteral("The build program failed with exit status 3") + notSaved, false},
+        {"a child deaf to SIGTERM, rewriting the file until SIGKILL",
+         std::string(kWriteHex) + "\n" + deafWriter,
+         QStringLiteral("The Hex file %HEX% is not a valid Hex file (line 1: checksum error)") + notSaved,
+         false},
+    };
+    int run = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++run;
+        const QString hexFile = path(QStringLiteral("out%1.hex").arg(run));
+        const QString destination = path(QStringLiteral("firmware%1.hex").arg(run));
+        std::string body = WithHex(row.body, hexFile);
+        for (std::size_t at; (at = body.find("%READY%")) != std::string::npos;) {
+            body.replace(at, 7, Quoted(path(QStringLiteral("ready%1").arg(run))));
+        }
+        configure(script(QStringLiteral("build%1.sh").arg(run), body), hexFile);
+        choice_ = destination;
+        boxes_.clear();
+        groupAtBox_.clear();
+
+        buildAndWait();
+
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text.toStdString(),
+                  QString(row.message).replace(QStringLiteral("%HEX%"), hexFile).toStdString());
+        EXPECT_EQ(groupAtBox_[0], std::vector<pid_t>{}) << "nothing of the build's group runs";
+        if (row.saved) {
+            EXPECT_EQ(ReadAll(destination), ReadAll(hexFile));
+        } else {
+            EXPECT_FALSE(QFile::exists(destination));
+        }
+    }
+}
+
+// The group's end is waited for in the event loop: while a child deaf to SIGTERM waits out its
+// grace, the window answers, and a Cancel pressed then ends the run as cancelled, nothing saved.
+TEST_F(BuildHexTest, TheWindowAnswersWhileWhatTheBuildLeftRunningIsEnded) {
+    const QString ready = path(QStringLiteral("ready"));
+    const QString hexFile = path(QStringLiteral("out.hex"));
+    const QString destination = path(QStringLiteral("firmware.hex"));
+    configure(script(QStringLiteral("build.sh"),
+                     WithHex(std::string(kWriteHex) + "\n(trap '' TERM; : > " + Quoted(ready) +
+                                 "; while :; do sleep 1; done) &\nwhile [ ! -e " + Quoted(ready) +
+                                 " ]; do sleep 0.01; done",
+                             hexFile)),
+              hexFile);
+    choice_ = destination;
+
+    buildButton()->click();
+    const auto group = page_->Launcher().GroupId();
+    ASSERT_GT(group, 0);
+    // The program's end is taken in the event loop, which starts ending the group there.
+    ASSERT_TRUE(shelltest::waitUntil([this] { return page_->Launcher().ProcessId() == 0; }, kBound));
+    ASSERT_TRUE(page_->Launcher().IsRunning()) << "the run waits for its group";
+    ASSERT_FALSE(platform::liveGroupMembers(group).empty()) << "the deaf child still runs";
+    EXPECT_TRUE(page_->CancelButton()->isEnabled());
+
+    page_->CancelButton()->click();
+    ASSERT_TRUE(shelltest::waitUntil([this] { return !page_->Launcher().IsRunning(); }, kBound));
+
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.toStdString(), "The build was cancelled; no Hex file was saved.");
+    EXPECT_EQ(groupAtBox_[0], std::vector<pid_t>{}) << "nothing of the build's group runs";
+    EXPECT_FALSE(QFile::exists(destination));
+}
+
+// The program has ended, with its end not yet taken by the page, when the workbench closes: what it
+// left running is ended all the same, and nothing is reported.
+TEST_F(BuildHexTest, ClosingTheWorkbenchEndsWhatAnEndedBuildLeftRunning) {
+    const QString ready = path(QStringLiteral("ready"));
+    configure(script(QStringLiteral("build.sh"), "(trap '' TERM; : > " + Quoted(ready) +
+                                                     "; while :; do sleep 1; done) &\nwhile [ ! -e " +
+                                                     Quoted(ready) + " ]; do sleep 0.01; done"),
+              path(QStringLiteral("out.hex")));
+    choice_ = path(QStringLiteral("firmware.hex"));
+
+    buildButton()->click();
+    const auto group = page_->Launcher().GroupId();
+    ASSERT_GT(group, 0);
+    // Without running the page's events, so its end stays unreported.
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (!ProcessEnded(group) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(ProcessEnded(group));
+    ASSERT_FALSE(platform::liveGroupMembers(group).empty()) << "its child still runs";
+
+    page_->DestroyWindow();
+
+    EXPECT_FALSE(page_->Launcher().IsRunning());
+    EXPECT_EQ(platform::liveGroupMembers(group), std::vector<pid_t>{});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(BuildHexTest, ClosingTheWorkbenchEndsARunningBuildWithoutAMessage) {

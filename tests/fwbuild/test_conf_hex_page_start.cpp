@@ -97,6 +97,47 @@ TEST_F(ConfHexPageStartTest, AnOperatorsFileIsEditedInPlaceWithNewKeysAtTheEndOf
     EXPECT_EQ(page.List(IDC_INTERFACE).selected, 2);
 }
 
+// An operator's file saved by an editor that ends lines with CR alone, or puts a UTF-8 byte-order
+// mark in front, reads as the same file with LF ends: its values are taken, its keys are replaced in
+// their lines (none added twice), and every line keeps its ending and the mark stays in front.
+TEST_F(ConfHexPageStartTest, CrOnlyLinesAndAByteOrderMarkAreReadAndKeptAsTheyAre) {
+    const std::string before = readFile(kFixtures / "operator_before.ini");
+    const std::string after = readFile(kFixtures / "operator_after_usb.ini");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    const auto saved = [](std::string text, const std::string& mark, const std::string& ending) {
+        std::string out = mark;
+        for (char c : text) {
+            out += c == '\n' ? ending : std::string(1, c);
+        }
+        return out;
+    };
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string mark;
+        std::string ending;
+    } rows[] = {
+        {"CR alone", "", "\r"},
+        {"byte-order mark, CR LF", bom, "\r\n"},
+        {"byte-order mark, LF", bom, "\n"},
+        {"byte-order mark, CR alone", bom, "\r"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setChipConf(0, 0, 7, 3, 2);
+        g_LinkConf.nInterface = 2;
+        writeIni(saved(before, row.mark, row.ending));
+
+        ParamPageModel& page = startPage();
+        EXPECT_EQ(page.List(IDC_SCAN_SELECT).selected, 2) << "\"3\" is \"5-4.8M\"";
+        EXPECT_EQ(page.List(IDC_IO_LEVEL).selected, 1);
+        EXPECT_EQ(page.List(IDC_SLAVE_ADDR).editText, "0x7E");
+        EXPECT_EQ(read("CHIP_VER"), "KR3705") << "the value in its line replaced";
+        EXPECT_EQ(readIni(), saved(after, row.mark, row.ending));
+    }
+}
+
 TEST_F(ConfHexPageStartTest, TrimListsHoldOneValuePerChannelInUse) {
     ChipTrims seeded;
     for (int c = 0; c < 28; ++c) {

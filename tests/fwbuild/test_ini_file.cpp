@@ -84,6 +84,39 @@ TEST(IniDocument, NewLinesTakeTheFilesLineEndingAndAFileWithoutOneGetsCrLf) {
     }
 }
 
+// Each row's file holds "[Param]", "A=1" and "B=2": their values read, a value is replaced in its
+// line, a new key takes the file's ending, and the mark stays in front.
+TEST(IniDocument, ReadsCrOnlyLinesAndSkipsAByteOrderMarkKeepingBoth) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;  // A := 5, then C := 3
+    } rows[] = {
+        {"CR alone", "[Param]\rA=1\rB=2\r", "[Param]\rA=5\rB=2\rC=3\r"},
+        {"CR alone, no break at the end", "[Param]\rA=1\rB=2", "[Param]\rA=5\rB=2\rC=3\r"},
+        {"mark and CR LF", bom + "[Param]\r\nA=1\r\nB=2\r\n", bom + "[Param]\r\nA=5\r\nB=2\r\nC=3\r\n"},
+        {"mark and LF", bom + "[Param]\nA=1\nB=2\n", bom + "[Param]\nA=5\nB=2\nC=3\n"},
+        {"mark and CR alone", bom + "[Param]\rA=1\rB=2\r", bom + "[Param]\rA=5\rB=2\rC=3\r"},
+        {"each line its own ending", "[Param]\rA=1\r\nB=2\n", "[Param]\rA=5\r\nB=2\nC=3\r"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IniDocument doc(row.before);
+        EXPECT_EQ(doc.Get("Param", "A"), "1");
+        EXPECT_EQ(doc.Get("Param", "B"), "2");
+        EXPECT_EQ(doc.Entries(), (std::vector<Entry>{{"Param", "A", "1"}, {"Param", "B", "2"}}));
+        ASSERT_TRUE(doc.Set("Param", "A", "5"));
+        ASSERT_TRUE(doc.Set("Param", "C", "3"));
+        EXPECT_EQ(doc.Text(), row.after);
+    }
+    // A mark alone is an empty file that keeps its mark.
+    IniDocument marked(bom);
+    EXPECT_TRUE(marked.IsEmpty());
+    ASSERT_TRUE(marked.Set("Param", "KEY", "1"));
+    EXPECT_EQ(marked.Text(), bom + "[Param]\r\nKEY=1\r\n");
+}
+
 TEST(IniDocument, GetFindsTheFirstEntryAndTrimsTheValue) {
     const IniDocument doc(
         "TOP=not in a section\n[Param]\n  Key\t=  a value \t\n;KEY=comment\nkey=second\n[Param]\nOTHER=1\n"

@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <future>
 #include <latch>
 #include <memory>
 #include <set>
@@ -297,13 +295,6 @@ TEST_F(ParamPageTest, ATrimEditReachesTheChipAndBadTextWritesNothing) {
         EXPECT_EQ(clock_.delays(), row.delays);
     }
     EXPECT_EQ(readIni(), fileAtStart) << "the file's trim lists are written at page start only";
-}
-
-// Whether a thread other than this one could make a chip access right now.
-bool OtherThreadCanTakeTheLink() {
-    return std::async(std::launch::async,
-                      [] { return static_cast<bool>(TheLinkGate().Take(std::chrono::milliseconds(0))); })
-        .get();
 }
 
 // A protocol object that answers the trim reads from tables, failing those the test names, and

@@ -6,12 +6,16 @@
 #include "FileSizeLimit.h"
 #include "TriTestSupport.h"
 
+#include "fwbuild/vectors/TriTable.h"
 #include "fwbuild/vectors/TriTemplates.h"
+#include "fwbuild/vectors/TriVectorFile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -180,6 +184,111 @@ TEST(TriTemplates, AnyBytesAndSizeAreCopiedAsTheyAre) {
     EXPECT_TRUE(checker.Problems().empty()) << checker.Problems().front();
     EXPECT_EQ(sink.text.substr(0, head.size()), head);
     EXPECT_TRUE(checker.Bytes() == image);
+}
+
+// ---- Templates beyond the size bound --------------------------------------------------------------
+
+// A file of that size, sparse (no disk space taken) when larger than what is written.
+void MakeSized(const fs::path& path, std::uint64_t size) {
+    WriteBytes(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << std::strerror(errno);
+}
+
+struct TemplateBoundRow {
+    const char* name;
+    TriCase tri;
+    const char* file;  // the template given the size
+    std::uint64_t size;
+    std::optional<std::string> refusal;
+};
+
+constexpr std::uint64_t kTwoGiB = 2ULL * 1024 * 1024 * 1024;
+
+const std::vector<TemplateBoundRow> kTemplateBounds = {
+    {"head_at_the_bound_is_copied",
+     {TriChip::KR3404, W, App},
+     "KR3404/firmware_write_head.txt",
+     kTriMaxTemplateBytes,
+     std::nullopt},
+    {"head_one_byte_beyond",
+     {TriChip::KR3404, W, App},
+     "KR3404/firmware_write_head.txt",
+     kTriMaxTemplateBytes + 1,
+     "The template KR3404/firmware_write_head.txt is larger than 1 MB!"},
+    {"head_of_2_GiB",
+     {TriChip::KR4701, W, Boot},
+     "KR4701/bootload_write_head.txt",
+     kTwoGiB,
+     "The template KR4701/bootload_write_head.txt is larger than 1 MB!"},
+    // Refused before the head and the length field that come in front of it.
+    {"slave_of_2_GiB",
+     {TriChip::KR3704, R, App},
+     "KR3704/firmware_read_slave.txt",
+     kTwoGiB,
+     "The template KR3704/firmware_read_slave.txt is larger than 1 MB!"},
+};
+
+class TriTemplateBound : public testing::TestWithParam<TemplateBoundRow> {};
+
+TEST_P(TriTemplateBound, LargerTemplatesAreRefusedBeforeAnythingIsWritten) {
+    const TemplateBoundRow& row = GetParam();
+    TempFolder folder;
+    const fs::path templates = CopyOfTemplates(folder);
+    MakeSized(templates / row.file, row.size);
+
+    CountingSink sink;
+    const TriResult result = ConvertTri(MakeJob(row.tri, TestImage(2), templates), sink);
+    if (row.refusal) {
+        EXPECT_EQ(result.outcome, TriOutcome::Failed);
+        EXPECT_EQ(result.message, (TriMessage{*row.refusal, "error"}));
+        EXPECT_EQ(sink.Bytes(), 0U);
+    } else {
+        EXPECT_EQ(result.outcome, TriOutcome::Completed);
+        EXPECT_GT(sink.Bytes(), row.size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TriTemplateBound, testing::ValuesIn(kTemplateBounds),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// A copy asks for Stop before every piece, so a stop is seen after at most one piece however large
+// the template; what came before stays, nothing comes after.
+TEST(TriTemplates, ACopyLooksForStopBeforeEveryPiece) {
+    TempFolder folder;
+    const fs::path path = folder.path() / "head.txt";
+    MakeSized(path, kTriMaxTemplateBytes);
+    const std::uint64_t pieces = kTriMaxTemplateBytes / kTriTemplatePiece;
+    for (const std::uint64_t stopAt : {std::uint64_t{0}, std::uint64_t{1}, pieces - 1, pieces}) {
+        SCOPED_TRACE("stop asked before piece " + std::to_string(stopAt));
+        CountingSink sink;
+        TriVectorFile file(sink, TriTable(TriChip::KR3404, App).pins);
+        std::uint64_t asked = 0;
+        const TriTemplateCopy copy = CopyTriTemplate(path, file, [&] { return asked++ == stopAt; });
+        file.Flush();
+        if (stopAt == pieces) {
+            EXPECT_EQ(copy, TriTemplateCopy::Copied) << "no stop asked after the last piece";
+            EXPECT_EQ(sink.Bytes(), kTriMaxTemplateBytes);
+        } else {
+            EXPECT_EQ(copy, TriTemplateCopy::Stopped);
+            EXPECT_EQ(sink.Bytes(), stopAt * kTriTemplatePiece);
+        }
+        EXPECT_EQ(asked, std::min(stopAt + 1, pieces));
+    }
+}
+
+// Stop asked while the head template is being copied ends the conversion there.
+TEST(TriStop, StopDuringATemplateEndsTheConversionThere) {
+    TempFolder folder;
+    const fs::path templates = CopyOfTemplates(folder);
+    MakeSized(templates / "KR3854/firmware_write_head.txt", kTriMaxTemplateBytes);
+    CountingSink sink;
+    int asked = 0;
+    const TriResult result = ConvertTri(MakeJob({TriChip::KR3854, W, App}, TestImage(10), templates), sink,
+                                        {{}, [&] { return ++asked > 3; }});
+    EXPECT_EQ(result.outcome, TriOutcome::Stopped);
+    EXPECT_EQ(asked, 4) << "once before the head, then before each piece: stopped before the third";
+    EXPECT_LE(sink.Bytes(), 2 * kTriTemplatePiece);
+    EXPECT_EQ(result.byteGroups, 0U);
 }
 
 TEST(TriTemplates, EmptyHeadLeavesTheFirstLineStartingWithCrLf) {

@@ -24,15 +24,18 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -148,6 +151,9 @@ protected:
     void SetUp() override {
         SetRomflatPath(QStringLiteral(ROMFLAT_PATH));
         previousBoxes_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            if (atBox_) {
+                atBox_();
+            }
             boxes_.push_back({r.text.toStdString(), r.caption.toStdString(), r.icon});
             return QMessageBox::Ok;
         });
@@ -192,6 +198,8 @@ protected:
     TempFolder folder_;
     std::unique_ptr<TriConverter> converter_;
     std::vector<Box> boxes_;
+    // Called as each box shows, to note what the page shows behind it.
+    std::function<void()> atBox_;
     std::vector<FileDialogRequest> requests_;
     std::vector<QString> outputShownAtDialog_;
     std::deque<std::optional<QString>> answers_;
@@ -562,6 +570,135 @@ TEST_F(TriPageTest, StopMidDataReturnsAtOnceAndLeavesTheOlderFile) {
     }
 }
 
+// ---- The end of a conversion and a Stop near it -------------------------------------------------
+
+// What the page shows as a box appears.
+struct Shown {
+    bool progress;
+    std::uint32_t done;
+    std::uint32_t total;
+    std::string caption;
+
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+    return out << (shown.progress ? "bar " : "no bar ") << shown.done << "/" << shown.total << ", \""
+               << shown.caption << '"';
+}
+
+Shown ShownBy(const TriConverter& converter) {
+    return {converter.ProgressShown(), converter.ProgressDone(), converter.ProgressTotal(),
+            converter.StartCaption().toStdString()};
+}
+
+// "Completed conversion!" shows while the bar stands at its end; then the bar hides and the button
+// reads "Start".
+TEST_F(TriPageTest, CompletionShowsWithTheBarAtItsEndThenThePageIsIdle) {
+    TriConverter& converter = Converter();
+    std::vector<Shown> atBox;
+    atBox_ = [&] { atBox.push_back(ShownBy(converter)); };
+    Answer(Path("out.tri"));
+    RunToEnd({q(Write("fw.bin", TestImage(20))), 3, true, false});
+    EXPECT_EQ(boxes_, std::vector<Box>{kCompleted});
+    EXPECT_EQ(atBox, (std::vector<Shown>{{true, 20, 20, "Stop Converting"}}));
+    EXPECT_EQ(ShownBy(converter), (Shown{false, 20, 20, "Start"}));
+}
+
+// A conversion that has made every byte group and waits, before its file is put in place, until
+// the page stops it.
+TriConvertRoutine HoldBeforeTheFileIsPut(std::shared_ptr<Hold> hold) {
+    return [hold](const TriJob& job, VectorSink& sink, const TriHooks& hooks, std::stop_token stop) {
+        const TriResult result = ConvertTri(job, sink, hooks);
+        std::unique_lock lock(hold->mutex);
+        hold->reached = true;
+        hold->changed.notify_all();
+        hold->changed.wait(lock, stop, [&] { return hold->released; });
+        hold->stopSeen = stop.stop_requested();
+        return result;
+    };
+}
+
+// A Stop is honoured on whichever side of putting the file in place it comes: before, the older
+// file stays and nothing is said; after, the new file is there and the operator is told so.
+TEST_F(TriPageTest, AStopIsHonouredOnEitherSideOfPuttingTheFileInPlace) {
+    const std::vector<std::uint8_t> image = TestImage(30);
+    const std::string expected = ExpectedFile(TriChip::KR4701, TriDirection::Write, TriMode::App, image);
+    for (const bool afterTheFileIsPut : {false, true}) {
+        SCOPED_TRACE(afterTheFileIsPut ? "after the file is put in place" : "after the last byte group");
+        auto hold = std::make_shared<Hold>();
+        TriConverter& converter =
+            Converter(afterTheFileIsPut ? TriConvertRoutine{} : HoldBeforeTheFileIsPut(hold));
+        std::vector<Shown> atBox;
+        atBox_ = [&] { atBox.push_back(ShownBy(converter)); };
+        WriteBytes(Path("out.tri"), "older");
+        Answer(Path("out.tri"));
+        boxes_.clear();
+        converter.OnStartStop(QStringLiteral("Start"), {q(Write("fw.bin", image)), 3, true, false});
+        if (afterTheFileIsPut) {
+            // Without running the page's events: the worker's end stays on its way.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBound);
+            while (ReadBytes(Path("out.tri")) != expected && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            ASSERT_TRUE(ReadBytes(Path("out.tri")) == expected);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hold->Reached(); }, kBound));
+        }
+
+        converter.OnStartStop(QStringLiteral("Stop Converting"), {});
+        QCoreApplication::processEvents();  // whatever the worker posted arrives, and is ignored
+
+        EXPECT_FALSE(converter.Converting());
+        EXPECT_EQ(ShownBy(converter).caption, "Start");
+        EXPECT_FALSE(converter.ProgressShown());
+        if (afterTheFileIsPut) {
+            EXPECT_EQ(boxes_, std::vector<Box>{kCompleted});
+            EXPECT_EQ(atBox, (std::vector<Shown>{{true, 30, 30, "Stop Converting"}}));
+            EXPECT_TRUE(ReadBytes(Path("out.tri")) == expected);
+        } else {
+            EXPECT_TRUE(hold->stopSeen);
+            EXPECT_TRUE(boxes_.empty());
+            EXPECT_EQ(ReadBytes(Path("out.tri")), "older");
+        }
+        EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"fw.bin", "out.tri"}));
+    }
+}
+
+// A template far beyond any real one (2 GiB, sparse) is refused before anything is written, so
+// neither the conversion nor a Stop waits for it to be read.
+TEST_F(TriPageTest, AHugeTemplateIsRefusedUpFrontAndAStopReturnsAtOnce) {
+    TempFolder templates;
+    fs::copy(FixtureTemplates(), templates.path(), fs::copy_options::recursive);
+    const fs::path head = templates.path() / "KR3404" / "firmware_write_head.txt";
+    WriteBytes(head, "");
+    ASSERT_EQ(::truncate(head.c_str(), static_cast<off_t>(2LL * 1024 * 1024 * 1024)), 0);
+    const Box refusal = ErrorBox("The template KR3404/firmware_write_head.txt is larger than 1 MB!", "error");
+    for (const bool stopAtOnce : {false, true}) {
+        SCOPED_TRACE(stopAtOnce ? "stopped at once" : "run to its end");
+        converter_ = std::make_unique<TriConverter>(TriConverterSetup{templates.path(), {}});
+        WriteBytes(Path("out.tri"), "older");
+        Answer(Path("out.tri"));
+        boxes_.clear();
+        if (stopAtOnce) {
+            converter_->OnStartStop(QStringLiteral("Start"),
+                                    {q(Write("fw.bin", TestImage(8))), 1, true, false});
+            const auto start = std::chrono::steady_clock::now();
+            converter_->OnStartStop(QStringLiteral("Stop Converting"), {});
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kStopBound);
+            QCoreApplication::processEvents();
+            // The stop came before the refusal, or after it: then the refusal shows.
+            EXPECT_TRUE(boxes_.empty() || boxes_ == std::vector<Box>{refusal}) << boxes_.size();
+        } else {
+            RunToEnd({q(Write("fw.bin", TestImage(8))), 1, true, false});
+            EXPECT_EQ(boxes_, std::vector<Box>{refusal});
+        }
+        EXPECT_FALSE(converter_->Converting());
+        EXPECT_EQ(ReadBytes(Path("out.tri")), "older");
+        EXPECT_EQ(Names(folder_.path()), (std::vector<std::string>{"fw.bin", "out.tri"}));
+    }
+}
+
 // ---- The page ------------------------------------------------------------------------------------
 
 class TriPageViewTest : public TriPageTest {
@@ -680,6 +817,36 @@ TEST_F(TriPageViewTest, ConversionUsesTheChoicesAtStartAndShowsProgress) {
     EXPECT_EQ(boxes_, std::vector<Box>{kCompleted});
     EXPECT_TRUE(ReadBytes(Path("out.tri")) ==
                 ExpectedFile(TriChip::KR4701, TriDirection::Read, TriMode::BootLoad, image));
+}
+
+// The page shows the completion over the bar at its end, and only then hides the bar.
+TEST_F(TriPageViewTest, TheCompletionShowsOverTheBarAtItsEnd) {
+    MakePage();
+    struct Seen {
+        bool barVisible;
+        int value;
+        int maximum;
+        QString button;
+    };
+    std::vector<Seen> atBox;
+    atBox_ = [&] {
+        auto* bar = Ctl<QProgressBar>(IDC_PROGRESS);
+        atBox.push_back(
+            {bar->isVisible(), bar->value(), bar->maximum(), Ctl<QPushButton>(IDC_START)->text()});
+    };
+    Ctl<QLineEdit>(IDC_SOURCE_PATH)->setText(q(Write("fw.bin", TestImage(12))));
+    Answer(Path("out.tri"));
+    QTest::mouseClick(Ctl<QPushButton>(IDC_START), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, kBound));
+    EXPECT_EQ(boxes_, std::vector<Box>{kCompleted});
+    ASSERT_EQ(atBox.size(), 1u);
+    EXPECT_TRUE(atBox[0].barVisible);
+    EXPECT_EQ(atBox[0].value, 12);
+    EXPECT_EQ(atBox[0].maximum, 12);
+    EXPECT_EQ(atBox[0].button, QStringLiteral("Stop Converting"));
+    EXPECT_FALSE(Ctl<QProgressBar>(IDC_PROGRESS)->isVisible());
+    EXPECT_FALSE(Ctl<QLabel>(IDC_PROGRESS_TEXT)->isVisible());
+    EXPECT_EQ(Ctl<QPushButton>(IDC_START)->text(), QStringLiteral("Start"));
 }
 
 TEST_F(TriPageViewTest, StopButtonEndsTheConversion) {

@@ -1,4 +1,9 @@
 #include "platform/AtomicFile.h"
+#include "platform/BlockFileWriter.h"
+
+#include "FileSizeLimit.h"
+
+#include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -171,6 +178,33 @@ TEST_F(AtomicFileTest, AStreamedFileAppearsWholeOnlyAtCommit) {
     EXPECT_EQ(file.write(std::string_view("late")).error, FileWriteError::NotOpen);
 }
 
+// Fills a block of the writer with text and hands it over.
+platform::FileWriteStatus sendText(platform::BlockFileWriter& writer, std::string_view text) {
+    platform::BlockFileWriter::Block block = writer.take();
+    std::copy(text.begin(), text.end(), block.bytes.get());
+    block.size = text.size();
+    return writer.send(std::move(block));
+}
+
+TEST_F(AtomicFileTest, AFileWrittenInBlocksHoldsThemInOrderOnlyAfterTheCommit) {
+    const fs::path p = folder_ / "a.txt";
+    put(p, "old");
+    platform::BlockFileWriter writer(p, 16, 2);
+    ASSERT_TRUE(writer.open().ok());
+    std::string expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::string text = "block " + std::to_string(i) + ";";
+        ASSERT_TRUE(sendText(writer, text).ok());
+        expected += text;
+    }
+    EXPECT_TRUE(writer.send(writer.take()).ok()) << "an empty block is nothing to write";
+    EXPECT_EQ(contentOf(p), "old") << "nothing shows before the commit";
+    ASSERT_TRUE(writer.commit().ok());
+    EXPECT_EQ(contentOf(p), expected);
+    EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(sendText(writer, "late").error, FileWriteError::NotOpen);
+}
+
 struct FailureCase {
     std::string name;
     // Runs a write of p that does not complete; returns its final status.
@@ -222,6 +256,30 @@ INSTANTIATE_TEST_SUITE_P(
                                       return status;
                                   },
                                   FileWriteError::WriteFailed},
+                      FailureCase{"BlocksDiscardedBeforeCommit",
+                                  [](const fs::path& p) {
+                                      {
+                                          platform::BlockFileWriter writer(p, 16);
+                                          writer.open();
+                                          sendText(writer, "a block");
+                                          sendText(writer, "and a half");
+                                      }
+                                      return platform::FileWriteStatus{FileWriteError::NotOpen, 0};
+                                  },
+                                  FileWriteError::NotOpen},
+                      FailureCase{"AWriteOfABlockFails",
+                                  [](const fs::path& p) {
+                                      const testsupport::FileSizeLimit limit(20);
+                                      platform::BlockFileWriter writer(p, 16);
+                                      writer.open();
+                                      // The failure shows at a later send at the latest, and at the
+                                      // commit.
+                                      for (int i = 0; i < 8; ++i) {
+                                          sendText(writer, "sixteen bytes...");
+                                      }
+                                      return writer.commit();
+                                  },
+                                  FileWriteError::WriteFailed},
                       FailureCase{"TheDestinationBecameAFolderBeforeCommit",
                                   [](const fs::path& p) {
                                       platform::AtomicFile file(p);
@@ -235,6 +293,101 @@ INSTANTIATE_TEST_SUITE_P(
                                       return status;
                                   },
                                   FileWriteError::NotRegularFile}),
+    [](const auto& row) { return row.param.name; });
+
+// ---- Two files put in place together ---------------------------------------------------------------
+
+struct TogetherCase {
+    std::string name;
+    bool oldFiles;  // a.txt and b.txt hold "old a" and "old b" before
+    // Done after "new a" went to the first writer and before "new b" goes to the second.
+    std::function<void(const fs::path& folder, platform::AtomicFile& second)> fault;
+    FileWriteError error;
+    std::size_t failed;  // the file the failure concerns
+    // Afterwards; nullopt: no such file.
+    std::optional<std::string> a;
+    std::optional<std::string> b;
+};
+
+void PrintTo(const TogetherCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Together : public AtomicFileTest, public ::testing::WithParamInterface<TogetherCase> {
+protected:
+    void TearDown() override {
+        platform::test_hooks::failRenameOnto({}, 0);
+        AtomicFileTest::TearDown();
+    }
+};
+
+TEST_P(Together, BothTakeTheirPlaceOrNeither) {
+    const TogetherCase& c = GetParam();
+    if (c.oldFiles) {
+        put(folder_ / "a.txt", "old a");
+        put(folder_ / "b.txt", "old b");
+    }
+    platform::AtomicFile first(folder_ / "a.txt");
+    platform::AtomicFile second(folder_ / "b.txt");
+    ASSERT_TRUE(first.open().ok());
+    ASSERT_TRUE(second.open().ok());
+    ASSERT_TRUE(first.write(std::string_view("new a")).ok());
+    if (c.fault) {
+        c.fault(folder_, second);
+    }
+    second.write(std::string_view("new b"));
+    platform::AtomicFile* const files[] = {&first, &second};
+    const platform::FilesCommitStatus status = platform::commitTogether(files);
+
+    EXPECT_EQ(status.status.error, c.error);
+    if (!status.ok()) {
+        EXPECT_EQ(status.failed, c.failed);
+    }
+    for (const auto& [name, expected] : {std::pair{"a.txt", c.a}, std::pair{"b.txt", c.b}}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(fs::exists(folder_ / name), expected.has_value());
+        if (expected) {
+            EXPECT_EQ(contentOf(folder_ / name), *expected);
+        }
+    }
+    for (const auto& name : namesIn(folder_)) {
+        EXPECT_NE(name.front(), '.') << "a temporary file or a backup is left: " << name;
+    }
+    EXPECT_EQ(first.write(std::string_view("late")).error, FileWriteError::NotOpen) << "done either way";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Together,
+    ::testing::Values(TogetherCase{"TwoNewFiles", false, {}, FileWriteError::None, 0, "new a", "new b"},
+                      TogetherCase{"TwoFilesReplaced", true, {}, FileWriteError::None, 0, "new a", "new b"},
+                      TogetherCase{"TheSecondWriteFailsPartWay", true,
+                                   [](const fs::path&, platform::AtomicFile& second) {
+                                       // As on a disk that fills up.
+                                       const testsupport::FileSizeLimit limit(4);
+                                       second.write(std::string_view("longer than four"));
+                                   },
+                                   FileWriteError::WriteFailed, 1, "old a", "old b"},
+                      TogetherCase{"TheSecondRenameFailsAndTheFirstGetsItsOldContentBack", true,
+                                   [](const fs::path& folder, platform::AtomicFile&) {
+                                       platform::test_hooks::failRenameOnto(folder / "b.txt", EIO);
+                                   },
+                                   FileWriteError::RenameFailed, 1, "old a", "old b"},
+                      TogetherCase{"TheSecondRenameFailsAndTheNewFirstIsRemovedAgain", false,
+                                   [](const fs::path& folder, platform::AtomicFile&) {
+                                       platform::test_hooks::failRenameOnto(folder / "b.txt", EIO);
+                                   },
+                                   FileWriteError::RenameFailed, 1, std::nullopt, std::nullopt},
+                      TogetherCase{"TheFirstRenameFailsAndNothingMoves", true,
+                                   [](const fs::path& folder, platform::AtomicFile&) {
+                                       platform::test_hooks::failRenameOnto(folder / "a.txt", EIO);
+                                   },
+                                   FileWriteError::RenameFailed, 0, "old a", "old b"},
+                      TogetherCase{"TheSecondDestinationBecameAFolderAndNothingMoves", true,
+                                   [](const fs::path& folder, platform::AtomicFile&) {
+                                       fs::remove(folder / "b.txt");
+                                       fs::create_directory(folder / "b.txt");
+                                   },
+                                   FileWriteError::NotRegularFile, 1, "old a", ""}),
     [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -134,6 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                                [](std::stop_token stop) {
                                    platform::Event arrival(true, false);
                                    return arrival.waitMs(10000, stop) == WaitResult::Stopped;
+                               }},
+                      StopCase{"RealClockWatchWithoutMoment",
+                               [](std::stop_token stop) {
+                                   std::mutex mutex;
+                                   std::condition_variable_any changed;
+                                   std::unique_lock lock(mutex);
+                                   return platform::RealClock().waitUntil(lock, changed, std::nullopt, stop,
+                                                                          [] { return false; }) ==
+                                          WaitResult::Stopped;
                                }}),
     [](const auto& row) { return row.param.name; });
 
@@ -239,5 +252,113 @@ TEST(VirtualClock, WithoutAutoAdvanceAWaitLastsUntilTheTestMovesTimeOrStops) {
     EXPECT_FALSE(stopped.get());
     EXPECT_EQ(vc.nowMs(), 10000);
 }
+
+TEST(VirtualClock, AnAutoResetEventSetWhileItsWaiterSleepsIsTakenOnceAndEndsTheWait) {
+    platform::VirtualClock vc;
+    vc.setAutoAdvance(false);
+    platform::ScopedClock scope(vc);
+    platform::Event event(false, false);
+    auto wait = std::async(std::launch::async, [&] { return event.waitMs(10000, {}); });
+    ASSERT_TRUE(testsupport::waitFor([&] { return vc.waiting() == 1; }, 5s));
+    event.set();
+    const bool ended = wait.wait_for(5s) == std::future_status::ready;
+    if (!ended) {
+        vc.advanceMs(10000);  // so the test ends either way
+    }
+    ASSERT_TRUE(ended) << "the set was taken and lost";
+    EXPECT_EQ(wait.get(), WaitResult::Signalled);
+    EXPECT_FALSE(event.isSet()) << "taken by the wait";
+    EXPECT_EQ(vc.nowMs(), 0);
+}
+
+TEST(RealClock, AWatchEndsAtItsMomentOfTheClock) {
+    platform::RealClock rc;
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::unique_lock lock(mutex);
+    const auto started = SteadyClock::now();
+    EXPECT_EQ(rc.waitUntil(lock, changed, rc.nowMs() + 30, {}, [] { return false; }), WaitResult::TimedOut);
+    EXPECT_GE(SteadyClock::now() - started, 29ms);
+    EXPECT_EQ(rc.waitUntil(lock, changed, rc.nowMs() - 1, {}, [] { return false; }), WaitResult::TimedOut)
+        << "a moment gone only looks";
+    EXPECT_EQ(rc.waitUntil(lock, changed, rc.nowMs() + 60000, {}, [] { return true; }),
+              WaitResult::Signalled);
+}
+
+// ---- A watcher's wait on the virtual clock --------------------------------------------------------
+
+struct WatchCase {
+    std::string name;
+    std::optional<std::int64_t> atMs;
+    // What happens once the watcher waits: the test or another thread moves time, or sets what it
+    // watches for, or requests its stop.
+    std::function<void(platform::VirtualClock&, std::atomic<bool>& ready, std::stop_source&)> then;
+    WaitResult result;
+    std::int64_t endsAtMs;
+};
+
+void PrintTo(const WatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WatchOnTheVirtualClock : public ::testing::TestWithParam<WatchCase> {};
+
+TEST_P(WatchOnTheVirtualClock, EndsOnlyWhenOthersMoveTimeToItsMoment) {
+    const WatchCase& c = GetParam();
+    platform::VirtualClock vc;  // time moves by itself for waits that are not watches
+    std::mutex mutex;
+    std::condition_variable_any changed;
+    std::atomic<bool> ready{false};
+    std::stop_source stop;
+    // The time of its last look, which is when it found the wait over: once it has gone, time may
+    // move on at once.
+    std::atomic<std::int64_t> lastLook{-1};
+    auto watch = std::async(std::launch::async, [&] {
+        std::unique_lock lock(mutex);
+        return vc.waitUntil(lock, changed, c.atMs, stop.get_token(), [&] {
+            lastLook = vc.nowMs();
+            return ready.load();
+        });
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return vc.waiting() == 1; }, 5s));
+    EXPECT_EQ(vc.nowMs(), 0) << "a watcher alone does not move time";
+    c.then(vc, ready, stop);
+    {
+        std::lock_guard lock(mutex);  // so the notification cannot come between its look and its sleep
+    }
+    changed.notify_all();
+    ASSERT_EQ(watch.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(watch.get(), c.result);
+    EXPECT_EQ(lastLook.load(), c.endsAtMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WatchOnTheVirtualClock,
+    ::testing::Values(WatchCase{"WhatItWatchesForHappens", 500,
+                                [](platform::VirtualClock&, std::atomic<bool>& ready, std::stop_source&) {
+                                    ready = true;
+                                },
+                                WaitResult::Signalled, 0},
+                      WatchCase{"TheTestMovesTimePastItsMoment", 500,
+                                [](platform::VirtualClock& vc, std::atomic<bool>&, std::stop_source&) {
+                                    vc.advanceMs(499);
+                                    vc.advanceMs(2);
+                                },
+                                WaitResult::TimedOut, 501},
+                      // A waiter of its own moves time on, and stops at the watcher's moment on its way.
+                      WatchCase{"AnotherWaitPassesItsMoment", 500,
+                                [](platform::VirtualClock& vc, std::atomic<bool>&, std::stop_source&) {
+                                    platform::ScopedClock scope(vc);
+                                    platform::Event never(true, false);
+                                    EXPECT_EQ(never.waitMs(10000, {}), WaitResult::TimedOut);
+                                },
+                                WaitResult::TimedOut, 500},
+                      WatchCase{"WithoutAMomentTimeDoesNotEndIt", std::nullopt,
+                                [](platform::VirtualClock& vc, std::atomic<bool>&, std::stop_source& stop) {
+                                    vc.advanceMs(3600000);
+                                    stop.request_stop();
+                                },
+                                WaitResult::Stopped, 3600000}),
+    [](const auto& row) { return row.param.name; });
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "protocol/CComm_Corvana.h"
 #include "protocol/CComm_KZT_Protocol.h"
 #include "protocol/CComm_Velmar.h"
+#include "sim/FaultPlan.h"
 
 #include <functional>
 #include <string>
@@ -597,6 +598,10 @@ TEST_F(FrameTable, OffsetTrimsReadModifyWriteTheirNibble) {
     EXPECT_EQ(comm.SetTxOffset(3, 5), 12);
     EXPECT_EQ(comm.GetRxOffset(3, &v), 12);
     EXPECT_EQ(written().size(), 2u);
+    // Unless the link stopped answering: that is said as such, so a run of trims can end there.
+    board->faults().add(sim::Fault::drop(0x21, 2));
+    EXPECT_EQ(comm.SetTxOffset(3, 5), 7);
+    EXPECT_EQ(comm.GetRxOffset(3, &v), 7);
 }
 
 // The factory map ends at 0x7F: a trim whose register would lie beyond it is refused with 3 and

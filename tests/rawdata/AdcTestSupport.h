@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "protocol/CComm_Corvana.h"
 #include "rawdata/adc/AdcCapture.h"
+#include "rawdata/adc/AdcText.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/AdaptiveChip.h"
 #include "sim/chips/FramedChip.h"
@@ -55,6 +56,18 @@ inline ::testing::AssertionResult SameText(const std::string& actual, const std:
 
 inline std::string Fixture(const char* name) {
     return ReadFile(std::filesystem::path(RAWDATA_FIXTURES) / name);
+}
+
+// The files of a capture from the default board stopped after `pages` pages (fewer than a segment).
+inline std::string FirstPages(int pages) {
+    const std::size_t pageLength = 256 * 8 + 64 * 2 + 2 * 2;
+    const std::size_t headers = rawdata::AdcFrameHeader(1).size() + rawdata::AdcSegmentHeader(1, 1).size();
+    return Fixture("adc_frame1.txt").substr(0, headers + static_cast<std::size_t>(pages) * pageLength);
+}
+inline std::string FirstRawPages(int pages) {
+    const std::size_t pageLength = 128 * 8 + 64 * 2 + 2;
+    const std::size_t headers = rawdata::AdcFrameHeader(1).size() + rawdata::AdcSegmentHeader(1, 1).size();
+    return Fixture("adc_frame1_Raw.txt").substr(0, headers + static_cast<std::size_t>(pages) * pageLength);
 }
 
 class RecordingAdcReporter : public rawdata::AdcCaptureReporter {

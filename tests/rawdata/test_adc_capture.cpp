@@ -4,7 +4,9 @@
 
 #include "AdcTestSupport.h"
 
+#include "FileSizeLimit.h"
 #include "core/LinkGate.h"
+#include "platform/AtomicFile.h"
 #include "rawdata/adc/AdcCaptureWorker.h"
 #include "rawdata/adc/AdcFileNames.h"
 #include "rawdata/adc/AdcText.h"
@@ -20,18 +22,6 @@ using namespace rawdata;
 namespace fs = std::filesystem;
 
 constexpr int kSetPages = 8 * 32 * 8;
-
-// The files of a capture stopped after `pages` pages (fewer than a segment).
-std::string FirstPages(int pages) {
-    const std::size_t pageLength = 256 * 8 + 64 * 2 + 2 * 2;
-    const std::size_t headers = AdcFrameHeader(1).size() + AdcSegmentHeader(1, 1).size();
-    return Fixture("adc_frame1.txt").substr(0, headers + static_cast<std::size_t>(pages) * pageLength);
-}
-std::string FirstRawPages(int pages) {
-    const std::size_t pageLength = 128 * 8 + 64 * 2 + 2;
-    const std::size_t headers = AdcFrameHeader(1).size() + AdcSegmentHeader(1, 1).size();
-    return Fixture("adc_frame1_Raw.txt").substr(0, headers + static_cast<std::size_t>(pages) * pageLength);
-}
 
 TEST(AdcFileNames, EachCycleHasItsOwnDecodedAndRawFileAndTheChosenNameStays) {
     struct Case {
@@ -175,6 +165,8 @@ TEST_F(AdcTest, EachFailureShowsItsMessageAndEndsTheCapture) {
         const char* file;
         AdcCaptureBox box;
         int pagesRead;
+        // The file a "Create file failed!" names on its second line.
+        const char* named = nullptr;
     };
     const Case cases[] = {
         {"a read that fails at page 6",
@@ -197,17 +189,24 @@ TEST_F(AdcTest, EachFailureShowsItsMessageAndEndsTheCapture) {
          "adc.txt",
          {"Failed to Enter Factory Mode!", false},
          0},
-        {"a folder that is not there", [](AdcTest&) {}, "missing/adc.txt", {"Create file failed!", true}, 0},
+        {"a folder that is not there",
+         [](AdcTest&) {},
+         "missing/adc.txt",
+         {"Create file failed!", true},
+         0,
+         "missing/adc.txt"},
         {"a folder in the file's place",
          [](AdcTest& t) { fs::create_directory(t.dir / "adc.txt"); },
          "adc.txt",
          {"Create file failed!", true},
-         0},
+         0,
+         "adc.txt"},
         {"a folder in the raw file's place",
          [](AdcTest& t) { fs::create_directory(t.dir / "adc_Raw.txt"); },
          "adc.txt",
          {"Create file failed!", true},
-         0},
+         0,
+         "adc_Raw.txt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +215,95 @@ TEST_F(AdcTest, EachFailureShowsItsMessageAndEndsTheCapture) {
         reporter.Clear();
         c.arrange(*this);
         EXPECT_EQ(Capture(c.file).end, AdcCaptureEnd::Failed);
-        EXPECT_EQ(reporter.Boxes(), std::vector<AdcCaptureBox>{c.box});
+        AdcCaptureBox box = c.box;
+        if (c.named != nullptr) {
+            box.text += "\r\n" + (dir / c.named).string();
+        }
+        EXPECT_EQ(reporter.Boxes(), std::vector<AdcCaptureBox>{box});
         EXPECT_EQ(PageReads(), c.pagesRead);
+    }
+}
+
+// A cycle's two files take their places together or not at all: when the disk fills up, or one of
+// them cannot be put in place, the pair of the capture before stays as it was, and the message
+// names the file.
+TEST_F(AdcTest, AFileThatCannotBeWrittenWholeLeavesTheEarlierPairOfTheCycleAsItWas) {
+    struct Case {
+        const char* name;
+        int cycles;
+        // Makes the capture's files fail; undone by the test.
+        std::function<void(AdcTest&)> fault;
+        const char* named;
+        // The files afterwards (relative to the folder), with what they hold: "old" the content
+        // before, "new" a whole set of this capture.
+        std::vector<std::pair<const char*, const char*>> files;
+    };
+    const Case cases[] = {
+        {"the disk fills while the files are written",
+         1,
+         {},  // the file size limit below
+         "adc.txt",
+         {{"adc.txt", "old"}, {"adc_Raw.txt", "old"}}},
+        {"the raw file cannot take its place after the decoded one did",
+         1,
+         [](AdcTest& t) { platform::test_hooks::failRenameOnto(t.dir / "adc_Raw.txt", ENOSPC); },
+         "adc_Raw.txt",
+         {{"adc.txt", "old"}, {"adc_Raw.txt", "old"}}},
+        {"the decoded file cannot take its place",
+         1,
+         [](AdcTest& t) { platform::test_hooks::failRenameOnto(t.dir / "adc.txt", ENOSPC); },
+         "adc.txt",
+         {{"adc.txt", "old"}, {"adc_Raw.txt", "old"}}},
+        {"the second cycle's raw file cannot take its place",
+         2,
+         [](AdcTest& t) { platform::test_hooks::failRenameOnto(t.dir / "adc_2_Raw.txt", ENOSPC); },
+         "adc_2_Raw.txt",
+         {{"adc_1.txt", "new"}, {"adc_1_Raw.txt", "new"}, {"adc_2.txt", "old"}, {"adc_2_Raw.txt", "old"}}},
+    };
+    const std::size_t setBytes = 8 * Fixture("adc_frame1.txt").size();
+    const std::size_t rawSetBytes = 8 * Fixture("adc_frame1_Raw.txt").size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        reporter.Clear();
+        for (const auto& [name, content] : c.files) {
+            if (std::string_view(content) == "old") {
+                std::ofstream(dir / name, std::ios::binary) << "old " << name;
+            }
+        }
+        AdcCaptureOutcome outcome;
+        if (c.fault) {
+            c.fault(*this);
+            outcome = Capture("adc.txt", c.cycles);
+            platform::test_hooks::failRenameOnto({}, 0);
+        } else {
+            // 64 KiB: a few pages into the first segment.
+            const testsupport::FileSizeLimit limit(64 * 1024);
+            ASSERT_TRUE(limit.ok());
+            outcome = Capture("adc.txt", c.cycles);
+        }
+        EXPECT_EQ(outcome, (AdcCaptureOutcome{AdcCaptureEnd::Failed, 0}));
+        EXPECT_EQ(reporter.Boxes(),
+                  (std::vector<AdcCaptureBox>{{"Create file failed!\r\n" + (dir / c.named).string(), true}}));
+        std::vector<std::string> expectedNames;
+        for (const auto& [name, content] : c.files) {
+            expectedNames.emplace_back(name);
+            const std::string now = ReadFile(dir / name);
+            if (std::string_view(content) == "old") {
+                EXPECT_EQ(now, std::string("old ") + name) << name;
+            } else {
+                const bool raw = std::string_view(name).find("_Raw") != std::string_view::npos;
+                EXPECT_EQ(now.size(), raw ? rawSetBytes : setBytes) << name;
+            }
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        std::sort(expectedNames.begin(), expectedNames.end());
+        EXPECT_EQ(names, expectedNames) << "no temporary file or backup left behind";
     }
 }
 

@@ -378,5 +378,39 @@ TEST_F(BankViewTest, ABadFileOrAFailedWriteIsReportedAndABadFileSendsNothing) {
     EXPECT_TRUE(chip_->frames().empty());
 }
 
+// A board that stops answering after the fifth trim write: the load ends at the first write whose
+// reply never came, nothing more goes to the chip (not the counts either), and the message says how
+// far it came. The window was held for the pause and one reply timeout: the one reply waited for in
+// vain, and no other wait.
+TEST_F(BankViewTest, ABoardThatStopsAnsweringEndsTheLoadWithinOneReplyTimeout) {
+    Open();
+    const std::vector<std::uint8_t> bytes = EncodeChipCalibFile(ChipCalibFileOf(ChipConfig{}, 15, 10));
+    const QString path = dir_.filePath(QStringLiteral("panel.dat"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    out.close();
+    const auto board = sim::world().board(0);
+    // The fifth write ends with the eighth transfer: an offset write reads its register first.
+    sim::Fault silent = sim::Fault::drop(0x21, -1);
+    silent.skip = 8;
+    board->faults().add(silent);
+    board->clearLog();
+    Choose(path);
+    Page()->LoadConfFile();
+    board->faults().clear();
+
+    EXPECT_EQ(boxes_, std::vector<std::string>{"Write trims stopped: Wait Response Timeout! The link stopped "
+                                               "answering after 5 of 50 accesses went through; nothing more "
+                                               "was sent. | Error"});
+    EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Withheld), 1u) << "one reply waited for";
+    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{500}) << "the pause, and no other wait";
+    EXPECT_EQ(Written(), (std::vector<std::uint8_t>{0x62, 0x36, 0x62, 0x37, 0x63, 0x38}))
+        << "the sixth write reached the chip unanswered; nothing after it, not the counts";
+    EXPECT_EQ(Page()->DifferModel().rowCount(), 16) << "the grids follow the file's counts";
+    EXPECT_EQ(Page()->Engine().StopFlag(), 0);
+    EXPECT_FALSE(TheLinkGate().HeldElsewhere());
+}
+
 }  // namespace
 }  // namespace rawtest

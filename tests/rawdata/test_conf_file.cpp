@@ -132,8 +132,9 @@ TEST_F(ChipCalibLoadTest, WritesEachTxPairThenTheRxPairsAndTakesTheRestWithoutSe
             counts.emplace_back(tx, rx);
             stopFlags.push_back(engine->StopFlag());
         });
-    EXPECT_EQ(result.writes, 10);
-    EXPECT_EQ(result.failed, 0);
+    EXPECT_EQ(result.writes.Made(), 10);
+    EXPECT_EQ(result.planned, 10);
+    EXPECT_TRUE(result.Ok());
     EXPECT_EQ(counts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 2}}));
     EXPECT_EQ(stopFlags, std::vector<std::uint8_t>{1}) << "inside the pause";
     EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500});
@@ -175,9 +176,9 @@ TEST_F(ChipCalibLoadTest, FailedTrimWritesAreCountedAndTheOthersStillMade) {
     nack.skip = 1;
     board->faults().add(nack);
     const ChipCalibLoadResult result = ApplyChipCalibFile(*engine, file, {});
-    EXPECT_EQ(result.writes, 6);
-    EXPECT_EQ(result.failed, 1);
-    EXPECT_EQ(result.firstFailure, 4);
+    EXPECT_EQ(result.writes.Made(), 6);
+    EXPECT_EQ(result.writes.Failed(), 1);
+    EXPECT_EQ(result.FailureText(), "Write trims failed (1 of 6): IIC Write Error!");
     EXPECT_EQ(chip->factoryRegister(0x37), 101) << "the writes after the failure were made";
     EXPECT_EQ(chip->factoryRegister(0x52), 200);
 }

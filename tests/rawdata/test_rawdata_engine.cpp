@@ -6,6 +6,7 @@
 
 #include "rawdata/model/AcquisitionTiming.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <functional>
@@ -31,6 +32,30 @@ TEST_P(TickStory, Runs) {
 }
 
 const Story kTickStories[] = {
+    {"a board that stops answering after the first row: no other row is tried, they keep their values",
+     [](EngineTest& t) {
+         t.chip->queueRawFrames({EngineTest::Frame(8000), EngineTest::Frame(8000), EngineTest::Frame(8100)});
+         t.Run();
+         EXPECT_EQ(t.Fire(), 1);
+         // A tick's transfers before its first row read, as the chip sees them.
+         t.chip->clearFrames();
+         EXPECT_EQ(t.Fire(), 1);
+         const auto& frames = t.chip->frames();
+         const auto firstRow = std::find_if(frames.begin(), frames.end(), [](const auto& f) {
+             return !f.written.empty() && f.written[0] == 0xF5;
+         });
+         ASSERT_NE(firstRow, frames.end());
+         sim::Fault silent = sim::Fault::drop(0x21, -1);
+         silent.skip = static_cast<int>(firstRow - frames.begin()) + 1;  // row 0 still answered
+         t.board->faults().add(silent);
+         t.chip->clearFrames();
+         t.listener.Clear();
+         EXPECT_EQ(t.Fire(), 1);
+         EXPECT_EQ(t.RowReads(), 2) << "row 0, then row 1 without a reply, and no other";
+         EXPECT_EQ(t.Raw(0, 0), 8100);
+         EXPECT_EQ(t.Raw(3, 2), 8000) << "kept from the tick before";
+         EXPECT_EQ(t.listener.Statuses(), std::vector<CommStatus>{7}) << "Wait Response Timeout!";
+     }},
     {"no base: the raw frame is filled, the differ stays as it was",
      [](EngineTest& t) {
          t.engine->WithState([](RawDataState& s) { s.differ[1][1] = 5; });
@@ -285,7 +310,20 @@ TEST_F(EngineTest, CalcBaseDataAveragesEightFramesAndGivesUpOnAChipThatWillNotSt
          0,
          {12},
          3},
-        {"the device closed: nothing is tried", [&] { g_LinkConf.bOpened = 0; }, false, 0, 0, {}, 0},
+        {"the device closed: nothing is tried, No Device!",
+         [&] { g_LinkConf.bOpened = 0; },
+         false,
+         0,
+         0,
+         {9},
+         0},
+        {"a board that stops answering: its status at once, no second try",
+         [&] { board->faults().add(sim::Fault::drop(0x21, -1)); },
+         false,
+         0,
+         0,
+         {7},
+         0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

@@ -5,6 +5,7 @@
 
 #include "CommaLocale.h"
 #include "EngineTestSupport.h"
+#include "FileSizeLimit.h"
 
 #include "core/LinkGate.h"
 #include "rawdata/record/BmpFile.h"
@@ -14,10 +15,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -99,15 +104,127 @@ TEST(RecordCsv, ValuesLeftAlignedInSixWithACommaAndALineEndAfterEveryTenth) {
 
 // ---- The record text file --------------------------------------------------------------------------
 
-TEST(RecordText, OneFrameIsWrittenAsTheGoldenFileInEveryLocale) {
+TEST(RecordText, FramesAreWrittenAsTheGoldenFilesInEveryLocale) {
     ScopedCommaLocale comma;
+    const struct {
+        const char* fixture;
+        Recording recording;
+        int chip;
+        std::vector<int> progress;
+    } rows[] = {
+        {"record_one_frame.txt", MakeRecording(1, 2, 3, {1, -20, 7000, 123456, 0, -5}), 1, {1}},
+        // Every width a value can take, and the bounds of each.
+        {"record_three_frames.txt",
+         MakeRecording(0, 2, 5,
+                       {0,     1,      -1,    9,      -9,     10,      99,         100,       9999,   10000,
+                        99999, 100000, -9999, -10000, -99999, -100000, 2147483647, INT32_MIN, 123456, 7,
+                        8123,  7000,   9500,  12,     -345,   0,       0,          0,         0,      0}),
+         4,
+         {1, 2, 3}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        TempFolder folder;
+        const fs::path path = folder.path() / "record.txt";
+        std::vector<int> progress;
+        ASSERT_EQ(SaveRecordText(path, row.recording, row.chip, [&](int f) { progress.push_back(f); }),
+                  RecordSaveResult::Saved);
+        EXPECT_EQ(ReadBytes(path), ReadBytes(fs::path(RAWDATA_FIXTURES) / row.fixture));
+        EXPECT_EQ(progress, row.progress);
+    }
+}
+
+// A recording of many megabytes goes to the file in blocks: it must read as one text, each value as
+// the C library's "%-6d" gives it, whatever falls on a block's edge.
+TEST(RecordText, ALargeRecordingIsWrittenAsPrintfWouldFormatItWithProgressForEveryFrame) {
+    constexpr std::uint32_t kChannels = 80;
+    constexpr int kFrames = 211;
+    std::vector<std::int32_t> values(std::size_t{kFrames} * kChannels * kChannels);
+    std::uint32_t seed = 12345;
+    for (auto& v : values) {
+        seed = seed * 1103515245u + 12345u;
+        // Mostly raw counts and small differs, now and then any value at all.
+        const std::uint32_t pick = seed >> 8;
+        v = pick % 16 == 0 ? static_cast<std::int32_t>(seed)
+                           : static_cast<std::int32_t>(pick % 30000) - 12000;
+    }
+    const Recording r = MakeRecording(1, kChannels, kChannels, values);
+
+    std::string expected = RecordTextHeader(1, 0, kChannels, kChannels);
+    char cell[16];
+    for (int f = 0; f < kFrames; ++f) {
+        for (std::uint32_t t = 0; t < kChannels; ++t) {
+            for (std::uint32_t c = 0; c < kChannels; ++c) {
+                std::snprintf(cell, sizeof cell, "%-6d",
+                              values[(static_cast<std::size_t>(f) * kChannels + t) * kChannels + c]);
+                expected += cell;
+            }
+            expected += "\r\n";
+        }
+        expected += std::string(84, '*') + " (Frame:" + std::to_string(f + 1) + ")\r\n\r\n";
+    }
+
     TempFolder folder;
-    const fs::path path = folder.path() / "one.txt";
-    const Recording r = MakeRecording(1, 2, 3, {1, -20, 7000, 123456, 0, -5});
+    const fs::path path = folder.path() / "large.txt";
     std::vector<int> progress;
-    ASSERT_EQ(SaveRecordText(path, r, 1, [&](int f) { progress.push_back(f); }), RecordSaveResult::Saved);
-    EXPECT_EQ(ReadBytes(path), ReadBytes(RAWDATA_FIXTURES "/record_one_frame.txt"));
-    EXPECT_EQ(progress, std::vector<int>{1});
+    ASSERT_EQ(SaveRecordText(path, r, 0, [&](int f) { progress.push_back(f); }), RecordSaveResult::Saved);
+    const std::string saved = ReadBytes(path);
+    ASSERT_EQ(saved.size(), expected.size());
+    EXPECT_TRUE(saved == expected) << "first difference at byte "
+                                   << std::mismatch(saved.begin(), saved.end(), expected.begin()).first -
+                                          saved.begin();
+    ASSERT_EQ(progress.size(), static_cast<std::size_t>(kFrames));
+    for (int f = 0; f < kFrames; ++f) {
+        EXPECT_EQ(progress[static_cast<std::size_t>(f)], f + 1);
+    }
+}
+
+// A save that ends early, by a stop or a write that fails (a full disk), leaves the file it was
+// to replace as it was and nothing beside it, also when blocks of it were already written.
+TEST(RecordText, ALargeSaveStoppedOrFailingHalfwayLeavesTheOldFileAndNothingElse) {
+    constexpr std::uint32_t kChannels = 80;
+    constexpr int kFrames = 300;  // about 12 MB of text
+    const Recording r =
+        MakeRecording(0, kChannels, kChannels,
+                      std::vector<std::int32_t>(std::size_t{kFrames} * kChannels * kChannels, 8123));
+    const struct {
+        const char* name;
+        std::size_t fileSizeLimit;  // 0: none
+        int stopAtFrame;            // 0: none
+        RecordSaveResult result;
+    } rows[] = {
+        {"stopped at frame 120", 0, 120, RecordSaveResult::Stopped},
+        {"the disk full after 3 MB", 3 << 20, 0, RecordSaveResult::Failed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        const fs::path path = folder.path() / "record.txt";
+        std::ofstream(path, std::ios::binary) << "the old file";
+        std::stop_source stop;
+        int lastProgress = 0;
+        RecordSaveResult result = RecordSaveResult::Saved;
+        {
+            std::optional<testsupport::FileSizeLimit> limit;
+            if (row.fileSizeLimit != 0) {
+                limit.emplace(row.fileSizeLimit);
+                ASSERT_TRUE(limit->ok());
+            }
+            result = SaveRecordText(
+                path, r, 0,
+                [&](int f) {
+                    lastProgress = f;
+                    if (f == row.stopAtFrame) {
+                        stop.request_stop();
+                    }
+                },
+                stop.get_token());
+        }
+        EXPECT_EQ(result, row.result);
+        EXPECT_LT(lastProgress, kFrames);
+        EXPECT_EQ(ReadBytes(path), "the old file");
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator{}), 1);
+    }
 }
 
 TEST(RecordText, TheTitleByTypeAndTheChipLineOnlyForTheFirstFiveEntries) {

@@ -9,6 +9,7 @@
 
 #include "core/ChipConfProfile.h"
 #include "core/LinkGate.h"
+#include "platform/AtomicFile.h"
 #include "rawdata/record/DistributionChart.h"
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/app/CConfTabApp.h"
@@ -334,6 +335,39 @@ TEST_F(RecordWindowTest, ARecordingThatCannotStartGivesTheButtonBack) {
     EXPECT_EQ(asked, std::vector<std::size_t>{5000u * 15u * 10u});
     EXPECT_EQ(boxes_, std::vector<QString>{"Conf: Allocate memory failed!"});
     EXPECT_FALSE(State([](const RawDataState& s) { return s.recording; }));
+    EXPECT_EQ(RecordButton()->text(), "Start Record");
+}
+
+// The file and the values that describe it go together: a RecordData.CSV that cannot take its
+// place leaves the old file and the values that describe it, and no chart opens.
+TEST_F(RecordWindowTest, ANodeRecordingWhoseFileCannotBeWrittenLeavesTheOldFileAndItsValues) {
+    OpenWindow();
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    ASSERT_TRUE(QDir(startDir_.path()).mkpath(QStringLiteral("res")));
+    {
+        QFile old(CsvPath());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("1234  ,");
+    }
+    WriteChipConfInt(kRecordNumKey, 1);
+    WriteChipConfInt(kRecordTypeKey, 1);
+    CheckMeasurement();
+    Pick(Box(CConfTabApp::kNodeTxList), 0);
+    Pick(Box(CConfTabApp::kNodeRxList), 0);
+    Box(CConfTabApp::kRecordTypeList)->setCurrentIndex(0);
+    Chip()->queueRawFrames(NodeFrames(5, 8000, 0, 0, [](int) { return std::uint16_t{8100}; }));
+    platform::test_hooks::failRenameOnto(QFile::encodeName(CsvPath()).toStdString(), ENOSPC);
+    ClickRecord();
+    EXPECT_EQ(Fire(5), 5);
+    ClickRecord();
+    platform::test_hooks::failRenameOnto({}, 0);
+    Settle();
+
+    EXPECT_EQ(boxes_, std::vector<QString>{"Error: Create file failed!"});
+    EXPECT_EQ(Read(CsvPath()), "1234  ,");
+    EXPECT_EQ(ReadChipConfInt(kRecordNumKey, -1), 1);
+    EXPECT_EQ(ReadChipConfInt(kRecordTypeKey, -1), 1);
+    EXPECT_TRUE(charts_.empty());
     EXPECT_EQ(RecordButton()->text(), "Start Record");
 }
 

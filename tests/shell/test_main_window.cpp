@@ -3,7 +3,9 @@
 #include "shell/AppPaths.h"
 #include "shell/CAboutDlg.h"
 #include "shell/CommTable.h"
+#include "shell/DesktopOpen.h"
 #include "shell/MainDlgElements.h"
+#include "shell/MessageBox.h"
 #include "shell/PageRegistry.h"
 #include "shell/ShowStatus.h"
 #include "shell/debug/CDebugDlg.h"
@@ -12,10 +14,13 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -355,13 +360,17 @@ TEST_F(MainWindowTest, TheDebugAndFirmwareBuildWindowsAreMadeOnFirstUseAndShownA
 
 TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAboutShowsTheVersionSettingRunsTheSettings) {
     openWindow();
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    const QString helpFile = start.path() + QStringLiteral("/res/TACTILAB_HELP.CHM");
+    ASSERT_TRUE(QDir().mkpath(start.path() + QStringLiteral("/res")));
+    QFile(helpFile).open(QIODevice::WriteOnly);
     UrlRecorder urls;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
-    g_strCurDir = QStringLiteral("/start/folder");
+    g_strCurDir = start.path();
     click(element("kithelp"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_EQ(urls.urls,
-              QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/start/folder/res/TACTILAB_HELP.CHM"))});
+    EXPECT_EQ(urls.urls, QList<QUrl>{QUrl::fromLocalFile(helpFile)});
 
     QString title;
     QString text;
@@ -386,6 +395,60 @@ TEST_F(MainWindowTest, HelpOpensTheHelpFileOfTheStartFolderAboutShowsTheVersionS
     click(element("divSetting"));
     EXPECT_TRUE(settingShown) << "Setting runs the settings dialog modally";
     EXPECT_EQ(log_, Log{});
+}
+
+// A help file that is missing, or that the desktop has no program for, is named in a message box
+// instead of leaving a line on standard error only.
+TEST_F(MainWindowTest, HelpSaysWhenTheHelpFileCouldNotBeOpened) {
+    openWindow();
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    g_strCurDir = start.path();
+    const QString helpFile = start.path() + QStringLiteral("/res/TACTILAB_HELP.CHM");
+    const struct {
+        const char* name;
+        bool fileThere;
+        bool desktopTakesIt;
+        QString message;  // empty: none
+    } rows[] = {
+        {"no help file", false, true,
+         QStringLiteral("The help file %1 could not be opened: there is no such file.").arg(helpFile)},
+        {"the desktop opens nothing", true, false,
+         QStringLiteral("The help file %1 could not be opened: the desktop has no program that opened it.")
+             .arg(helpFile)},
+        {"opened", true, true, QString()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.fileThere) {
+            ASSERT_TRUE(QDir().mkpath(start.path() + QStringLiteral("/res")));
+            QFile(helpFile).open(QIODevice::WriteOnly);
+        }
+        std::vector<MessageBoxRequest> boxes;
+        const MessageBoxHandler previousBoxes = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return QMessageBox::Ok;
+        });
+        QList<QUrl> asked;
+        const DesktopOpener previousOpener = SetDesktopOpener([&](const QUrl& url) {
+            asked.append(url);
+            return row.desktopTakesIt;
+        });
+        click(element("kithelp"));
+        SetDesktopOpener(previousOpener);
+        SetMessageBoxHandler(previousBoxes);
+
+        EXPECT_EQ(asked, row.fileThere ? QList<QUrl>{QUrl::fromLocalFile(helpFile)} : QList<QUrl>{});
+        if (row.message.isEmpty()) {
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.toStdString(), row.message.toStdString());
+            EXPECT_EQ(boxes[0].caption, QStringLiteral("Tactilab"));
+            EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+            EXPECT_EQ(boxes[0].parent, window_.get());
+        }
+    }
 }
 
 }  // namespace

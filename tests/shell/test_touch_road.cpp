@@ -426,12 +426,66 @@ TEST_F(TouchRoadTest, TheUsbPanelPathDeliversOnlySuccessfulReads) {
     ScriptedComm* panel = scriptProtocol(kWin7Protocol);
     g_LinkConf.nProtocol = kWin7Protocol;
     openWindow();
-    panel->Script({{comm_status::kCommError, 0}, {0, 21}, {10, 0}, {0, 22}, {6, 0}});
-    ASSERT_TRUE(waitUntil([&] { return panel->StepsLeft() == 0 && panel->IdleReads() >= 3; }));
+    panel->Script({{comm_status::kCommError, 0}, {0, 21}, {comm_status::kUsbTimeout, 0}, {0, 22}, {6, 0}});
+    // Whatever pause the reads that failed so far left, it is over after the longest.
+    const std::int64_t longestPause = TouchReadThread::PanelRetryPause(100).count();
+    clock_.advanceMs(longestPause);
+    // A read that failed at once is tried again after a pause.
+    ASSERT_TRUE(waitUntil([&] { return panel->StepsLeft() == 4; }));
+    clock_.advanceMs(longestPause);
+    // One that waited for a report in vain is followed by the next at once, without time passing.
+    ASSERT_TRUE(waitUntil([&] { return panel->StepsLeft() == 0 && touches() == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(touches(), 2);
     EXPECT_EQ(page(0)->lastStatus, 0);
     EXPECT_EQ(page(0)->lastPacket.frame.position[0].x, 22u);
+}
+
+// With no panel to read, each read fails at once. The thread reads again after a pause that
+// doubles up to its bound, on the process clock (moved here only by the test): idle however long
+// nothing changes, yet a change of the link has it read at once and start the pauses afresh.
+TEST_F(TouchRoadTest, AFailingPanelIsReadAgainAfterPausesUpToABoundAndAtOnceAfterALinkChange) {
+    ScriptedComm* panel = scriptProtocol(kWin7Protocol);  // no step: every read fails with 12
+    g_LinkConf.nProtocol = kWin7Protocol;
+    openWindow();
+    TouchReadThread* thread = window_->ReadThread();
+    const auto pausedAfter = [&](int reads) {
+        return waitWithoutEvents([&] {
+            return panel->IdleReads() == reads &&
+                   thread->CurrentPhase() == TouchReadThread::Phase::PanelPause;
+        });
+    };
+    const auto changeLink = [] {
+        const GateLease change = TheLinkGate().BeginLinkChange(LinkLostReason::LinkSettingsChanged);
+    };
+    ASSERT_TRUE(
+        waitWithoutEvents([&] { return thread->CurrentPhase() == TouchReadThread::Phase::PanelPause; }));
+    changeLink();
+    int reads = panel->IdleReads();
+    ASSERT_TRUE(waitWithoutEvents([&] { return panel->IdleReads() > reads; }));
+    reads = panel->IdleReads();
+    ASSERT_TRUE(pausedAfter(reads));
+
+    const std::vector<std::int64_t> pauses{2, 4, 8, 16, 32, 64, 128, 256, 500, 500, 500};
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(TouchReadThread::PanelRetryPause(static_cast<int>(i)).count(), pauses[i]);
+        clock_.advanceMs(pauses[i] - 1);
+        clock_.advanceMs(1);
+        ASSERT_TRUE(pausedAfter(++reads));
+    }
+
+    // An hour without a change: one read when the pause ends, none in between.
+    clock_.advanceMs(3600000);
+    ASSERT_TRUE(pausedAfter(++reads));
+    EXPECT_EQ(panel->IdleReads(), reads);
+
+    // A change of the link: read at once, without time passing, and the pauses start afresh.
+    changeLink();
+    ASSERT_TRUE(pausedAfter(++reads));
+    clock_.advanceMs(2);
+    ASSERT_TRUE(pausedAfter(++reads));
+    EXPECT_EQ(panel->IdleReads(), reads);
 }
 
 TEST_F(TouchRoadTest, TheReaderWaitsOnEventsAndWakesWhenReadingResumesOrThePanelIsChosen) {

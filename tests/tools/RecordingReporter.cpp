@@ -34,7 +34,20 @@ OptionSnapshot RecordingReporter::Options(std::stop_token) {
 }
 
 void RecordingReporter::SetStatusText(const QString& text) {
-    Add("status:" + text.toStdString());
+    StatusHook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back("status:" + text.toStdString());
+        hook = m_statusHook;
+    }
+    if (hook) {
+        hook(text);
+    }
+}
+
+void RecordingReporter::SetStatusHook(StatusHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_statusHook = std::move(hook);
 }
 
 void RecordingReporter::ShowStatusText(bool shown) {
@@ -50,7 +63,7 @@ void RecordingReporter::SetProgressPos(int position) {
 }
 
 void RecordingReporter::ShowProgress(bool shown) {
-    Add(std::string("progress shown:") + (shown ? "1" : "0"));
+    Add(shown ? "progress shown:1" : "progress shown:0");
 }
 
 void RecordingReporter::SetRepeatCountText(const QString& text) {

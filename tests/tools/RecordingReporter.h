@@ -32,6 +32,11 @@ public:
     void EnableOpenResult(bool enabled) override;
     void ImageChanged(const ImageBuffer& image) override;
 
+    // Called with each status text on the flow's thread, before the flow goes on (a test arms a
+    // fault at a chosen step this way).
+    using StatusHook = std::function<void(const QString&)>;
+    void SetStatusHook(StatusHook hook);
+
     void SetOptions(const OptionSnapshot& options);
     void SetBoxAnswer(BoxAnswer answer);
     // The path the next file questions get (nullopt: cancelled).
@@ -58,6 +63,7 @@ private:
     std::optional<ImageBuffer> m_lastImage;
     OptionSnapshot m_options;
     BoxAnswer m_answer;
+    StatusHook m_statusHook;
     std::optional<QString> m_fileAnswer;
 };
 

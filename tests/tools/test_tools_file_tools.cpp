@@ -217,6 +217,7 @@ TEST_F(FileToolsTest, HexMergeGoldenFiles) {
         const char* message;
     } rows[] = {
         {"basic", "box:The success of the merger document!|OK"},
+        {"a-cr-only", "box:The success of the merger document!|OK"},
         {"a-without-end", "box:The success of the merger document!|OK"},
         {"a-missing", "box:File Merge Failure!|Error"},
         {"b-only-reset-vector", "box:File Merge Failure!|Error"},
@@ -265,7 +266,25 @@ TEST_F(FileToolsTest, HexMergeRefusesAnEmptyPathAndReportsAFailedWrite) {
     }
 }
 
-TEST(HexMergeText, LinesAsATextReadGivesThem) {
+// A file A whose lines end in CR alone: its end record is found, so B's records follow A's data in
+// the merged file and the converter reaches them.
+TEST_F(FileToolsTest, AMergeOfACrOnlyFileConvertsToTheDataOfBothFiles) {
+    const QString a =
+        file("A.hex", ":03000000020100FA\r:040010001122334442\r:00000001FF\r:040020005566778822\r");
+    const QString b = file("B.hex", ":03000000020200F9\r\n:0440000001020304B2\r\n:00000001FF\r\n");
+    MergeHexFiles(a, b, ask_.prompts());
+    ASSERT_EQ(ask_.events, std::vector<std::string>{"box:The success of the merger document!|OK"});
+
+    const std::optional<QByteArray> image = HexToImage(at("NewA.hex"));
+    ASSERT_TRUE(image) << readFile(at("NewA.hex")).toStdString();
+    ASSERT_EQ(image->size(), 0x4004);
+    EXPECT_EQ(image->left(3), QByteArray::fromHex("020100")) << "A's reset vector, not B's";
+    EXPECT_EQ(image->mid(0x10, 4), QByteArray::fromHex("11223344")) << "A's data";
+    EXPECT_EQ(image->mid(0x20, 4), QByteArray(4, '\xFF')) << "nothing of A after its end record";
+    EXPECT_EQ(image->mid(0x4000, 4), QByteArray::fromHex("01020304")) << "B's data";
+}
+
+TEST(HexMergeText, ALineOfEitherFileEndsAtCrOrLfOrBoth) {
     const struct {
         const char* name;
         std::optional<QByteArray> a, b;
@@ -273,7 +292,12 @@ TEST(HexMergeText, LinesAsATextReadGivesThem) {
         bool aWritten, bWritten;
     } rows[] = {
         {"an empty line of A is copied", QByteArray("x\n\ny\n"), QByteArray(), "x\r\n\r\ny\r\n", true, false},
-        {"a carriage return inside a line stays", QByteArray("x\ry\n"), std::nullopt, "x\ry\r\n", true,
+        {"a CR alone ends a line of A", QByteArray("x\ry\n"), std::nullopt, "x\r\ny\r\n", true, false},
+        {"A in CR-only lines ends at its end record", QByteArray("x\r:00000001FF\ry\r"), std::nullopt,
+         "x\r\n", true, false},
+        {"B in CR-only lines loses its three bytes at 0", std::nullopt,
+         QByteArray(":03000000020200F9\rz\r:00000001FF\r"), "z\r\n:00000001FF", false, true},
+        {"CR CR LF: an empty line between", QByteArray("x\r\r\ny"), std::nullopt, "x\r\n\r\ny\r\n", true,
          false},
         {"last line without a line end", QByteArray("x"), QByteArray("y"), "x\r\ny\r\n", true, true},
         {":03000000 anywhere in a line of B", std::nullopt, QByteArray("ab:03000000cd\nz\n"), "z\r\n", false,

@@ -10,6 +10,7 @@
 #include "core/LinkGate.h"
 #include "core/ProfileKeys.h"
 #include "hidbridge.h"
+#include "shell/DesktopOpen.h"
 #include "shell/FileDialog.h"
 #include "shell/HexToBin.h"
 #include "shell/MessageBox.h"
@@ -527,6 +528,15 @@ TEST_F(ToolsPageTest, OpenResultOpensTheLogOrSaysItIsMissing) {
     page_->OnOpenResult();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     EXPECT_EQ(urls.urls, (QList<QUrl>{QUrl::fromLocalFile(path)}));
+
+    // A desktop with no program for it: said in a box, not only on standard error.
+    const DesktopOpener previous = SetDesktopOpener([](const QUrl&) { return false; });
+    page_->OnOpenResult();
+    SetDesktopOpener(previous);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{
+                           "Result file " + path.toStdString() + " not exist!|OpenFile",
+                           "Result file " + path.toStdString() +
+                               " could not be opened: the desktop has no program that opened it.|Tactilab"}));
 }
 
 TEST_F(ToolsPageTest, TheTimingButtonsSetAndGetTheBridgesDelaysWhenTheLinkIsFree) {

@@ -76,3 +76,18 @@ int HexTextToInt(std::string_view text) {
     }
     return static_cast<int>(value);
 }
+
+std::vector<TextLine> SplitTextLines(std::string_view text) {
+    std::vector<TextLine> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
+            lines.push_back({text, {}});
+            break;
+        }
+        const std::size_t endingLength = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+        lines.push_back({text.substr(0, end), text.substr(end, endingLength)});
+        text.remove_prefix(end + endingLength);
+    }
+    return lines;
+}

@@ -3,13 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <unistd.h>
 #include <csignal>
 
 namespace {
-
-// How long Abort waits for a killed build to be gone.
-constexpr int kAbortWaitMs = 5000;
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 void PrepareChild() {
@@ -27,9 +26,8 @@ void PrepareChild() {
 }  // namespace
 
 BuildHexLauncher::BuildHexLauncher(QObject* parent) : QObject(parent) {
-    m_killTimer.setSingleShot(true);
-    m_killTimer.setInterval(kKillGrace);
-    connect(&m_killTimer, &QTimer::timeout, this, [this] { SignalGroup(SIGKILL); });
+    m_lookTimer.setSingleShot(true);
+    connect(&m_lookTimer, &QTimer::timeout, this, &BuildHexLauncher::LookAtGroup);
 }
 
 BuildHexLauncher::~BuildHexLauncher() {
@@ -43,6 +41,9 @@ bool BuildHexLauncher::Start(const BuildHexSettings& settings, const QString& de
     m_settings = settings;
     m_destination = destination;
     m_bCancelled = false;
+    m_bProgramEnded = false;
+    m_bGroupEnding = false;
+    m_bGroupEnded = false;
     m_bRunning = true;
     ++m_nRun;
 
@@ -69,21 +70,30 @@ bool BuildHexLauncher::Start(const BuildHexSettings& settings, const QString& de
 }
 
 void BuildHexLauncher::Cancel() {
-    if (!m_process || m_process->state() == QProcess::NotRunning) {
+    // Nothing to end for a program that never started.
+    if (!m_bRunning || m_groupId <= 0) {
         return;
     }
     m_bCancelled = true;
-    SignalGroup(SIGTERM);
-    m_killTimer.start();
+    if (!m_bGroupEnding) {
+        EndGroup(std::chrono::steady_clock::now() + kGroupEndGrace);
+    }
 }
 
 void BuildHexLauncher::Abort() {
-    m_killTimer.stop();
     if (m_process) {
         m_process->disconnect(this);
+    }
+    StopWatchingGroup();
+    // The program may have ended with its end not yet reported, or its group be on its way to an
+    // end: what is left of it is ended here, on this thread.
+    if (m_bRunning && !m_bGroupEnded && m_groupId > 0) {
+        const auto killAt = m_bGroupEnding ? m_killAt : std::chrono::steady_clock::now() + kGroupEndGrace;
+        platform::endProcessGroup(m_groupId, killAt, killAt + kKillWait);
+    }
+    if (m_process) {
         if (m_process->state() != QProcess::NotRunning) {
-            SignalGroup(SIGKILL);
-            m_process->waitForFinished(kAbortWaitMs);
+            m_process->waitForFinished(static_cast<int>(kKillWait.count()));
         }
         m_process.reset();
     }
@@ -94,9 +104,53 @@ qint64 BuildHexLauncher::ProcessId() const {
     return m_process ? m_process->processId() : 0;
 }
 
-void BuildHexLauncher::SignalGroup(int signal) const {
-    if (m_process && m_process->state() != QProcess::NotRunning && m_groupId > 0) {
-        ::kill(-m_groupId, signal);
+void BuildHexLauncher::EndGroup(std::chrono::steady_clock::time_point killAt) {
+    m_bGroupEnding = true;
+    m_killAt = killAt;
+    m_groupEnding = std::make_unique<platform::GroupEnding>(m_groupId, killAt, killAt + kKillWait);
+    LookAtGroup();
+}
+
+void BuildHexLauncher::StopWatchingGroup() {
+    m_lookTimer.stop();
+    // The notifiers go before the descriptors they watch.
+    m_memberEnds.clear();
+    m_groupEnding.reset();
+}
+
+void BuildHexLauncher::LookAtGroup() {
+    m_lookTimer.stop();
+    m_memberEnds.clear();
+    if (!m_groupEnding) {
+        return;
+    }
+    if (m_groupEnding->Look() != platform::GroupEnding::State::Waiting) {
+        // Ended, or given up on members that outlive SIGKILL: the run goes on without them.
+        StopWatchingGroup();
+        OnGroupEnded();
+        return;
+    }
+    for (const int fd : m_groupEnding->EndDescriptors()) {
+        auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        // The next look comes from the event loop: the notifiers are replaced there, never inside
+        // their own signal; a descriptor stays readable, so they are quiet till then.
+        connect(notifier.get(), &QSocketNotifier::activated, this, [this] {
+            for (const auto& memberEnd : m_memberEnds) {
+                memberEnd->setEnabled(false);
+            }
+            QMetaObject::invokeMethod(this, &BuildHexLauncher::LookAtGroup, Qt::QueuedConnection);
+        });
+        m_memberEnds.push_back(std::move(notifier));
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_groupEnding->LookAgainBy() -
+                                                                   std::chrono::steady_clock::now());
+    m_lookTimer.start(std::max<std::chrono::milliseconds>(left, std::chrono::milliseconds(0)));
+}
+
+void BuildHexLauncher::OnGroupEnded() {
+    m_bGroupEnded = true;
+    if (m_bProgramEnded) {
+        Conclude();
     }
 }
 
@@ -108,19 +162,25 @@ void BuildHexLauncher::OnErrorOccurred(QProcess::ProcessError error) {
 }
 
 void BuildHexLauncher::OnProcessFinished(int exitCode, QProcess::ExitStatus status) {
-    m_killTimer.stop();
+    m_bProgramEnded = true;
+    m_nExitCode = exitCode;
+    m_exitStatus = status;
+    if (!m_bGroupEnding) {
+        EndGroup(std::chrono::steady_clock::now() + kGroupEndGrace);
+    } else if (m_bGroupEnded) {
+        Conclude();
+    }
+}
+
+void BuildHexLauncher::Conclude() {
     if (m_bCancelled) {
-        // The program may have ended on SIGTERM while something it started caught the signal, or
-        // was still starting up and missed it: nothing of a cancelled build runs on.
-        if (m_groupId > 0) {
-            ::kill(-m_groupId, SIGKILL);
-        }
+        // Even when the program ended with 0 on SIGTERM: the operator asked for no file.
         Deliver({BuildHexResult::Cancelled});
-    } else if (status == QProcess::CrashExit) {
+    } else if (m_exitStatus == QProcess::CrashExit) {
         // For a program a signal ended, QProcess passes the signal.
-        Deliver({BuildHexResult::Crashed, exitCode});
-    } else if (exitCode != 0) {
-        Deliver({BuildHexResult::Failed, exitCode});
+        Deliver({BuildHexResult::Crashed, m_nExitCode});
+    } else if (m_nExitCode != 0) {
+        Deliver({BuildHexResult::Failed, m_nExitCode});
     } else {
         Deliver(TakeBuiltHexFile(m_settings.hexFile, m_mark, m_destination));
     }

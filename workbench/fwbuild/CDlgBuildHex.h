@@ -30,7 +30,7 @@ public:
 
 protected:
     void OnInitDialog() override;
-    // A build still running is killed with everything it started.
+    // A build still running is ended with everything it started.
     void OnDestroy() override;
 
 private:

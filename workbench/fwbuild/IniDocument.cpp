@@ -1,5 +1,7 @@
 #include "fwbuild/IniDocument.h"
 
+#include "core/TextUtils.h"
+
 #include <algorithm>
 
 namespace {
@@ -36,29 +38,19 @@ bool HasLineBreak(std::string_view text) {
 }  // namespace
 
 IniDocument::IniDocument(std::string_view text) {
-    bool endingSeen = false;
-    while (!text.empty()) {
-        const std::size_t lf = text.find('\n');
-        Line line;
-        if (lf == std::string_view::npos) {
-            line.content = std::string(text);
-            text = {};
-        } else {
-            std::string_view content = text.substr(0, lf);
-            if (!content.empty() && content.back() == '\r') {
-                content.remove_suffix(1);
-                line.ending = "\r\n";
-            } else {
-                line.ending = "\n";
-            }
-            line.content = std::string(content);
-            text.remove_prefix(lf + 1);
-            if (!endingSeen) {
-                m_newline = line.ending;
-                endingSeen = true;
-            }
-        }
-        m_lines.push_back(std::move(line));
+    // Editors that save in UTF-8 may put the byte-order mark in front of the first section; the
+    // mark is no part of it, and is written back as it came.
+    if (text.starts_with(kByteOrderMark)) {
+        m_bByteOrderMark = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    const std::vector<TextLine> lines = SplitTextLines(text);
+    for (const TextLine& line : lines) {
+        m_lines.push_back(Line{std::string(line.content), std::string(line.ending)});
+    }
+    // New lines take the first line's ending.
+    if (!lines.empty() && !lines.front().ending.empty()) {
+        m_newline = std::string(lines.front().ending);
     }
 }
 
@@ -168,7 +160,7 @@ std::vector<IniDocument::Entry> IniDocument::Entries() const {
 }
 
 std::string IniDocument::Text() const {
-    std::string text;
+    std::string text(m_bByteOrderMark ? kByteOrderMark : std::string_view());
     for (const Line& line : m_lines) {
         text += line.content;
         text += line.ending;

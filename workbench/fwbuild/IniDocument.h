@@ -12,8 +12,9 @@
 // kept exactly; values are written as given, without quotes.
 //
 // Section and key names are compared without regard to ASCII letter case, blanks and tabs around
-// them ignored. Lines end in CR LF or LF; each line keeps its own ending, and a new line takes the
-// ending of the file's first line (CR LF for a file that has none yet).
+// them ignored. Lines end in CR LF, LF or CR alone; each line keeps its own ending, and a new line
+// takes the ending of the file's first line (CR LF for a file that has none yet). A UTF-8 byte-order
+// mark at the start is skipped when reading and kept in front of the text.
 class IniDocument {
 public:
     // One key's entry, as the file holds it.
@@ -52,7 +53,7 @@ public:
 private:
     struct Line {
         std::string content;  // without its line ending
-        std::string ending;   // "\r\n", "\n" or "" (the last line of a file without a final break)
+        std::string ending;   // "\r\n", "\n", "\r" or "" (the last line of a file without a final break)
     };
     enum class Kind { Blank, Comment, Section, Key, Other };
     struct Parsed {
@@ -68,6 +69,9 @@ private:
     std::size_t SectionEnd(std::size_t header) const;
     void Insert(std::size_t at, std::string content);
 
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
     std::vector<Line> m_lines;
     std::string m_newline = "\r\n";
+    bool m_bByteOrderMark = false;
 };

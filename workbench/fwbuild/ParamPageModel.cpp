@@ -102,6 +102,8 @@ void ParamPageModel::ReadTrimsFromChip() {
     }
     if (!problem.empty()) {
         ReportText(1, "Trims not read from the chip: " + problem);
+    } else if (result.factoryMode && result.run.Stopped()) {
+        ReportText(1, result.run.FailureText("Read trims", result.planned));
     } else if (!result.factoryMode) {
         ReportText(1, "Trims not read from the chip: " + CommStatusText(result.status));
     } else if (result.notRead > 0) {

@@ -48,7 +48,8 @@ public:
     void ClearTrims();
     // Reads the trims of the channels in use from the chip (at start and after a count change).
     // When the chip cannot give them the stored trims stay, their cells are marked, and the status
-    // line says so.
+    // line says so; when the link stops answering the reads end there, and the status line says
+    // how many accesses went through.
     void ReadTrimsFromChip();
     // Sets up the grids and lists from the window's values, the panel record, the link record's
     // interface and the file, and writes the file's page-start keys.

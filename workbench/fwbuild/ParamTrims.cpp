@@ -92,7 +92,10 @@ TrimReadResult ReadTrimsFromChip(ChipSession& chip, int txCount, int rxCount, Pa
 
     TrimReadResult result;
     CComm& comm = chip.Comm();
+    // Factory mode, the write-read delay, then one read per trim.
+    result.planned = 2 + 2 * (tx + rx);
     const int mode = comm.EnterFactoryMode();
+    result.run.Count(mode);
     if (mode != 0) {
         result.status = mode;
         result.factoryMode = false;
@@ -102,37 +105,55 @@ TrimReadResult ReadTrimsFromChip(ChipSession& chip, int txCount, int rxCount, Pa
         return result;
     }
     std::size_t next = 0;
+    int channel = 0;
+    // Every trim from channel of passes[next] on stays as it was, marked.
     const auto markRest = [&] {
-        result.ended = true;
-        for (; next < std::size(passes); ++next) {
-            MarkAll(trims, passes[next].kind, countOf(passes[next].kind), result);
+        for (; next < std::size(passes); ++next, channel = 0) {
+            for (; channel < countOf(passes[next].kind); ++channel) {
+                trims.MarkNotFromChip(passes[next].kind, channel);
+                ++result.notRead;
+            }
         }
     };
     if (!chip.Wait(kTrimFactoryWaitMs)) {
+        result.ended = true;
         markRest();
         return result;
     }
     if (comm.m_hDevice != 0) {
-        KV_Set_IIC_WR_Delay(comm.m_hDevice, kTrimWriteReadDelay);
+        // Whether the board took the delay is not looked at; only a link that stopped answering
+        // ends the reads.
+        const int delay = KV_Set_IIC_WR_Delay(comm.m_hDevice, kTrimWriteReadDelay);
+        if (!result.run.Count(LinkIsDown(delay) ? delay : 0)) {
+            result.status = delay;
+            markRest();
+            return result;
+        }
     }
-    for (; next < std::size(passes); ++next) {
+    for (; next < std::size(passes); ++next, channel = 0) {
         if (next == 2 && !chip.Wait(kTrimBetweenReadsWaitMs)) {
+            result.ended = true;
             markRest();
             return result;
         }
         const Pass& pass = passes[next];
-        for (int c = 0; c < countOf(pass.kind); ++c) {
+        for (; channel < countOf(pass.kind); ++channel) {
             std::uint8_t value = 0;
-            const int st = (comm.*pass.get)(static_cast<std::uint8_t>(c), &value);
+            const int st = (comm.*pass.get)(static_cast<std::uint8_t>(channel), &value);
+            const bool goOn = result.run.Count(st);
             if (st == 0) {
-                trims.Store(pass.kind, c, value, true);
-            } else {
-                trims.MarkNotFromChip(pass.kind, c);
-                ++result.notRead;
-                if (result.status == 0) {
-                    result.status = st;
-                }
+                trims.Store(pass.kind, channel, value, true);
+                continue;
             }
+            if (result.status == 0) {
+                result.status = st;
+            }
+            if (!goOn) {
+                markRest();
+                return result;
+            }
+            trims.MarkNotFromChip(pass.kind, channel);
+            ++result.notRead;
         }
     }
     return result;

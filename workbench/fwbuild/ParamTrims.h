@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AccessRun.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -51,11 +53,16 @@ struct TrimReadResult {
     int notRead = 0;          // values the chip did not give
     bool factoryMode = true;  // false: the chip did not enter factory mode and nothing was read
     bool ended = false;       // the link was taken from the job on the way
+    AccessRun run;            // the chip accesses made; Stopped() when the link stopped answering
+    int planned = 0;          // the accesses a whole read-back makes
 };
 
 // Reads the trims of the first txCount Tx and rxCount Rx channels (at most the arrays' sizes)
 // from the chip: factory mode (nothing is read when it fails), 150 ms, the board's write-read
 // delay set to 300 (with a device), the Tx then Rx capacitances, 50 ms, the Tx then Rx offsets.
+// A value the chip refuses leaves its trim marked and the others are read; a link that stopped
+// answering (LinkIsDown) ends the reads at once, every trim not yet read marked, so a board that
+// went silent holds the GUI thread for one reply wait, not one per trim.
 TrimReadResult ReadTrimsFromChip(ChipSession& chip, int txCount, int rxCount, ParamTrims& trims);
 
 // Waits 50 ms and writes one channel's trim to the chip; the status of the write, or -1 when the

@@ -1,6 +1,7 @@
 #include "protocol/CComm.h"
 
 #include "chip/ChipConstants.h"
+#include "core/AccessRun.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 
@@ -42,6 +43,13 @@ std::optional<std::uint8_t> trimRegister(std::uint8_t base, unsigned index) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(reg);
+}
+
+// A failed read of an offset pair's register answers 12, except for a link that stopped
+// answering: that status goes through as it is, so a caller running through many trims can end its
+// run at once.
+CommStatus NibbleReadFailure(CommStatus read) {
+    return LinkIsDown(read) ? read : kCommError;
 }
 
 }  // namespace
@@ -112,9 +120,14 @@ CommStatus CComm::ProbeMode(std::uint8_t* mode) {
         return kNoDevice;
     }
     std::uint8_t value = 0;
-    if (ReadFactoryReg(chip::kFactoryModeRegister, &value) == kOk) {
+    const CommStatus factory = ReadFactoryReg(chip::kFactoryModeRegister, &value);
+    if (factory == kOk) {
         *mode = chip::kModeFactory;
         return kOk;
+    }
+    // A board that stopped answering would only make the second probe wait out its reply too.
+    if (LinkIsDown(factory)) {
+        return factory;
     }
     const CommStatus st = ReadReg(chip::kWorkModeRegister, &value);
     if (st == kOk) {
@@ -235,8 +248,8 @@ CommStatus CComm::SetScanFreq(std::uint8_t value) {
 
 CommStatus CComm::SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t value) {
     std::uint8_t current = 0;
-    if (ReadFactoryReg(reg, &current) != kOk) {
-        return kCommError;
+    if (const CommStatus st = ReadFactoryReg(reg, &current); st != kOk) {
+        return NibbleReadFailure(st);
     }
     const auto updated = (channel & 1) ? static_cast<std::uint8_t>((value << 4) | (current & 0x0F))
                                        : static_cast<std::uint8_t>((current & 0xF0) | (value & 0x0F));
@@ -245,8 +258,8 @@ CommStatus CComm::SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t
 
 CommStatus CComm::GetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t* value) {
     std::uint8_t current = 0;
-    if (ReadFactoryReg(reg, &current) != kOk) {
-        return kCommError;
+    if (const CommStatus st = ReadFactoryReg(reg, &current); st != kOk) {
+        return NibbleReadFailure(st);
     }
     *value =
         (channel & 1) ? static_cast<std::uint8_t>(current >> 4) : static_cast<std::uint8_t>(current & 0x0F);
@@ -413,6 +426,10 @@ CommStatus CComm::EnterAuxMode() {
     return kInvalidCommand;
 }
 
+CommStatus CComm::ScanFailure(CommStatus status) {
+    return LinkIsDown(status) ? status : kCommError;
+}
+
 CommStatus CComm::StartScan(std::uint8_t flag) {
     if (m_hDevice == 0) {
         return kNoDevice;
@@ -420,14 +437,14 @@ CommStatus CComm::StartScan(std::uint8_t flag) {
     if (flag == 0) {
         return kInvalidParameter;
     }
-    if (WriteFactoryReg(chip::kScanRegister, flag) != kOk) {
-        return kCommError;
+    if (const CommStatus st = WriteFactoryReg(chip::kScanRegister, flag); st != kOk) {
+        return ScanFailure(st);
     }
     for (int poll = 0; poll < kScanPolls; ++poll) {
         platform::delayMs(kScanPollMs);
         std::uint8_t value = 0;
-        if (ReadFactoryReg(chip::kScanRegister, &value) != kOk) {
-            return kCommError;
+        if (const CommStatus st = ReadFactoryReg(chip::kScanRegister, &value); st != kOk) {
+            return ScanFailure(st);
         }
         if (value == 0) {
             return kOk;

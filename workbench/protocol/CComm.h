@@ -112,8 +112,12 @@ public:
     // One bus transfer on the object's interface: I2C or SPI, 12 on any other.
     CommStatus Transfer(const std::uint8_t* write, std::uint16_t writeLength, std::uint8_t* read,
                         std::uint16_t readLength);
-    // *mode := 3 when the chip answers in factory mode, 1 when it answers in work mode.
+    // *mode := 3 when the chip answers in factory mode, 1 when it answers in work mode. A factory
+    // probe that finds the link dead (LinkIsDown) is the answer: no work-mode probe follows.
     CommStatus ProbeMode(std::uint8_t* mode);
+    // What a scan answers for a failed register access: 12, or the access's own status when it
+    // found the link dead (LinkIsDown), so a caller's run can end there instead of trying again.
+    static CommStatus ScanFailure(CommStatus status);
 
     // ---- Boot loader, ROM loader, debug mode, PRAM, SFR and ADC -----------------------------
     // Called directly by the firmware tools. They talk to the chip at the slave address and over

@@ -124,8 +124,8 @@ CommStatus CComm_Win7::StartScan(std::uint8_t flag) {
     for (int poll = 0; poll < kScanPolls; ++poll) {
         platform::delayMs(kScanPollMs);
         std::uint8_t busy = 0;
-        if (readState(w7::kScanReport, &busy) != kOk) {
-            return kCommError;
+        if (const CommStatus polled = readState(w7::kScanReport, &busy); polled != kOk) {
+            return ScanFailure(polled);
         }
         if (busy == 0) {
             return kOk;

@@ -66,8 +66,8 @@ CommStatus pollScan(CComm& comm, std::uint8_t reg, bool (*done)(std::uint8_t)) {
     for (int poll = 0; poll < kScanPolls; ++poll) {
         platform::delayMs(kScanPollMs);
         std::uint8_t value = 0;
-        if (comm.ReadReg(reg, &value) != kOk) {
-            return kCommError;
+        if (const CommStatus st = comm.ReadReg(reg, &value); st != kOk) {
+            return CComm::ScanFailure(st);
         }
         if (done(value)) {
             return kOk;

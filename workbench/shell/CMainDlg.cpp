@@ -11,6 +11,7 @@
 #include "shell/CPageDlg.h"
 #include "shell/CommTable.h"
 #include "shell/DelayMs.h"
+#include "shell/DesktopOpen.h"
 #include "shell/FileUtils.h"
 #include "shell/MainDlgElements.h"
 #include "shell/MainDlgStyle.h"
@@ -23,14 +24,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -549,7 +548,8 @@ void CMainDlg::OnSetting() {
 }
 
 void CMainDlg::OnHelp() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(g_strCurDir + QStringLiteral("/res/TACTILAB_HELP.CHM")));
+    OpenFileOnDesktop(this, g_strCurDir + QStringLiteral("/res/TACTILAB_HELP.CHM"),
+                      QStringLiteral("The help file"));
 }
 
 void CMainDlg::OnAbout() {

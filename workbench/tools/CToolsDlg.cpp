@@ -5,6 +5,7 @@
 #include "core/ProfileKeys.h"
 #include "hidbridge.h"
 #include "shell/CommTable.h"
+#include "shell/DesktopOpen.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
 #include "tools/ChipSelection.h"
@@ -17,7 +18,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -29,7 +29,6 @@
 #include <QRegularExpressionValidator>
 #include <QSettings>
 #include <QSignalBlocker>
-#include <QUrl>
 
 using namespace toolsdlg;
 
@@ -384,7 +383,7 @@ void CToolsDlg::OnOpenResult() {
                        QStringLiteral("OpenFile"), QMessageBox::NoIcon);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenFileOnDesktop(this, path, QStringLiteral("Result file"));
 }
 
 // ---- The bridge's timing ---------------------------------------------------------------------

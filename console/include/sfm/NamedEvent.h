@@ -2,7 +2,6 @@
 
 #include <semaphore.h>
 #include <chrono>
-#include <span>
 #include <string>
 
 namespace sfm {
@@ -41,13 +40,10 @@ public:
     void close();
 
 private:
+    friend class EventWatch;  // waits in the semaphore itself
     explicit NamedEvent(sem_t* sem) : sem_(sem) {}
     sem_t* sem_ = SEM_FAILED;
 };
-
-// Waits at most timeout until one of the events is set and takes it. When several are set, the
-// earliest in the list is taken and the others stay set. Returns its index, or -1 on time-out.
-int waitAny(std::span<NamedEvent* const> events, std::chrono::microseconds timeout);
 
 // Removes the name of an event from the system; handles already open keep working.
 void unlinkEvent(const std::string& name);

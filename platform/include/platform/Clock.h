@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <vector>
 
@@ -53,6 +54,15 @@ public:
     virtual WaitResult waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
                                std::int64_t timeoutMs, const std::stop_token& stop, const Ready& ready) = 0;
 
+    // A watcher's wait: like waitFor, but until the clock reaches the moment atMs (of nowMs(); none:
+    // no moment, so only ready() or stop ends it), and without ever making time pass for it. A
+    // thread that only watches the time (work due a second after the last report) must not hurry a
+    // virtual clock along; its moment is still one at which time moved by others stops until it
+    // has looked, as for any waiter.
+    virtual WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                                 std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                                 const Ready& ready) = 0;
+
     // Work that a waiter may be waiting for has settled (see PendingWork).
     virtual void pendingWorkSettled() {}
 };
@@ -66,6 +76,9 @@ public:
     bool delayMs(std::int64_t ms, const std::stop_token& stop) override;
     WaitResult waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
                        std::int64_t timeoutMs, const std::stop_token& stop, const Ready& ready) override;
+    WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                         std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                         const Ready& ready) override;
 };
 
 // Time that moves only when somebody waits on it or advances it. Thread-safe.
@@ -88,6 +101,9 @@ public:
     bool delayMs(std::int64_t ms, const std::stop_token& stop) override;
     WaitResult waitFor(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
                        std::int64_t timeoutMs, const std::stop_token& stop, const Ready& ready) override;
+    WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                         std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                         const Ready& ready) override;
     void pendingWorkSettled() override;
 
     void setAutoAdvance(bool on);

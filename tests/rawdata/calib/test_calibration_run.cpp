@@ -489,5 +489,48 @@ TEST_F(CalibrationRunTest, SetAllWritesEveryChannelOrSaysItFailed) {
     EXPECT_EQ(reporter_.ended, 1);
 }
 
+// A board that stops answering in the middle of a run: the first access whose reply never came ends
+// it. Nothing more is sent (not the chip's own calibration, nor the trims put back), none of the
+// run's own waits follows, and the one message names what failed and why.
+TEST_F(CalibrationRunTest, ABoardThatStopsAnsweringEndsTheRunAtItsFirstSilentAccess) {
+    const struct {
+        const char* name;
+        ClbJobKind kind;
+        int answered;  // transfers answered before the board falls silent
+        std::string box;
+    } rows[] = {
+        {"a calibration, in its first frame", ClbJobKind::Calibrate, 30,
+         "Automatic calibration has failed!!!!!\r\nWait Response Timeout! The link stopped answering; "
+         "nothing "
+         "more was sent."},
+        {"a pole search, in its first base", ClbJobKind::GetPole, 30,
+         "Poles have failed to find!\r\nWait Response Timeout! The link stopped answering; nothing more was "
+         "sent."},
+        {"a \"Set All Cap\", at its third write", ClbJobKind::SetAllCap, 3,
+         "Failed to set Cap!\r\nWait Response Timeout! The link stopped answering; nothing more was sent."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        SetUp();
+        UsePanel({});
+        reporter_ = RecordingReporter{};
+        sim::Fault silent = sim::Fault::drop(0x21, -1);
+        silent.skip = row.answered;
+        board_->faults().add(silent);
+        board_->clearLog();
+        clock_.clearDelays();
+        Run(Job(row.kind));
+        EXPECT_EQ(reporter_.boxes, std::vector<std::string>{row.box});
+        EXPECT_EQ(board_->log().count(sim::LogEntry::Kind::Withheld), 1u) << "one reply waited for";
+        EXPECT_EQ(board_->log().count(sim::LogEntry::Kind::Request),
+                  static_cast<std::size_t>(row.answered + 1))
+            << "nothing sent after it";
+        EXPECT_LT(clock_.totalDelayedMs(), 500) << "the scans' short polls only: none of the run's waits";
+        EXPECT_EQ(reporter_.ended, 1);
+        EXPECT_FALSE(TheLinkGate().HeldElsewhere());
+    }
+}
+
 }  // namespace
 }  // namespace rawdata::calib

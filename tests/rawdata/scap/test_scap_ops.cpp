@@ -136,10 +136,10 @@ TEST_F(SCapOpsTest, CiReadsWaitAndFillTheTableOfTheVariant) {
         EXPECT_FALSE(State(&RawDataState::progress).visible);
         EXPECT_EQ(engine->StopFlag(), 0);
     }
-    // A read that fails leaves its entry 0.
+    // A read the chip refuses leaves its entry 0; the reads go on.
     trims(0);
     engine->SetStopFlag(1);
-    board->faults().add(sim::Fault::error(0x06, 0x21));
+    board->faults().add(sim::Fault::error(sim::board_error::kI2cReadNack, 0x21));
     SCapOps(*engine).ReadCi(0, 1);
     EXPECT_EQ(Ci()[0], 0);
     EXPECT_EQ(Ci()[1], 2);
@@ -228,6 +228,44 @@ TEST_F(SCapOpsTest, GetFwConfigTakesWhatTheListsHave) {
     EXPECT_EQ(read[SCapField::Channels], 40);
     EXPECT_EQ(read[SCapField::Keys], 24);
     EXPECT_EQ(read[SCapField::K1], 0) << "KR4x04's K1 starts at 7";
+}
+
+// A board that stops answering ends each run of self-capacitance accesses at the first access whose
+// reply never came: one reply waited for, nothing sent after it, and the message says how far the
+// run came.
+TEST_F(SCapOpsTest, ABoardThatStopsAnsweringEndsEachRunAtItsFirstSilentAccess) {
+    const struct {
+        const char* name;
+        std::function<std::string(SCapOps&)> run;
+        std::string text;
+    } cases[] = {
+        {"Get CI, 127 reads", [](SCapOps& o) { return o.ReadCi(0, 0); },
+         "Get CI stopped: Wait Response Timeout! The link stopped answering after 2 of 127 accesses went "
+         "through; nothing more was sent."},
+        {"Get FW Config, the settings and 13 channel numbers",
+         [](SCapOps& o) { return o.GetFwConfig(0, 10, 3, SCapChannelNumbers{}).linkDown; },
+         "Get FW Config stopped: Wait Response Timeout! The link stopped answering after 2 of 28 "
+         "accesses went through; nothing more was sent."},
+        {"\"Cf:\" with 18 channels, 9 writes",
+         [](SCapOps& o) { return o.ApplySetting(0, SCapSetting::Cf, 5, 18); },
+         "Write settings stopped: Wait Response Timeout! The link stopped answering after 2 of 9 "
+         "accesses went through; nothing more was sent."},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        sim::Fault silent = sim::Fault::drop(0x21, -1);
+        silent.skip = 2;
+        board->faults().add(silent);
+        board->clearLog();
+        chip->clearFrames();
+        SCapOps ops(*engine);
+        EXPECT_EQ(k.run(ops), k.text);
+        EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Withheld), 1u) << "one reply waited for";
+        EXPECT_EQ(chip->frames().size(), 3u) << "nothing after the access that got no reply";
+        EXPECT_EQ(engine->StopFlag(), 0);
+    }
 }
 
 TEST_F(SCapOpsTest, ASelfCapacitanceChipAnswersTheFrameReadAndTheRecordFileGetsItsLines) {

@@ -178,10 +178,9 @@ protected:
 
     QString TempFile(const char* name) const { return dir_.filePath(QLatin1String(name)); }
 
-    // Lets the statistics thread make at least one whole pass over what the page holds now.
+    // Lets the statistics thread look at everything the page holds now, at the present time.
     void LetStatisticsLook() {
-        const std::uint64_t passes = page_->StatisticsPasses();
-        ASSERT_TRUE(waitUntil([&] { return page_->StatisticsPasses() >= passes + 2; }));
+        ASSERT_TRUE(waitUntil([&] { return page_->StatisticsSettled(); }));
     }
 
     GraphPoint Mapped(ChipPoint p) const {

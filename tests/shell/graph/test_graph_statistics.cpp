@@ -1,6 +1,7 @@
 #include "shell/graph/GraphStatistics.h"
 
 #include "WaitFor.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -264,21 +265,69 @@ TEST(GraphStatistics, NoReportForMoreThanASecondLeavesBothLampsGreen) {
     EXPECT_EQ(rig.Lamp(GraphLamp::Linearity), 1);
 }
 
-TEST(GraphStatistics, ThreadPassesUntilItsRunFlagIsCleared) {
+// The thread on a virtual clock that moves only when the test moves it: a pass at its start, one
+// for each change the page makes, and one at each moment of work (the line test's gap, the lamps'
+// second); none in between, however long.
+TEST(GraphStatistics, TheThreadSleepsUntilTheStateChangesOrAMomentOfWorkComes) {
     using namespace std::chrono_literals;
+    platform::VirtualClock clock;
+    clock.setAutoAdvance(false);
+    clock.advanceMs(100000);
     GraphTouchState state;
-    GraphTestLimits limits;
-    std::atomic<int> passes{0};
-    std::atomic<bool> run{true};
+    GraphTestLimits limits;  // a line test time of 5 ms
+    std::vector<LampChange> lamps;
     GraphStatistics machine(state, limits,
-                            {.tick = [&] { return std::int64_t{passes++}; },
+                            {.tick = [&] { return clock.nowMs(); },
                              .wait = [](std::int64_t) {},
-                             .setLamp = [](GraphLamp, std::uint8_t) {},
+                             .setLamp =
+                                 [&](GraphLamp lamp, std::uint8_t on) {
+                                     lamps.push_back({lamp, on, clock.nowMs()});
+                                 },
                              .setText = [](const std::string&) {}});
-    std::thread thread([&] { EXPECT_EQ(GraphStatisticsThread(machine, run), 0); });
-    // Bounded, so a thread that makes no pass fails the test instead of hanging it.
-    EXPECT_TRUE(testsupport::waitFor([&] { return passes.load() >= 10; }, 5s));
-    run = false;
+    std::jthread thread(
+        [&](std::stop_token stop) { EXPECT_EQ(GraphStatisticsThread(machine, clock, stop), 0); });
+    // Bounded, so a thread that never settles fails the test instead of hanging it.
+    const auto passesOnceSettled = [&] {
+        EXPECT_TRUE(testsupport::waitFor([&] { return machine.Settled(); }, 5s));
+        return machine.Passes();
+    };
+    const auto report = [&](bool touching, GraphPoint point) {
+        std::lock_guard lock(state.mutex);
+        state.dwLastPacketTick = clock.nowMs();
+        state.bTouching = touching;
+        if (!touching) {
+            state.nEndCount = state.traces[0].count;
+        }
+        state.traces[0].Append(point);
+        state.NoteChange();
+    };
+
+    EXPECT_EQ(passesOnceSettled(), 1u) << "one look at the start";
+    clock.advanceMs(60000);
+    EXPECT_EQ(passesOnceSettled(), 1u) << "nothing to do for a minute";
+
+    report(true, {10, 10});
+    EXPECT_EQ(passesOnceSettled(), 2u) << "a report is looked at at once";
+    clock.advanceMs(5);
+    EXPECT_EQ(passesOnceSettled(), 2u) << "a gap of 5 ms is within the line test's time";
+    clock.advanceMs(1);
+    EXPECT_EQ(passesOnceSettled(), 3u) << "a gap of 6 ms fails the line test";
+    clock.advanceMs(4);
+    report(false, {});
+    EXPECT_EQ(passesOnceSettled(), 4u) << "the touch's end";
+    ASSERT_EQ(lamps.size(), 1u);
+    EXPECT_EQ(lamps[0].state, 0) << "the line lamp is red";
+
+    clock.advanceMs(1000);
+    EXPECT_EQ(passesOnceSettled(), 4u) << "still red a second after the last report";
+    clock.advanceMs(1);
+    EXPECT_EQ(passesOnceSettled(), 5u);
+    ASSERT_EQ(lamps.size(), 2u);
+    EXPECT_EQ(lamps[1].state, 1) << "green again";
+    clock.advanceMs(3600000);
+    EXPECT_EQ(passesOnceSettled(), 5u) << "nothing to do for an hour";
+
+    thread.request_stop();
     thread.join();
 }
 

@@ -559,18 +559,18 @@ TEST_F(BridgeFirmwareUpdateTest, NothingButTheBoardsArrivalEndsAWait) {
     EXPECT_EQ(sim::world().presentDevices().size(), devicesBefore + 1) << "the other device did arrive";
 }
 
-// A packet the board refuses three times ends the update: no exit command, the board still in its
-// update mode, the progress bar and the status hidden, the temporary files gone.
-TEST_F(BridgeFirmwareUpdateTest, APacketRefusedThreeTimesEndsWithoutTheExitCommand) {
+// A packet the board answers wrongly ends the update: it is not sent again (the board may hold it
+// already), no exit command, the board still in its update mode, the progress bar and the status
+// hidden, the temporary files gone.
+TEST_F(BridgeFirmwareUpdateTest, APacketAnsweredWronglyEndsWithoutTheExitCommand) {
     openBoard();
-    // The second packet is echoed with a wrong phase at each of its three tries.
-    sim::Fault refuse = sim::Fault::patch(5, 7, kPacket, 3);
+    // The second packet is echoed with a wrong phase.
+    sim::Fault refuse = sim::Fault::patch(5, 7, kPacket);
     refuse.skip = 1;
     board()->faults().add(refuse);
     runUpdate(file("image.HEX", intelHex(countingBytes(200))));
 
-    EXPECT_EQ(updateCommands(), (std::vector<std::string>{"enter", "packet 0:50", "packet 1:50",
-                                                          "packet 1:50", "packet 1:50"}));
+    EXPECT_EQ(updateCommands(), (std::vector<std::string>{"enter", "packet 0:50", "packet 1:50"}));
     EXPECT_EQ(boxes(), std::vector<std::string>{kPacketFailed + "|Error"});
     EXPECT_EQ(reporter_.inner.Boxes().back().icon, QMessageBox::Critical);
     EXPECT_TRUE(board()->inUpdateMode());

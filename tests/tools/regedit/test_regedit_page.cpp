@@ -8,6 +8,7 @@
 #include "core/LinkGate.h"
 #include "shell/CommTable.h"
 #include "shell/PageMessages.h"
+#include "sim/FaultPlan.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/AdaptiveChip.h"
 #include "tools/regedit/ChipLease.h"
@@ -360,6 +361,60 @@ TEST_F(RegEditPageTest, WhileAFlowHoldsTheLinkEveryChipAccessIsSkippedWithAStatu
     }
     EXPECT_TRUE(chip->transfers().empty()) << "nothing reached the chip";
     EXPECT_EQ(text(IDC_REG_DATA), QStringLiteral("5"));
+}
+
+// ---- A board that stopped answering ---------------------------------------------------------------
+
+// The page's runs of more than one access (the debug entry's pattern and board entry, the supply
+// pulse off, on, off) end at the first reply that never came: the GUI thread waits out one reply
+// timeout, not one per access, and the status says how far the run got.
+TEST_F(RegEditPageTest, ARunOfAccessesEndsAtTheFirstReplyThatNeverCame) {
+    openBoard();
+    auto chip = registerFileChip();
+    makePage();
+    constexpr std::uint8_t kI2cTransfer = 0x21;
+    constexpr std::uint8_t kSetPower = 0x15;
+    const std::string stopped = " stopped: " + CommStatusText(7) +
+                                " The link stopped answering after 0 of %1 accesses went through; nothing "
+                                "more was sent.";
+    const auto stoppedText = [&](const char* what, int planned) {
+        return what + QString::fromStdString(stopped).arg(planned).toStdString();
+    };
+    const struct {
+        const char* name;
+        std::uint8_t silentCommand;
+        std::function<void()> act;
+        StatusLine status;
+    } rows[] = {
+        {"the debug entry's pattern gets no answer: no board entry follows",
+         kI2cTransfer,
+         [&] { page_->OnDebugEnter(); },
+         {1, stoppedText("Enter debug mode", 2)}},
+        {"the supply's first command gets no answer: no on, no off, no pulses",
+         kSetPower,
+         [&] {
+             setText(IDC_HIGH_MIN, QStringLiteral("120"));
+             setText(IDC_LOW_MIN, QStringLiteral("100"));
+             page_->OnPwm();
+         },
+         {1, stoppedText("Pulse the panel supply", 3)}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        board()->clearPinLog();
+        board()->clearLog();
+        page_->ClearStatuses();
+        board()->faults().add(sim::Fault::drop(row.silentCommand, -1));
+        row.act();
+        board()->faults().clear();
+        EXPECT_EQ(page_->LastStatus(), row.status);
+        EXPECT_TRUE(board()->debugEntries().empty());
+        for (const sim::PinChange& change : board()->pinLog()) {
+            EXPECT_EQ(change.command, sim::PinChange::Command::Power) << "no pulse on the pins";
+            EXPECT_FALSE(change.power) << "nothing after the silent command";
+        }
+        EXPECT_EQ(page_->Item<QPushButton>(IDC_PWM)->text(), QStringLiteral("PWM Start"));
+    }
 }
 
 // ---- Keys, layout and the template ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "RegEditTestSupport.h"
 
 #include "platform/Clock.h"
+#include "shell/DesktopOpen.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/AdaptiveChip.h"
 #include "tools/regedit/RegEditTexts.h"
@@ -238,6 +239,20 @@ TEST_F(WakeUpPageTest, OpenResultOpensTheLastFinishedRunsFile) {
     page_->OnOpenWakeResult();
     EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl::fromLocalFile(resultPath_)});
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    // Gone since, or no program of the desktop takes it: said in a box.
+    boxes_.clear();
+    const DesktopOpener previous = SetDesktopOpener([](const QUrl&) { return false; });
+    page_->OnOpenWakeResult();
+    ASSERT_TRUE(QFile::remove(resultPath_));
+    page_->OnOpenWakeResult();
+    SetDesktopOpener(previous);
+    const std::string named =
+        "The wake-up test result file " + resultPath_.toStdString() + " could not be opened: ";
+    EXPECT_EQ(boxes_,
+              (std::vector<ShownBox>{
+                  {named + "the desktop has no program that opened it.", "Tactilab", QMessageBox::Warning},
+                  {named + "there is no such file.", "Tactilab", QMessageBox::Warning}}));
 }
 
 }  // namespace

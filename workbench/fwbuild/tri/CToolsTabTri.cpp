@@ -50,7 +50,7 @@ void CToolsTabTri::OnInitDialog() {
 }
 
 void CToolsTabTri::OnDestroy() {
-    m_converter.Stop();
+    m_converter.Close();
 }
 
 void CToolsTabTri::OnBrowse() {

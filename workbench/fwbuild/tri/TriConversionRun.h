@@ -19,9 +19,12 @@ using TriConvertRoutine = std::function<TriResult(const TriJob& job, VectorSink&
 TriConvertRoutine DefaultTriConvert();
 
 // Runs the conversion into file and puts the file in place only when it completed and no stop was
-// asked for; in every other case the destination stays as it was and no partial file is left.
-// The message to show: the conversion's own ("Completed conversion!", a template's failure),
-// "Write file failed!" for any failure to write or place the file; nothing when stopped.
+// asked for by then; in every other case the destination stays as it was and no partial file is
+// left. The message to show: the conversion's own ("Completed conversion!", a template's failure),
+// "Write file failed!" for any failure to write or place the file; nothing when it stopped before
+// the file was put in place. A stop asked for while the file is being put in place comes too late:
+// the file is in place and the message is "Completed conversion!", so whoever stopped it must show
+// that message.
 std::optional<tripage::PageMessage> RunTriConversion(
     const TriJob& job, FileSink& file, std::function<void(std::uint32_t, std::uint32_t)> progress,
     std::stop_token stop, const TriConvertRoutine& convert);

@@ -64,6 +64,17 @@ void TriConverter::JoinWorker() {
 }
 
 void TriConverter::Stop() {
+    const std::shared_ptr<Run> run = m_run;
+    if (m_worker.joinable()) {
+        m_worker.request_stop();
+    }
+    JoinWorker();
+    // The worker decided before it saw the stop: the file was put in place (or the conversion had
+    // failed) and the operator must learn it, or believe the old file intact.
+    EndRun(run);
+}
+
+void TriConverter::Close() {
     if (m_worker.joinable()) {
         m_worker.request_stop();
     }
@@ -84,11 +95,28 @@ void TriConverter::OnStartStop(const QString& buttonText, const TriStartChoices&
 }
 
 void TriConverter::EndAttempt(std::optional<PageMessage> message) {
+    if (message) {
+        const QPointer<TriConverter> alive(this);
+        ShowMessageBox(m_dialogParent, message->text, message->caption, message->icon);
+        if (!alive) {
+            return;
+        }
+    }
     m_progressShown = false;
     SetCaption(kStartCaption);
-    if (message) {
-        ShowMessageBox(m_dialogParent, message->text, message->caption, message->icon);
+}
+
+void TriConverter::EndRun(const std::shared_ptr<Run>& run) {
+    const std::optional<PageMessage> end = run ? run->end : std::nullopt;
+    if (end && run->total.load(std::memory_order_relaxed) > 0) {
+        // Where the last byte group left the bar, its end for a completed conversion, even when
+        // the last progress call never reached this thread.
+        m_progressShown = true;
+        m_progressTotal = run->total.load(std::memory_order_relaxed);
+        m_progressDone = run->done.load(std::memory_order_relaxed);
+        emit Changed();
     }
+    EndAttempt(end);
 }
 
 void TriConverter::StartConversion(const TriStartChoices& choices) {
@@ -214,8 +242,8 @@ void TriConverter::OnProgressPosted(const std::shared_ptr<Run>& run) {
 
 void TriConverter::OnRunEnded(const std::shared_ptr<Run>& run) {
     if (run != m_run) {
-        return;  // stopped meanwhile: no message
+        return;  // stopped meanwhile, and its end taken by the stop
     }
     JoinWorker();
-    EndAttempt(run->end);
+    EndRun(run);
 }

@@ -22,7 +22,7 @@
 //
 // One conversion at a time, on a worker thread of its own. The worker never waits for the GUI
 // thread: its progress and end are posted, so Stop and destruction, which wait for it, return as
-// soon as the conversion sees the stop (before its next byte group or template).
+// soon as the conversion sees the stop (before its next byte group or piece of a template).
 
 // The page's controls as a conversion starts.
 struct TriStartChoices {
@@ -57,9 +57,13 @@ public:
     // conversion under way; "Start" checks the source and the output and starts one.
     void OnStartStop(const QString& buttonText, const TriStartChoices& choices);
 
-    // Stops a conversion under way and waits for its worker: nothing more is written, the output
-    // file stays as it was before the conversion, no message follows.
+    // The operator's Stop: stops a conversion under way and waits for its worker. When the worker
+    // had not yet put the new file in place, nothing more is written, the output file stays as it
+    // was before the conversion and no message follows. When it already had (the stop came after
+    // the last byte group), or the conversion had already ended, its message shows as at its end.
     void Stop();
+    // The page's close: stops a conversion under way and waits for its worker, without a message.
+    void Close();
 
     // What the page shows.
     const QString& StartCaption() const { return m_caption; }
@@ -86,9 +90,11 @@ private:
 
     void StartConversion(const TriStartChoices& choices);
     void Begin(TriJob job, std::vector<std::uint8_t> image, std::unique_ptr<FileSink> file);
-    // Back to idle; then the message, if any. Nothing of the converter is touched after the message
-    // box, which may outlive it.
+    // The message, if any, while the progress stands where the conversion left it; then back to
+    // idle: the bar hidden, the caption "Start". The converter may be gone once the box has closed.
     void EndAttempt(std::optional<tripage::PageMessage> message);
+    // The end of a run whose worker has been joined: its progress as it ended, then EndAttempt.
+    void EndRun(const std::shared_ptr<Run>& run);
     void OnProgressPosted(const std::shared_ptr<Run>& run);
     void OnRunEnded(const std::shared_ptr<Run>& run);
     void JoinWorker();

@@ -5,12 +5,15 @@
 #include "fwbuild/vectors/TriTemplates.h"
 #include "fwbuild/vectors/TriVectorFile.h"
 
+#include <string>
+#include <utility>
+
 namespace {
 
 constexpr std::uint8_t kPadByte = 0xFF;
 
-TriMessage Error(const char* text) {
-    return {text, "error"};
+TriMessage Error(std::string text) {
+    return {std::move(text), "error"};
 }
 
 std::optional<TriMessage> TemplateError(TriTemplateCopy copy) {
@@ -22,6 +25,8 @@ std::optional<TriMessage> TemplateError(TriTemplateCopy copy) {
         case TriTemplateCopy::ReadFailed:
             return Error("Read data failed!");
         case TriTemplateCopy::WriteFailed:
+        case TriTemplateCopy::TooLarge:
+        case TriTemplateCopy::Stopped:
             break;
     }
     return Error("Write data failed!");
@@ -43,11 +48,18 @@ public:
         const auto imageLength = static_cast<std::uint32_t>(m_job.image.size());
         const std::uint32_t groups = m_direction.padOddImage ? imageLength + imageLength % 2 : imageLength;
 
+        // A template beyond the bound is refused before anything reaches the sink, the slave
+        // template's too, though it comes only after the length field.
+        for (const std::string_view name : {m_direction.headTemplate, m_direction.slaveTemplate}) {
+            if (!name.empty() && CheckTriTemplateSize(TemplatePath(name)) == TriTemplateCopy::TooLarge) {
+                return Fail(TooLarge(name));
+            }
+        }
         if (Stopping()) {
             return Stop();
         }
-        if (auto error = Template(m_direction.headTemplate)) {
-            return Fail(std::move(*error));
+        if (auto end = Template(m_direction.headTemplate)) {
+            return std::move(*end);
         }
         AddLengthField(m_file, m_direction, groups - 1);
         if (!m_file.Flush()) {
@@ -57,8 +69,8 @@ public:
             if (Stopping()) {
                 return Stop();
             }
-            if (auto error = Template(m_direction.slaveTemplate)) {
-                return Fail(std::move(*error));
+            if (auto end = Template(m_direction.slaveTemplate)) {
+                return std::move(*end);
             }
         }
 
@@ -89,9 +101,28 @@ public:
 private:
     bool Stopping() const { return m_hooks.stopRequested && m_hooks.stopRequested(); }
 
-    std::optional<TriMessage> Template(std::string_view name) {
-        return TemplateError(
-            CopyTriTemplate(TriTemplatePath(m_job.templateFolder, m_job.chip, name), m_file));
+    std::filesystem::path TemplatePath(std::string_view name) const {
+        return TriTemplatePath(m_job.templateFolder, m_job.chip, name);
+    }
+
+    TriMessage TooLarge(std::string_view name) const {
+        return Error("The template " + std::string(TriChipName(m_job.chip)) + "/" + std::string(name) +
+                     " is larger than 1 MB!");
+    }
+
+    // Copies a template; the end of the conversion when the copy did not go through.
+    std::optional<TriResult> Template(std::string_view name) {
+        const TriTemplateCopy copy = CopyTriTemplate(TemplatePath(name), m_file, m_hooks.stopRequested);
+        switch (copy) {
+            case TriTemplateCopy::Copied:
+                return std::nullopt;
+            case TriTemplateCopy::Stopped:
+                return Stop();
+            case TriTemplateCopy::TooLarge:
+                return Fail(TooLarge(name));
+            default:
+                return Fail(*TemplateError(copy));
+        }
     }
 
     TriResult Fail(TriMessage message) {

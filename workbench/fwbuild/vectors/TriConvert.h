@@ -26,7 +26,8 @@ struct TriJob {
 // How a conversion reports and is stopped, from the thread it runs on. progress is called after
 // every byte group with the groups done and the groups in all (a KR3854 write of an odd image has
 // one more group than the image has bytes). stopRequested is asked before every byte group and
-// template; once it answers true nothing more reaches the sink.
+// every piece of a template (kTriTemplatePiece bytes); once it answers true nothing more reaches
+// the sink.
 struct TriHooks {
     std::function<void(std::uint32_t done, std::uint32_t total)> progress;
     std::function<bool()> stopRequested;
@@ -61,7 +62,7 @@ inline constexpr std::size_t kTriMaxImageKR3704 = 32768;
 // field), or nothing when it can.
 std::optional<TriMessage> CheckTriImage(TriChip chip, std::size_t imageSize);
 
-// The whole conversion. The image is checked before anything reaches the sink; a template that
-// cannot be opened or read, or a sink that refuses bytes, ends it with a message, and the sink
-// keeps what it was given before.
+// The whole conversion. The image, and the size of each template (kTriMaxTemplateBytes), are
+// checked before anything reaches the sink; a template that cannot be opened or read, or a sink
+// that refuses bytes, ends it with a message, and the sink keeps what it was given before.
 TriResult ConvertTri(const TriJob& job, VectorSink& sink, const TriHooks& hooks = {});

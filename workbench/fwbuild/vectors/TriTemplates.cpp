@@ -39,7 +39,17 @@ std::filesystem::path TriTemplatePath(const std::filesystem::path& templateFolde
     return templateFolder / TriChipName(chip) / name;
 }
 
-TriTemplateCopy CopyTriTemplate(const std::filesystem::path& path, TriVectorFile& file) {
+TriTemplateCopy CheckTriTemplateSize(const std::filesystem::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        static_cast<std::uint64_t>(status.st_size) > kTriMaxTemplateBytes) {
+        return TriTemplateCopy::TooLarge;
+    }
+    return TriTemplateCopy::Copied;
+}
+
+TriTemplateCopy CopyTriTemplate(const std::filesystem::path& path, TriVectorFile& file,
+                                const std::function<bool()>& stopRequested) {
     struct stat status {};
     // Only a regular file holds a template; anything else (a folder, FIFO, device) is never opened,
     // since opening some devices already does something. Looked at again on what was opened, in
@@ -58,8 +68,14 @@ TriTemplateCopy CopyTriTemplate(const std::filesystem::path& path, TriVectorFile
         return TriTemplateCopy::ReadFailed;
     }
     auto left = static_cast<std::uint64_t>(status.st_size);
-    std::array<char, 64 * 1024> piece;
+    if (left > kTriMaxTemplateBytes) {
+        return TriTemplateCopy::TooLarge;
+    }
+    std::array<char, kTriTemplatePiece> piece;
     while (left > 0) {
+        if (stopRequested && stopRequested()) {
+            return TriTemplateCopy::Stopped;
+        }
         const std::size_t want = left < piece.size() ? static_cast<std::size_t>(left) : piece.size();
         const ssize_t n = ::read(in.fd(), piece.data(), want);
         if (n < 0 && errno == EINTR) {

@@ -18,25 +18,45 @@ namespace adc = chip::adc;
 constexpr const char* kCreateFailedText = "Create file failed!";
 constexpr const char* kSucceededText = "Succeed in Getting ADC Data!";
 
-// The decoded and the raw file of one cycle. Each piece is appended as it comes; the files take
-// their place when the cycle ends, however it ends, so they keep what was read.
+// The decoded and the raw file of one cycle. Each piece is appended as it comes. The two files take
+// their places together when the cycle ends, also at a chip failure or a stop (they keep what was
+// read), or neither does: when one of them cannot be written whole, the cycle's earlier pair stays
+// as it was, so a decoded file never sits beside the raw file of another capture.
 class CycleFiles {
 public:
-    explicit CycleFiles(const AdcFileNames& names) : m_decoded(names.decoded), m_raw(names.raw) {}
+    explicit CycleFiles(const AdcFileNames& names)
+        : m_names(names), m_decoded(names.decoded), m_raw(names.raw) {}
 
-    bool Open() { return m_decoded.open().ok() && m_raw.open().ok(); }
-    bool Both(std::string_view text) { return Decoded(text) && Raw(text); }
-    bool Decoded(std::string_view text) { return m_decoded.write(text).ok(); }
-    bool Raw(std::string_view text) { return m_raw.write(text).ok(); }
-    bool Commit() {
-        const bool decoded = m_decoded.commit().ok();
-        const bool raw = m_raw.commit().ok();
-        return decoded && raw;
+    bool Open() {
+        return Check(m_decoded.open().ok(), m_names.decoded) && Check(m_raw.open().ok(), m_names.raw);
     }
+    bool Both(std::string_view text) { return Decoded(text) && Raw(text); }
+    bool Decoded(std::string_view text) { return Check(m_decoded.write(text).ok(), m_names.decoded); }
+    bool Raw(std::string_view text) { return Check(m_raw.write(text).ok(), m_names.raw); }
+    bool Commit() {
+        platform::AtomicFile* const files[] = {&m_decoded, &m_raw};
+        const platform::FilesCommitStatus status = platform::commitTogether(files);
+        return Check(status.ok(), status.failed == 0 ? m_names.decoded : m_names.raw);
+    }
+    void Discard() {
+        m_decoded.discard();
+        m_raw.discard();
+    }
+    // The file that could not be made, written or put in place.
+    const std::string& FailedFile() const { return m_failed; }
 
 private:
+    bool Check(bool ok, const std::string& name) {
+        if (!ok && m_failed.empty()) {
+            m_failed = name;
+        }
+        return ok;
+    }
+
+    AdcFileNames m_names;
     platform::AtomicFile m_decoded;
     platform::AtomicFile m_raw;
+    std::string m_failed;
 };
 
 enum class SetEnd { Read, ChipFailed, FileFailed, Stopped };
@@ -110,8 +130,9 @@ SetResult CaptureSet(CComm* comm, std::uint8_t rateCode, CycleFiles& files, AdcC
     return {SetEnd::Read, 0};
 }
 
-void CreateFailed(AdcCaptureReporter& reporter) {
-    reporter.Box({kCreateFailedText, true});
+// "Create file failed!" with the file's name on the next line.
+void CreateFailed(AdcCaptureReporter& reporter, const std::string& file) {
+    reporter.Box({std::string(kCreateFailedText) + "\r\n" + file, true});
 }
 
 // The cycles, inside the hold.
@@ -122,25 +143,28 @@ AdcCaptureOutcome CaptureCycles(CComm* comm, const AdcCaptureRequest& request, A
     for (int k = 1; k <= cycles; ++k) {
         CycleFiles files(AdcFileNamesFor(request.path, request.cycles, k));
         if (!files.Open()) {
-            CreateFailed(reporter);
+            CreateFailed(reporter, files.FailedFile());
             return {AdcCaptureEnd::Failed, 0};
         }
         const SetResult set = CaptureSet(comm, rateCode, files, reporter, stop);
+        if (set.end == SetEnd::FileFailed) {
+            files.Discard();
+            CreateFailed(reporter, files.FailedFile());
+            return {AdcCaptureEnd::Failed, 0};
+        }
         const bool committed = files.Commit();
-        switch (set.end) {
-            case SetEnd::Read:
-                if (!committed) {
-                    CreateFailed(reporter);
-                    return {AdcCaptureEnd::Failed, 0};
-                }
-                break;
-            case SetEnd::ChipFailed:
-                return {AdcCaptureEnd::Failed, set.status};
-            case SetEnd::FileFailed:
-                CreateFailed(reporter);
-                return {AdcCaptureEnd::Failed, 0};
-            case SetEnd::Stopped:
-                return {AdcCaptureEnd::Stopped, 0};
+        if (set.end == SetEnd::Stopped) {
+            return {AdcCaptureEnd::Stopped, 0};
+        }
+        if (!committed) {
+            // Also after a chip failure: what was read is not in the files.
+            CreateFailed(reporter, files.FailedFile());
+        }
+        if (set.end == SetEnd::ChipFailed) {
+            return {AdcCaptureEnd::Failed, set.status};
+        }
+        if (!committed) {
+            return {AdcCaptureEnd::Failed, 0};
         }
     }
     return {AdcCaptureEnd::Succeeded, 0};

@@ -60,8 +60,11 @@ struct AdcCaptureOutcome {
 
 // The whole capture on the calling thread: holds the link for its run, takes the current protocol
 // object from `comm` once held, and writes each cycle's files (AdcFileNamesFor) through the atomic
-// writer. Every failure shows one message and ends the capture at once; the files keep what was
-// read until then. "Succeed in Getting ADC Data!" only when every cycle was read and written.
+// writer. Every failure shows its message and ends the capture at once; a cycle's two files take
+// their places together at its end, keeping what was read until then, or not at all: a file that
+// cannot be made, written or put in place shows "Create file failed!" with its name, and the
+// cycle's earlier pair of files stays as it was. "Succeed in Getting ADC Data!" only when every
+// cycle was read and written.
 AdcCaptureOutcome RunAdcCapture(const std::function<CComm*()>& comm, const AdcCaptureRequest& request,
                                 AdcCaptureReporter& reporter, std::stop_token stop);
 

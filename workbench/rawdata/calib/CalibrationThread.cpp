@@ -1,5 +1,6 @@
 #include "rawdata/calib/CalibrationThread.h"
 
+#include "core/CommStatusText.h"
 #include "core/LinkGate.h"
 #include "core/Records.h"
 #include "rawdata/calib/ClbSession.h"
@@ -26,6 +27,26 @@ struct RunEnd {
     bool stopped = false;
     std::string box;  // the last message, shown once the link is let go
 };
+
+// The final message of a run that found the link dead: what failed, and that it went no further.
+std::string LinkDownText(const ClbJob& job, CommStatus status) {
+    std::string text;
+    switch (job.kind) {
+        case ClbJobKind::Calibrate:
+            text = kCalibrationFailedText;
+            break;
+        case ClbJobKind::GetPole:
+            text = kPoleFailedText;
+            break;
+        case ClbJobKind::SetAllCap:
+            text = "Failed to set Cap!";
+            break;
+        case ClbJobKind::SetAllOffset:
+            text = "Failed to set Offset!";
+            break;
+    }
+    return text + "\r\n" + CommStatusText(status) + " " + std::string(kLinkStoppedText);
+}
 
 std::string FailedStepsText(const std::vector<const char*>& failed) {
     std::string text(kCalibrationFailedText);
@@ -77,7 +98,10 @@ RunEnd RunCalibration(ClbSession& session, const ClbJob& job, UsedCounts used, C
         poleInformation = pole.information;
         if (pole.end == StepEnd::Failed) {
             failed.push_back(kPoleStepName);
-            reporter.Box(kPoleFailedText, session.StopToken());
+            // A dead link is told once, at the end.
+            if (session.LinkDown() == 0) {
+                reporter.Box(kPoleFailedText, session.StopToken());
+            }
         } else {
             reporter.Progress(60);
             const StepEnd caps = AdjustCaps(session, used);
@@ -101,8 +125,11 @@ RunEnd RunCalibration(ClbSession& session, const ClbJob& job, UsedCounts used, C
     if (session.Stopped()) {
         return {true, {}};
     }
+    if (session.LinkDown() != 0) {
+        return {false, {}};  // worded by the caller, as for every kind of run
+    }
 
-    // The chip's own calibration ends every run that was not stopped.
+    // The chip's own calibration ends every run that was not stopped and still has its link.
     std::uint8_t done = 0;
     const CommStatus st = comm.AutoCalibrate(&done, session.StopToken());
     if (session.Stopped()) {
@@ -185,9 +212,12 @@ void CalibrationThread(const ClbJob& job, ClbReporter& reporter, std::stop_token
             }
             end = job.kind == ClbJobKind::GetPole ? RunGetPole(*session, job)
                                                   : RunCalibration(*session, job, used, *comm);
-            if (end.stopped) {
+            if (end.stopped && session->LinkDown() == 0) {
                 RestoreTrims(*comm, saved, [&hold] { return !hold.Lost(); });
             }
+        }
+        if (!end.stopped && session->LinkDown() != 0) {
+            end.box = LinkDownText(job, session->LinkDown());
         }
         lost = hold.LostReason();
     }

@@ -38,7 +38,10 @@ struct ClbJob {
 // calibration (100) and a final message naming the steps that failed. A stop ends the run within
 // one transaction; the trims and voltage read when it started are then written back, unless the
 // link was taken from the run (the board reopened or removed, the protocol changed), which the run
-// reports. Always ends with ClbReporter::Ended.
+// reports. A chip access that finds the link dead (no reply in time, the board gone) ends the run
+// there: nothing more is sent (not the chip's own calibration, nor trims put back), and the final
+// message is the run's failure text with the status and kLinkStoppedText. Always ends with
+// ClbReporter::Ended.
 void CalibrationThread(const ClbJob& job, ClbReporter& reporter, std::stop_token stop);
 
 }  // namespace rawdata::calib

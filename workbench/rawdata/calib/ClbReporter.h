@@ -37,5 +37,7 @@ inline constexpr std::string_view kCalibrationDoneText = "Automatic calibration 
 inline constexpr std::string_view kCalibrationFailedText = "Automatic calibration has failed!!!!!";
 inline constexpr std::string_view kFailedStepsLead = "Failed steps: ";
 inline constexpr std::string_view kInvalidCountText = "Invalid Parameter!";
+// A run that found the link dead ends with its failure text, the status and this.
+inline constexpr std::string_view kLinkStoppedText = "The link stopped answering; nothing more was sent.";
 
 }  // namespace rawdata::calib

@@ -1,5 +1,6 @@
 #include "rawdata/calib/ClbSession.h"
 
+#include "core/AccessRun.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -21,13 +22,20 @@ std::size_t At(int i) {
 
 ClbSession::ClbSession(Setup setup) : setup_(std::move(setup)) {}
 
+CommStatus ClbSession::Track(CommStatus status) {
+    if (linkDown_ == 0 && LinkIsDown(status)) {
+        linkDown_ = status;
+    }
+    return status;
+}
+
 bool ClbSession::ReadRow(int row) {
-    if (Stopped()) {
+    if (!Usable()) {
         return false;
     }
     row_.fill(0);
-    const CommStatus st = setup_.comm->ReadRawDataRow(kRawDataType, static_cast<std::uint8_t>(row),
-                                                      2 * static_cast<std::uint32_t>(Rx()), row_.data());
+    const CommStatus st = Track(setup_.comm->ReadRawDataRow(
+        kRawDataType, static_cast<std::uint8_t>(row), 2 * static_cast<std::uint32_t>(Rx()), row_.data()));
     if (st != comm_status::kOk) {
         return false;
     }
@@ -45,11 +53,11 @@ bool ClbSession::ReadDifferFrame() {
         return false;
     }
     Say("Enter Factory Mode...");
-    if (setup_.comm->EnterFactoryMode() != comm_status::kOk || Stopped()) {
+    if (Track(setup_.comm->EnterFactoryMode()) != comm_status::kOk || Stopped()) {
         return false;
     }
     Say("Start Scan Freq...");
-    if (setup_.comm->StartScan(kRawDataType + 1) != comm_status::kOk) {
+    if (Track(setup_.comm->StartScan(kRawDataType + 1)) != comm_status::kOk) {
         return false;
     }
     ClearMatrix(raw_);
@@ -58,7 +66,7 @@ bool ClbSession::ReadDifferFrame() {
         for (int attempt = 0; attempt < kRowTries && !read; ++attempt) {
             read = ReadRow(row);
             if (!read) {
-                if (Stopped()) {
+                if (!Usable()) {
                     return false;
                 }
                 Say("Failed to Read RawData...");
@@ -87,14 +95,14 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
             return false;
         }
         Say("Enter Factory Mode...");
-        if (setup_.comm->EnterFactoryMode() != comm_status::kOk) {
+        if (Track(setup_.comm->EnterFactoryMode()) != comm_status::kOk) {
             continue;
         }
         if (Stopped()) {
             return false;
         }
         Say("Start Scan...");
-        if (setup_.comm->StartScan(kRawDataType + 1) != comm_status::kOk) {
+        if (Track(setup_.comm->StartScan(kRawDataType + 1)) != comm_status::kOk) {
             continue;
         }
         ClearMatrix(raw_);
@@ -102,7 +110,7 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
             // A failed read begins the frame again, up to the third failure in a row.
             Say("Read Raw Data...");
             if (!ReadRow(tx)) {
-                if (Stopped()) {
+                if (!Usable()) {
                     return false;
                 }
                 Say("Failed to Read Raw Data...");
@@ -122,7 +130,7 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
                 Say("Read Raw Data...");
                 read = ReadRow(row);
                 if (!read) {
-                    if (Stopped()) {
+                    if (!Usable()) {
                         return false;
                     }
                     Say("Failed to Read Raw Data...");
@@ -147,7 +155,7 @@ bool ClbSession::CalcBaseData(int tx, int rx, bool singleNode) {
 }
 
 std::optional<int> ClbSession::Get(Side side, Trim trim, int channel) {
-    if (Stopped()) {
+    if (!Usable()) {
         return std::nullopt;
     }
     CComm& c = *setup_.comm;
@@ -159,11 +167,11 @@ std::optional<int> ClbSession::Get(Side side, Trim trim, int channel) {
     } else {
         st = trim == Trim::Cap ? c.GetRxCap(ch, &value) : c.GetRxOffset(ch, &value);
     }
-    return st == comm_status::kOk ? std::optional<int>(value) : std::nullopt;
+    return Track(st) == comm_status::kOk ? std::optional<int>(value) : std::nullopt;
 }
 
 bool ClbSession::Set(Side side, Trim trim, int channel, int value) {
-    if (Stopped()) {
+    if (!Usable()) {
         return false;
     }
     CComm& c = *setup_.comm;
@@ -175,19 +183,19 @@ bool ClbSession::Set(Side side, Trim trim, int channel, int value) {
     } else {
         st = trim == Trim::Cap ? c.SetRxCap(ch, v) : c.SetRxOffset(ch, v);
     }
-    return st == comm_status::kOk;
+    return Track(st) == comm_status::kOk;
 }
 
 std::optional<int> ClbSession::GetVoltage() {
     std::uint8_t value = 0;
-    if (Stopped() || setup_.comm->GetChipVol(&value) != comm_status::kOk) {
+    if (!Usable() || Track(setup_.comm->GetChipVol(&value)) != comm_status::kOk) {
         return std::nullopt;
     }
     return value;
 }
 
 bool ClbSession::SetVoltage(int value) {
-    return !Stopped() && setup_.comm->SetChipVol(static_cast<std::uint8_t>(value)) == comm_status::kOk;
+    return Usable() && Track(setup_.comm->SetChipVol(static_cast<std::uint8_t>(value))) == comm_status::kOk;
 }
 
 std::optional<bool> ClbSession::SumWithin(Trim trim, int top) {
@@ -211,8 +219,8 @@ std::optional<bool> ClbSession::SumWithin(Trim trim, int top) {
 }
 
 void ClbSession::EnterFactoryMode() {
-    if (!Stopped()) {
-        setup_.comm->EnterFactoryMode();
+    if (Usable()) {
+        Track(setup_.comm->EnterFactoryMode());
     }
 }
 
@@ -239,13 +247,16 @@ SavedTrims SaveTrims(ClbSession& session) {
 
 void RestoreTrims(CComm& comm, const SavedTrims& saved, const std::function<bool()>& mayWrite) {
     using Write = CommStatus (CComm::*)(std::uint8_t, std::uint8_t);
+    AccessRun run;
+    const auto may = [&] { return !run.Stopped() && mayWrite(); };
     const auto put = [&](const std::vector<std::optional<int>>& values, Write write) {
         for (std::size_t ch = 0; ch < values.size(); ++ch) {
-            if (!mayWrite()) {
+            if (!may()) {
                 return;
             }
             if (values[ch]) {
-                (comm.*write)(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(*values[ch]));
+                run.Count(
+                    (comm.*write)(static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(*values[ch])));
             }
         }
     };
@@ -253,7 +264,7 @@ void RestoreTrims(CComm& comm, const SavedTrims& saved, const std::function<bool
     put(saved.rxCap, &CComm::SetRxCap);
     put(saved.txOffset, &CComm::SetTxOffset);
     put(saved.rxOffset, &CComm::SetRxOffset);
-    if (saved.voltage && mayWrite()) {
+    if (saved.voltage && may()) {
         comm.SetChipVol(static_cast<std::uint8_t>(*saved.voltage));
     }
 }

@@ -20,7 +20,9 @@ enum class Trim { Cap, Offset };
 // The chip side of a calibration run: its frames (raw, base and differ matrices), the trims and the
 // voltage, reached through one protocol object by the worker that holds the link. Every chip access
 // looks at the stop token first and makes no transfer once it is requested, so a run ends within
-// one transaction of its stop.
+// one transaction of its stop. An access whose status says the link stopped answering (LinkIsDown)
+// ends the session the same way: every later access fails at once without a transfer, so a silent
+// board costs the run one reply timeout.
 class ClbSession {
 public:
     struct Setup {
@@ -38,6 +40,8 @@ public:
     int Tx() const { return setup_.tx; }
     int Rx() const { return setup_.rx; }
     bool Stopped() const { return setup_.stop.stop_requested(); }
+    // The status that showed the link dead, 0 while it answers.
+    CommStatus LinkDown() const { return linkDown_; }
     const std::stop_token& StopToken() const { return setup_.stop; }
     ClbReporter& Reporter() { return *setup_.reporter; }
     void Say(std::string_view text) { setup_.reporter->Message(text); }
@@ -70,7 +74,11 @@ public:
     bool Delay(int ms);
 
 private:
-    bool Open() const { return !Stopped() && (!setup_.deviceOpen || setup_.deviceOpen()); }
+    // Neither stopped nor found the link dead: an access may be made.
+    bool Usable() const { return !Stopped() && linkDown_ == 0; }
+    bool Open() const { return Usable() && (!setup_.deviceOpen || setup_.deviceOpen()); }
+    // Notes an access's status; the status itself.
+    CommStatus Track(CommStatus status);
     // One row of type-0 raw data into raw_; false when it failed.
     bool ReadRow(int row);
 
@@ -79,6 +87,7 @@ private:
     RawMatrix base_{};
     RawMatrix differ_{};
     std::array<std::uint32_t, kMaxChannels> row_{};
+    CommStatus linkDown_ = 0;
 };
 
 // The trims and the voltage as they were when a run started, so a stopped run can put them back.
@@ -89,6 +98,7 @@ struct SavedTrims {
 };
 SavedTrims SaveTrims(ClbSession& session);
 // Writes the saved values back while mayWrite() holds; ignores the stop token (the run is over).
+// A link that stopped answering ends the writes.
 void RestoreTrims(CComm& comm, const SavedTrims& saved, const std::function<bool()>& mayWrite);
 
 }  // namespace rawdata::calib

@@ -1,5 +1,6 @@
 #include "rawdata/conf/ChipConfOps.h"
 
+#include "core/AccessRun.h"
 #include "core/CommStatusText.h"
 #include "core/Records.h"
 #include "platform/Clock.h"
@@ -159,12 +160,16 @@ ChipConfOps::ReadEnd ChipConfOps::ReadAllConf(const ApplyCounts& applyCounts) {
     const std::uint32_t chipClass = g_ChipClass.load();
     const RawDataEngine::Pause pause(engine_);
     const auto enter = [this] { return engine_.ChipCall([](CComm& c) { return c.EnterFactoryMode(); }); };
-    if (enter() != kOk) {
+    CommStatus entered = enter();
+    // A board that stopped answering gets no second try: it would hold the window for another
+    // reply timeout and the wait.
+    if (entered != kOk && !LinkIsDown(entered)) {
         platform::delayMs(kFactoryEntryRetryMs);
-        if (enter() != kOk) {
-            view_.status(StatusLine{std::string(kFactoryModeError), true});
-            return ReadEnd::NoFactoryMode;
-        }
+        entered = enter();
+    }
+    if (entered != kOk) {
+        view_.status(StatusLine{std::string(kFactoryModeError), true});
+        return ReadEnd::NoFactoryMode;
     }
 
     ConfReader reader(engine_, view_);

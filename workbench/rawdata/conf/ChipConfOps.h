@@ -80,13 +80,13 @@ public:
     // The last write's status (0 when nothing was written).
     CommStatus WriteTxOrder(std::span<const std::uint8_t> order);
 
-    // "Get Conf All": the chip in factory mode (once more after 2000 ms; then "Enter factory mode
-    // error"), then voltage, gain, start Rx and the channel counts ("Comm OK." after each), each
-    // used Tx channel's cap, offset and order and the Rx trims ("Comm Ok" after each; the Rx trims
-    // of chip class 2 through ReadBankTrims). The counts read are applied only when every read
-    // succeeded: applyCounts(tx, rx, extra grid rows) rebuilds the window's grids for them (and
-    // writes them back). A failed read shows its error and ends the read; what was read before it
-    // stays. Counts outside 1 to 80 count as a failed read ("Invalid Parameter!").
+    // "Get Conf All": the chip in factory mode (once more after 2000 ms unless the link stopped
+    // answering, LinkIsDown; then "Enter factory mode error"), then voltage, gain, start Rx and the channel
+    // counts ("Comm OK." after each), each used Tx channel's cap, offset and order and the Rx trims ("Comm
+    // Ok" after each; the Rx trims of chip class 2 through ReadBankTrims). The counts read are applied only
+    // when every read succeeded: applyCounts(tx, rx, extra grid rows) rebuilds the window's grids for them
+    // (and writes them back). A failed read shows its error and ends the read; what was read before it stays.
+    // Counts outside 1 to 80 count as a failed read ("Invalid Parameter!").
     enum class ReadEnd { Done, NoFactoryMode, ReadFailed };
     using ApplyCounts = std::function<void(std::uint32_t tx, std::uint32_t rx, std::uint8_t extraRows)>;
     ReadEnd ReadAllConf(const ApplyCounts& applyCounts);

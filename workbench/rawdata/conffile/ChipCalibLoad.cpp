@@ -4,22 +4,18 @@
 
 namespace rawdata {
 
-namespace {
-
-void Count(ChipCalibLoadResult& result, CommStatus status) {
-    ++result.writes;
-    if (status != comm_status::kOk) {
-        if (result.failed++ == 0) {
-            result.firstFailure = status;
-        }
-    }
-}
-
-}  // namespace
-
 ChipCalibLoadResult ApplyChipCalibFile(RawDataEngine& engine, const ChipCalibFile& file,
                                        const std::function<void(std::uint32_t, std::uint32_t)>& setCounts) {
     ChipCalibLoadResult result;
+    const std::uint32_t tx = std::min<std::uint32_t>(file.txNum, kMaxChannels);
+    const std::uint32_t rx = std::min<std::uint32_t>(file.rxNum, kMaxChannels);
+    result.planned = static_cast<int>(2 * (tx + rx));
+    // One trim write, unless the link was found dead.
+    const auto write = [&](const std::function<CommStatus(CComm&)>& op) {
+        if (!result.writes.Stopped()) {
+            result.writes.Count(engine.ChipCall(op));
+        }
+    };
     engine.WithState([](RawDataState& s) {
         s.config.txCap.fill(0);
         s.config.rxCap.fill(0);
@@ -39,8 +35,6 @@ ChipCalibLoadResult ApplyChipCalibFile(RawDataEngine& engine, const ChipCalibFil
             s.config.gain = file.gain;
             s.config.startRx = file.startRx;
         });
-        const std::uint32_t tx = std::min<std::uint32_t>(file.txNum, kMaxChannels);
-        const std::uint32_t rx = std::min<std::uint32_t>(file.rxNum, kMaxChannels);
         for (std::uint32_t i = 0; i < kMaxChannels; ++i) {
             engine.WithState([&](RawDataState& s) {
                 s.config.txOffset[i] = file.txOffset[i];
@@ -48,9 +42,8 @@ ChipCalibLoadResult ApplyChipCalibFile(RawDataEngine& engine, const ChipCalibFil
             });
             if (i < tx) {
                 const auto channel = static_cast<std::uint8_t>(i);
-                Count(result,
-                      engine.ChipCall([&](CComm& c) { return c.SetTxOffset(channel, file.txOffset[i]); }));
-                Count(result, engine.ChipCall([&](CComm& c) { return c.SetTxCap(channel, file.txCap[i]); }));
+                write([&](CComm& c) { return c.SetTxOffset(channel, file.txOffset[i]); });
+                write([&](CComm& c) { return c.SetTxCap(channel, file.txCap[i]); });
             }
         }
         engine.WithState([&](RawDataState& s) {
@@ -59,9 +52,8 @@ ChipCalibLoadResult ApplyChipCalibFile(RawDataEngine& engine, const ChipCalibFil
         });
         for (std::uint32_t j = 0; j < rx; ++j) {
             const auto channel = static_cast<std::uint8_t>(j);
-            Count(result,
-                  engine.ChipCall([&](CComm& c) { return c.SetRxOffset(channel, file.rxOffset[j]); }));
-            Count(result, engine.ChipCall([&](CComm& c) { return c.SetRxCap(channel, file.rxCap[j]); }));
+            write([&](CComm& c) { return c.SetRxOffset(channel, file.rxOffset[j]); });
+            write([&](CComm& c) { return c.SetRxCap(channel, file.rxCap[j]); });
         }
     }
     engine.WithState([&](RawDataState& s) {

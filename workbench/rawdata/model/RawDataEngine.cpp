@@ -1,5 +1,6 @@
 #include "rawdata/model/RawDataEngine.h"
 
+#include "core/AccessRun.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -277,6 +278,12 @@ void RawDataEngine::RawDataTimerProc() {
             for (std::uint32_t r = 0; r < plan.counts.tx; ++r) {
                 rowStatus_[r] = comm->ReadRawDataRow(plan.type, static_cast<std::uint8_t>(r),
                                                      2 * plan.counts.rx, rows_[r].data());
+                // A link that stopped answering would make every other row wait out its reply
+                // timeout, with the link held: the rows left count as failed the same way.
+                if (LinkIsDown(rowStatus_[r])) {
+                    std::fill(rowStatus_.begin() + r + 1, rowStatus_.begin() + plan.counts.tx, rowStatus_[r]);
+                    break;
+                }
             }
         }
     }
@@ -538,6 +545,12 @@ bool RawDataEngine::CalcBaseData() {
     if (!valid) {
         TellInvalidCounts();
     }
+    const auto fail = [this](CommStatus status) {
+        if (Listener* l = listener_.load()) {
+            l->OnTickStatus(status);
+        }
+        return false;
+    };
     std::array<std::uint32_t, kMaxChannels> row{};
     int failures = 0;  // runs on across rows and frames until a read succeeds
     for (int f = 0; f < kBaseFrames; ++f) {
@@ -546,7 +559,7 @@ bool RawDataEngine::CalcBaseData() {
         bool started = false;
         for (int tries = 0; tries < kFrameStartTries && !started; ++tries) {
             if (g_LinkConf.bOpened == 0) {
-                return false;
+                return fail(comm_status::kNoDevice);
             }
             lease = TheLinkGate().Take(LinkGate::kAccessWait);
             comm = comm_ ? comm_() : nullptr;
@@ -557,16 +570,17 @@ bool RawDataEngine::CalcBaseData() {
             if (st == kOk) {
                 st = comm->StartScan(static_cast<std::uint8_t>(type + 1));
             }
+            // A board that stopped answering is not tried again: each try would wait out its reply.
+            if (LinkIsDown(st)) {
+                return fail(st);
+            }
             started = st == kOk;
             if (!started) {
                 lease.Release();
             }
         }
         if (!started) {
-            if (Listener* l = listener_.load()) {
-                l->OnTickStatus(kCommError);
-            }
-            return false;
+            return fail(kCommError);
         }
         {
             std::lock_guard lock(mutex_);
@@ -574,7 +588,12 @@ bool RawDataEngine::CalcBaseData() {
         }
         for (std::uint32_t r = 0; r < tx; ++r) {
             for (;;) {
-                if (comm->ReadRawDataRow(type, static_cast<std::uint8_t>(r), 2 * rx, row.data()) == kOk) {
+                const CommStatus st =
+                    comm->ReadRawDataRow(type, static_cast<std::uint8_t>(r), 2 * rx, row.data());
+                if (LinkIsDown(st)) {
+                    return fail(st);
+                }
+                if (st == kOk) {
                     failures = 0;
                     std::lock_guard lock(mutex_);
                     for (std::uint32_t c = 0; c < rx; ++c) {

@@ -157,8 +157,9 @@ public:
     // class 1 the CF factor is read first; no refresh starts when that fails.
     void RefreshBase();
     // Forms the base synchronously from 8 frames, with the acquisition paused by the caller. False
-    // when the device was closed meanwhile or the chip kept failing to start a frame ("Comm Error!"
-    // told); the base is then not present.
+    // when the device is closed ("No Device!" told), the chip kept failing to start a frame ("Comm
+    // Error!" told) or the link stopped answering (LinkIsDown: its status told at once, nothing more
+    // sent); the base is then not present.
     bool CalcBaseData();
     // Reads the self-capacitance CF factor from the chip (paused, then the acquisition resumed);
     // false when the read fails or the value is not 1 to 15, which keeps the previous factor.

@@ -1,8 +1,18 @@
 #include "rawdata/record/RecordFiles.h"
 
+#include "platform/BlockFileWriter.h"
+
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <condition_variable>
+#include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace rawdata {
@@ -13,8 +23,13 @@ constexpr std::string_view kEol = "\r\n";
 constexpr std::size_t kValueWidth = 6;
 constexpr std::size_t kCsvValuesPerLine = 10;
 constexpr std::size_t kFrameRuleLength = 84;
-// The writer hands the file its text in pieces of about this size.
+// The record text goes to the file in blocks of about this size (whole frames), formatted by a few
+// threads and written by another while the next are formatted.
 constexpr std::size_t kWriteChunk = 1 << 20;
+// The longest "%-6d" of a 32-bit value: a sign and ten digits.
+constexpr std::size_t kMaxValueText = 11;
+// The longest frame line after the rows: the rule, " (Frame:", the number, ")" and two line ends.
+constexpr std::size_t kMaxFrameRuleText = kFrameRuleLength + 8 + kMaxValueText + 1 + 2 * 2;
 
 constexpr std::array<std::string_view, 5> kChipLines{
     "Chip Ver: KR3705", "Chip Ver: KR3707", "Chip Ver: KR3805", "Chip Ver: KR3807", "Chip Ver: KR3x04",
@@ -36,6 +51,195 @@ void AppendPadded(std::string& out, std::int32_t value) {
         out.append(kValueWidth - length, ' ');
     }
 }
+
+// The four digits of every number below 10000, leading zeros included: a recording of the largest
+// panel holds tens of millions of values, and this makes each a few copies.
+struct FourDigits {
+    std::array<char, 4 * 10000> text{};
+    FourDigits() {
+        for (unsigned v = 0; v < 10000; ++v) {
+            text[4 * v] = static_cast<char>('0' + v / 1000);
+            text[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
+            text[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
+            text[4 * v + 3] = static_cast<char>('0' + v % 10);
+        }
+    }
+    const char* of(unsigned v) const { return text.data() + 4 * v; }
+};
+
+const FourDigits& Digits() {
+    static const FourDigits digits;
+    return digits;
+}
+
+// Writes "%-6d" of value at out (room for kMaxValueText characters); returns the end.
+char* PutPadded(char* out, std::int32_t value, const FourDigits& digits) {
+    if (value > -100000 && value < 100000) {
+        std::memcpy(out, "      ", kValueWidth);
+        char* p = out;
+        unsigned v = static_cast<unsigned>(value);
+        if (value < 0) {
+            *p++ = '-';
+            v = 0u - v;
+        }
+        if (v >= 10000) {
+            *p++ = static_cast<char>('0' + v / 10000);
+            std::memcpy(p, digits.of(v % 10000), 4);
+        } else {
+            const std::size_t length = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
+            std::memcpy(p, digits.of(v) + 4 - length, length);
+        }
+        return out + kValueWidth;
+    }
+    char* end = std::to_chars(out, out + kMaxValueText, value).ptr;
+    // Seven characters or more: no blank follows.
+    return end;
+}
+
+// Writes one frame of the record text at out; returns the end. Room for FrameTextBound bytes.
+char* PutFrame(char* out, std::span<const std::int32_t> frame, std::uint32_t tx, std::uint32_t rx,
+               int frameNumber) {
+    const FourDigits& digits = Digits();
+    const std::int32_t* value = frame.data();
+    for (std::uint32_t t = 0; t < tx; ++t) {
+        for (std::uint32_t r = 0; r < rx; ++r) {
+            out = PutPadded(out, *value++, digits);
+        }
+        std::memcpy(out, kEol.data(), kEol.size());
+        out += kEol.size();
+    }
+    std::memset(out, '*', kFrameRuleLength);
+    out += kFrameRuleLength;
+    constexpr std::string_view kFrameLabel = " (Frame:";
+    std::memcpy(out, kFrameLabel.data(), kFrameLabel.size());
+    out += kFrameLabel.size();
+    out = std::to_chars(out, out + kMaxValueText, frameNumber).ptr;
+    constexpr std::string_view kFrameEnd = ")\r\n\r\n";
+    std::memcpy(out, kFrameEnd.data(), kFrameEnd.size());
+    return out + kFrameEnd.size();
+}
+
+// The most bytes PutFrame writes for a frame of tx x rx values.
+std::size_t FrameTextBound(std::uint32_t tx, std::uint32_t rx) {
+    return std::size_t{tx} * rx * kMaxValueText + std::size_t{tx} * kEol.size() + kMaxFrameRuleText;
+}
+
+// Threads that format a recording: a large one takes a fraction of its time on one core, and
+// the formatting then keeps up with the writing.
+int FormatThreads() {
+    constexpr int kMost = 3;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 1, kMost);
+}
+
+// Formats a recording in chunks of frames on a few threads of its own, ahead of the one who takes
+// the chunks, in order, to send them to the writer; at most kAhead chunks per thread ahead.
+class ChunkFormatters {
+public:
+    static constexpr int kAhead = 2;
+
+    // Blocks the writer needs so that no formatting thread waits for one that only a chunk
+    // waiting to be taken could free: the chunks ahead, the one taken and the one being written.
+    static std::size_t BlocksFor(int threads) { return static_cast<std::size_t>(threads * kAhead + 2); }
+
+    ChunkFormatters(const Recording& recording, int chunkFrames, int chunks, platform::BlockFileWriter& file,
+                    int threads)
+        : m_recording(recording),
+          m_chunkFrames(chunkFrames),
+          m_chunks(chunks),
+          m_file(file),
+          m_window(threads * kAhead) {
+        for (int i = 0; i < threads; ++i) {
+            try {
+                m_threads.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads, or none: Take then formats each chunk itself
+            }
+        }
+    }
+    ~ChunkFormatters() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        Join();
+        for (auto& [chunk, block] : m_ready) {
+            m_file.giveBack(std::move(block));
+        }
+    }
+    ChunkFormatters(const ChunkFormatters&) = delete;
+    ChunkFormatters& operator=(const ChunkFormatters&) = delete;
+
+    // The block of chunk, once formatted; chunks are taken in order.
+    platform::BlockFileWriter::Block Take(int chunk) {
+        if (m_threads.empty()) {
+            return Format(chunk);
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready.contains(chunk); });
+        platform::BlockFileWriter::Block block = std::move(m_ready.at(chunk));
+        m_ready.erase(chunk);
+        m_taken = chunk + 1;
+        m_changed.notify_all();
+        return block;
+    }
+
+    void Join() {
+        for (std::thread& thread : m_threads) {
+            if (thread.joinable()) {
+                thread.join();
+            }
+        }
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            int chunk = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(
+                    lock, [&] { return m_stopping || m_next >= m_chunks || m_next < m_taken + m_window; });
+                if (m_stopping || m_next >= m_chunks) {
+                    return;
+                }
+                chunk = m_next++;
+            }
+            platform::BlockFileWriter::Block block = Format(chunk);
+            {
+                std::lock_guard lock(m_mutex);
+                m_ready.emplace(chunk, std::move(block));
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    platform::BlockFileWriter::Block Format(int chunk) {
+        platform::BlockFileWriter::Block block = m_file.take();
+        char* out = block.bytes.get();
+        const int first = chunk * m_chunkFrames;
+        const int end = std::min(m_recording.frames, first + m_chunkFrames);
+        for (int f = first; f < end; ++f) {
+            out = PutFrame(out, m_recording.Frame(f), m_recording.tx, m_recording.rx, f + 1);
+        }
+        block.size = static_cast<std::size_t>(out - block.bytes.get());
+        return block;
+    }
+
+    const Recording& m_recording;
+    const int m_chunkFrames;
+    const int m_chunks;
+    platform::BlockFileWriter& m_file;
+    const int m_window;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_next = 0;   // the next chunk to format
+    int m_taken = 0;  // chunks taken so far
+    bool m_stopping = false;
+    std::map<int, platform::BlockFileWriter::Block> m_ready;
+    std::vector<std::thread> m_threads;
+};
 
 }  // namespace
 
@@ -97,46 +301,54 @@ std::string RecordTextHeader(std::int32_t recordType, int chipSelection, std::ui
 
 void AppendRecordTextFrame(std::string& out, std::span<const std::int32_t> frame, std::uint32_t tx,
                            std::uint32_t rx, int frameNumber) {
-    for (std::uint32_t t = 0; t < tx; ++t) {
-        for (std::uint32_t r = 0; r < rx; ++r) {
-            AppendPadded(out, frame[std::size_t{t} * rx + r]);
-        }
-        out += kEol;
-    }
-    out.append(kFrameRuleLength, '*');
-    out += " (Frame:";
-    AppendInt(out, frameNumber);
-    out += ')';
-    out += kEol;
-    out += kEol;
+    const std::size_t start = out.size();
+    out.resize(start + FrameTextBound(tx, rx));
+    char* end = PutFrame(out.data() + start, frame, tx, rx, frameNumber);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 RecordSaveResult SaveRecordText(const std::filesystem::path& path, const Recording& recording,
                                 int chipSelection, const std::function<void(int)>& progress,
                                 std::stop_token stop) {
-    platform::AtomicFile file(path);
+    const std::size_t frameBound = FrameTextBound(recording.tx, recording.rx);
+    const int chunkFrames = static_cast<int>(std::max<std::size_t>(1, kWriteChunk / frameBound));
+    const int chunks = (recording.frames + chunkFrames - 1) / chunkFrames;
+    const int threads = std::min(FormatThreads(), std::max(chunks, 1));
+    const std::string header = RecordTextHeader(recording.type, chipSelection, recording.tx, recording.rx);
+    platform::BlockFileWriter file(
+        path, std::max(header.size(), frameBound * static_cast<std::size_t>(chunkFrames)),
+        ChunkFormatters::BlocksFor(threads));
     if (!file.open().ok()) {
         return RecordSaveResult::Failed;
     }
-    std::string text = RecordTextHeader(recording.type, chipSelection, recording.tx, recording.rx);
-    text.reserve(kWriteChunk + std::size_t{recording.tx} * recording.rx * 8 + 256);
-    for (int f = 0; f < recording.frames; ++f) {
+    platform::BlockFileWriter::Block first = file.take();
+    std::memcpy(first.bytes.get(), header.data(), header.size());
+    first.size = header.size();
+    if (!file.send(std::move(first)).ok()) {
+        return RecordSaveResult::Failed;
+    }
+
+    ChunkFormatters formatters(recording, chunkFrames, chunks, file, threads);
+    int framesDone = 0;
+    for (int chunk = 0; chunk < chunks; ++chunk) {
         if (stop.stop_requested()) {
-            file.discard();
-            return RecordSaveResult::Stopped;
+            return RecordSaveResult::Stopped;  // the writer goes with what it has
         }
-        AppendRecordTextFrame(text, recording.Frame(f), recording.tx, recording.rx, f + 1);
-        if (text.size() >= kWriteChunk) {
-            if (!file.write(text).ok()) {
-                return RecordSaveResult::Failed;
+        if (!file.send(formatters.Take(chunk)).ok()) {
+            return RecordSaveResult::Failed;
+        }
+        const int end = std::min(recording.frames, framesDone + chunkFrames);
+        for (; framesDone < end; ++framesDone) {
+            if (stop.stop_requested()) {
+                return RecordSaveResult::Stopped;
             }
-            text.clear();
-        }
-        if (progress) {
-            progress(f + 1);
+            if (progress) {
+                progress(framesDone + 1);
+            }
         }
     }
-    if (!file.write(text).ok() || !file.commit().ok()) {
+    formatters.Join();
+    if (!file.commit().ok()) {
         return RecordSaveResult::Failed;
     }
     return RecordSaveResult::Saved;

@@ -31,9 +31,10 @@ std::string RecordTextHeader(std::int32_t recordType, int chipSelection, std::ui
 void AppendRecordTextFrame(std::string& out, std::span<const std::int32_t> frame, std::uint32_t tx,
                            std::uint32_t rx, int frameNumber);
 
-// Writes the record text file of recording to path through the atomic writer, frame by frame
-// without holding the whole text; progress(frames written) after each frame. A stop requested
-// meanwhile discards the new file and leaves an old one as it was.
+// Writes the record text file of recording to path through the atomic writer, without holding the
+// whole text: frame by frame into blocks that a thread of the writer's own writes while the next
+// is formatted; progress(frames written) after each frame. A stop requested meanwhile, or a write
+// that fails, discards the new file and leaves an old one as it was.
 enum class RecordSaveResult { Saved, Failed, Stopped };
 RecordSaveResult SaveRecordText(const std::filesystem::path& path, const Recording& recording,
                                 int chipSelection, const std::function<void(int framesWritten)>& progress,

@@ -1,5 +1,6 @@
 #include "rawdata/scap/SCapOps.h"
 
+#include "core/AccessRun.h"
 #include "platform/Clock.h"
 #include "rawdata/model/TrimEntry.h"
 
@@ -37,38 +38,45 @@ CommStatus SCapOps::Write(const SCapRegWrite& w, bool paused) {
     return paused ? engine_.ChipCall(op) : engine_.ChipWrite(op);
 }
 
-void SCapOps::ReadCi(int variant, int ciMode) {
+std::string SCapOps::ReadCi(int variant, int ciMode) {
     const bool firstOnly = ciMode == 1;
+    const int planned = firstOnly ? kFirstSet : kFirstSet + kSecondSet;
     RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
     pause.RestoreTo(0);
     engine_.WithState([&](RawDataState& s) {
         s.statusText = kGetCiText;
-        s.progress = {true, firstOnly ? kFirstSet : kFirstSet + kSecondSet, 0};
+        s.progress = {true, planned, 0};
         std::fill_n(s.scap.ci.begin(), firstOnly ? kFirstSet : s.scap.ci.size(), 0);
     });
     Show();
-    // One read into its entry (kept 0 when it fails), then the progress position.
+    AccessRun run;
+    // One read into its entry (kept 0 when it fails), then the progress position. False once the
+    // link is down.
     const auto take = [&](std::size_t entry, std::uint8_t reg) {
         std::uint8_t value = 0;
-        if (Read(variant, reg, value) == comm_status::kOk) {
+        const CommStatus st = Read(variant, reg, value);
+        if (st == comm_status::kOk) {
             engine_.WithState([&](RawDataState& s) { s.scap.ci[entry] = value; });
         }
+        return run.Count(st);
     };
     const auto progress = [&](int position) {
         engine_.WithState([&](RawDataState& s) { s.progress.position = position; });
         Show();
     };
-    for (int i = 0; i < kFirstSet; ++i) {
-        take(static_cast<std::size_t>(i), SCapCiRegister(variant, i));
-        platform::delayMs(kCiReadGapMs);
-        progress(i + 1);
+    for (int i = 0; i < kFirstSet && !run.Stopped(); ++i) {
+        if (take(static_cast<std::size_t>(i), SCapCiRegister(variant, i))) {
+            platform::delayMs(kCiReadGapMs);
+            progress(i + 1);
+        }
     }
     if (!firstOnly) {
-        for (int j = 0; j < kSecondSet; ++j) {
+        for (int j = 0; j < kSecondSet && !run.Stopped(); ++j) {
             platform::delayMs(kCiSecondReadGapMs);
-            take(static_cast<std::size_t>(kFirstSet + j), SCapCiSecondRegister(variant, j));
-            platform::delayMs(kCiSecondReadGapMs);
-            progress(kFirstSet + 1 + j);
+            if (take(static_cast<std::size_t>(kFirstSet + j), SCapCiSecondRegister(variant, j))) {
+                platform::delayMs(kCiSecondReadGapMs);
+                progress(kFirstSet + 1 + j);
+            }
         }
     }
     engine_.WithState([](RawDataState& s) {
@@ -76,6 +84,7 @@ void SCapOps::ReadCi(int variant, int ciMode) {
         s.statusText.clear();
     });
     Show();
+    return run.Stopped() ? run.FailureText("Get CI", planned) : std::string();
 }
 
 CommStatus SCapOps::WriteCi(int variant, int slot, std::string_view text) {
@@ -91,19 +100,24 @@ CommStatus SCapOps::WriteCi(int variant, int slot, std::string_view text) {
     });
 }
 
-void SCapOps::ApplySetting(int variant, SCapSetting setting, int index, int channels) {
+std::string SCapOps::ApplySetting(int variant, SCapSetting setting, int index, int channels) {
     const auto writes = SCapSettingWrites(variant, setting, index, channels);
-    if (setting != SCapSetting::Cf) {
+    AccessRun run;
+    const auto writeAll = [&](bool paused) {
         for (const SCapRegWrite& w : writes) {
-            Write(w, false);
+            if (!run.Count(Write(w, paused))) {
+                break;
+            }
         }
-        return;
+    };
+    if (setting != SCapSetting::Cf) {
+        writeAll(false);
+    } else {
+        RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
+        pause.RestoreTo(0);
+        writeAll(true);
     }
-    RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
-    pause.RestoreTo(0);
-    for (const SCapRegWrite& w : writes) {
-        Write(w, true);
-    }
+    return run.Stopped() ? run.FailureText("Write settings", static_cast<int>(writes.size())) : std::string();
 }
 
 SCapOps::FwConfig SCapOps::GetFwConfig(int variant, int channels, int keys,
@@ -112,9 +126,15 @@ SCapOps::FwConfig SCapOps::GetFwConfig(int variant, int channels, int keys,
     out.numbers = numbers;
     RawDataEngine::Pause pause(engine_, kSCapReadPauseMs);
     pause.RestoreTo(0);
-    for (const SCapFieldRead& r : SCapFwConfigReads(variant)) {
+    AccessRun run;
+    const auto fields = SCapFwConfigReads(variant);
+    for (const SCapFieldRead& r : fields) {
         std::uint8_t value = 0;
-        if (Read(variant, r.reg, value) != comm_status::kOk) {
+        const CommStatus st = Read(variant, r.reg, value);
+        if (!run.Count(st)) {
+            break;
+        }
+        if (st != comm_status::kOk) {
             continue;
         }
         const auto index = SCapListIndexOfRead(variant, r.field, value);
@@ -135,11 +155,16 @@ SCapOps::FwConfig SCapOps::GetFwConfig(int variant, int channels, int keys,
     const int total = std::min(out[SCapField::Channels].value_or(channels) +
                                    (variant == 1 ? out[SCapField::Keys].value_or(keys) : keys),
                                kMaxSCapValues);
-    for (int i = 0; i < total; ++i) {
+    for (int i = 0; i < total && !run.Stopped(); ++i) {
         std::uint8_t value = 0;
-        if (Read(variant, SCapChannelNumberRegister(variant, i), value) == comm_status::kOk) {
+        const CommStatus st = Read(variant, SCapChannelNumberRegister(variant, i), value);
+        run.Count(st);
+        if (st == comm_status::kOk) {
             out.numbers[static_cast<std::size_t>(i)] = value;
         }
+    }
+    if (run.Stopped()) {
+        out.linkDown = run.FailureText("Get FW Config", static_cast<int>(std::size(fields)) + total);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rawdata {
@@ -31,8 +32,10 @@ public:
         : engine_(engine), showNow_(std::move(showNow)) {}
 
     // Reads the Ci trims of the chip variant: 64 in Ci mode 1, 127 otherwise, "Get CI..." and the
-    // progress bar meanwhile. A failed read leaves its entry 0.
-    void ReadCi(int variant, int ciMode);
+    // progress bar meanwhile. A failed read leaves its entry 0. A link that stopped answering
+    // (LinkIsDown) ends the reads there, the entries not read left 0: the message to show then
+    // (AccessRun::FailureText); empty otherwise.
+    std::string ReadCi(int variant, int ciMode);
 
     // An edited Ci trim of channel (or key) slot: the typed text limited to 0 .. 255, kept in the
     // Ci table and, after 500 ms with the acquisition paused, written to the chip. The write's
@@ -40,8 +43,9 @@ public:
     CommStatus WriteCi(int variant, int slot, std::string_view text);
 
     // The writes of a list choice; "Cf:" with the acquisition held for 100 ms first and resumed
-    // after. Register writes report nothing, so neither does this.
-    void ApplySetting(int variant, SCapSetting setting, int index, int channels);
+    // after. Register writes the chip refuses are not reported; a link that stopped answering ends
+    // the writes there, with the message to show (empty otherwise).
+    std::string ApplySetting(int variant, SCapSetting setting, int index, int channels);
 
     // "Get FW Config": each field's register read with the variant's operation; a field is set only
     // when its read succeeded with a value its list has. Then the channel-number table entries of
@@ -50,6 +54,8 @@ public:
         std::optional<int> index[static_cast<int>(SCapField::Cf) + 1];
         bool unlistable = false;  // a read value the list does not have was ignored
         SCapChannelNumbers numbers{};
+        // A link that stopped answering ended the reads there: the message to show; empty otherwise.
+        std::string linkDown;
         std::optional<int>& operator[](SCapField f) { return index[static_cast<int>(f)]; }
         const std::optional<int>& operator[](SCapField f) const { return index[static_cast<int>(f)]; }
     };

@@ -384,7 +384,7 @@ void CConfigDlg::OnDestroy() {
 
 // ---- Chip configuration ----------------------------------------------------------------------------
 
-void CConfigDlg::SetUsedTx(std::uint32_t count, std::uint32_t extraRows) {
+void CConfigDlg::SetUsedTx(std::uint32_t count, std::uint32_t extraRows, bool send) {
     if (!IsValidChannelCount(count)) {
         ShowLine(StatusLine{CommStatusText(kInvalidParameter), true});
         return;
@@ -399,12 +399,14 @@ void CConfigDlg::SetUsedTx(std::uint32_t count, std::uint32_t extraRows) {
     m_rawModel.SetRowCount(rows);
     m_noiseModel.SetRowCount(static_cast<int>(count) + 1);
     m_engine->ClearMatrices();
-    const auto tx = static_cast<std::uint8_t>(g_PanelConf.nTxNum);
-    ShowCommStatus(m_engine->ChipWrite([tx](CComm& c) { return c.SetTxNum(tx); }));
+    if (send) {
+        const auto tx = static_cast<std::uint8_t>(g_PanelConf.nTxNum);
+        ShowCommStatus(m_engine->ChipWrite([tx](CComm& c) { return c.SetTxNum(tx); }));
+    }
     ShowNewestSnapshot();
 }
 
-void CConfigDlg::SetUsedRx(std::uint32_t count) {
+void CConfigDlg::SetUsedRx(std::uint32_t count, bool send) {
     if (!IsValidChannelCount(count)) {
         ShowLine(StatusLine{CommStatusText(kInvalidParameter), true});
         return;
@@ -424,8 +426,10 @@ void CConfigDlg::SetUsedRx(std::uint32_t count) {
         columns.append({QString::fromLatin1(g.last), 70});
         g.model.AppendColumns(columns);
     }
-    const auto rx = static_cast<std::uint8_t>(g_PanelConf.nRxNum);
-    ShowCommStatus(m_engine->ChipWrite([rx](CComm& c) { return c.SetRxNum(rx); }));
+    if (send) {
+        const auto rx = static_cast<std::uint8_t>(g_PanelConf.nRxNum);
+        ShowCommStatus(m_engine->ChipWrite([rx](CComm& c) { return c.SetRxNum(rx); }));
+    }
     ShowNewestSnapshot();
 }
 

@@ -84,8 +84,9 @@ public:
     const rawdata::RawDataSnapshot& Shown() const { return *m_shown; }
 
     // ---- Chip configuration (used counts rebuild the grids and go to the chip) ---------------
-    void SetUsedTx(std::uint32_t count, std::uint32_t extraRows);
-    void SetUsedRx(std::uint32_t count);
+    // send false: the grids only, nothing to the chip (a run that found the link dead sends no more).
+    void SetUsedTx(std::uint32_t count, std::uint32_t extraRows, bool send = true);
+    void SetUsedRx(std::uint32_t count, bool send = true);
     void SetChipType(std::uint8_t type);
     // The panel record's used counts (other threads read them inside their chip accesses).
     void SetPanelCounts(std::uint32_t tx, std::uint32_t rx);

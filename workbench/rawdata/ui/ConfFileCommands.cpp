@@ -2,7 +2,6 @@
 // page): the file codec and the load are headless (rawdata/conffile/); this is the window's part:
 // the dialogs, the messages, the window's counts and grids.
 
-#include "core/CommStatusText.h"
 #include "core/Records.h"
 #include "platform/RegularFileRead.h"
 #include "rawdata/conffile/ChipCalibFile.h"
@@ -77,16 +76,15 @@ void CConfigDlg::LoadConfFile() {
     const ChipCalibLoadResult result = ApplyChipCalibFile(
         *m_engine, file, [this](std::uint32_t tx, std::uint32_t rx) { SetPanelCounts(tx, rx); });
 
-    // The layout redone as for a new size, then the grids rebuilt for the counts (which go to the chip).
+    // The layout redone as for a new size, then the grids rebuilt for the counts, which go to the
+    // chip unless the link was found dead.
     QResizeEvent resize(size(), size());
     QCoreApplication::sendEvent(this, &resize);
-    SetUsedTx(file.txNum, 0);
-    SetUsedRx(file.rxNum);
+    const bool send = !result.writes.Stopped();
+    SetUsedTx(file.txNum, 0, send);
+    SetUsedRx(file.rxNum, send);
     update();
-    if (result.failed > 0) {
-        ShowError(this, QStringLiteral("Write trims failed (%1 of %2): %3")
-                            .arg(result.failed)
-                            .arg(result.writes)
-                            .arg(QString::fromStdString(CommStatusText(result.firstFailure))));
+    if (!result.Ok()) {
+        ShowError(this, QString::fromStdString(result.FailureText()));
     }
 }

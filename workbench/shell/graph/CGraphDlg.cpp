@@ -177,6 +177,7 @@ void CGraphDlg::OnInitDialog() {
     {
         std::lock_guard lock(m_state.mutex);
         m_state.traces.EmptyAll();
+        m_state.NoteChange();
     }
     m_ptFirst = {kEmptyCoordinate, kEmptyCoordinate};
 
@@ -386,7 +387,6 @@ void CGraphDlg::OnPageRefresh() {
 
 void CGraphDlg::StartStatistics() {
     StopStatistics();
-    m_bRunStatistics = true;
     GraphStatisticsHooks hooks;
     hooks.tick = [] { return platform::clock().nowMs(); };
     hooks.wait = [](std::int64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
@@ -398,16 +398,16 @@ void CGraphDlg::StartStatistics() {
         PostAcrossThreads(this, [this, shown = StatisticsLines(text)] { m_pStatisticsText->setText(shown); });
     };
     m_pStatistics = std::make_unique<GraphStatistics>(m_state, m_limits, std::move(hooks));
-    m_statisticsThread = std::thread([this] {
+    m_statisticsThread = std::jthread([this](std::stop_token stop) {
         ++m_nStatisticsThreads;
-        GraphStatisticsThread(*m_pStatistics, m_bRunStatistics);
+        GraphStatisticsThread(*m_pStatistics, platform::clock(), std::move(stop));
         --m_nStatisticsThreads;
     });
 }
 
 void CGraphDlg::StopStatistics() {
-    m_bRunStatistics = false;
     if (m_statisticsThread.joinable()) {
+        m_statisticsThread.request_stop();
         m_statisticsThread.join();
     }
     m_pStatistics.reset();
@@ -422,7 +422,9 @@ void CGraphDlg::SetLampState(GraphLamp lamp, std::uint8_t state) {
 
 void CGraphDlg::ReadLimitEdit(QLineEdit* edit, std::atomic<int>& limit) {
     if (const auto value = ReadNumber(edit->text())) {
+        std::lock_guard lock(m_state.mutex);
         limit = *value;
+        m_state.NoteChange();
     }
 }
 
@@ -452,6 +454,7 @@ void CGraphDlg::OnTouchPacket(const TouchPacket& packet, CommStatus status) {
         if (status == 0) {
             RecordFrame(frame, slotCount, touching);
         }
+        m_state.NoteChange();
     }
     if (status == 0) {
         m_bDrawingChanged = true;
@@ -643,6 +646,7 @@ void CGraphDlg::EmptyTraces(bool discardPicture) {
     {
         std::lock_guard lock(m_state.mutex);
         m_state.traces.EmptyAll();
+        m_state.NoteChange();
     }
     if (discardPicture) {
         m_canvas.Discard();

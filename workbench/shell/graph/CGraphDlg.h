@@ -82,6 +82,9 @@ public:
     int RunningStatisticsThreads() const { return m_nStatisticsThreads.load(); }
     // Passes of the running statistics thread; 0 when none runs.
     std::uint64_t StatisticsPasses() const { return m_pStatistics ? m_pStatistics->Passes() : 0; }
+    // True while the running statistics thread sleeps having looked at everything the page holds
+    // now, at the present time (GraphStatistics::Settled); false when none runs.
+    bool StatisticsSettled() const { return m_pStatistics && m_pStatistics->Settled(); }
 
 protected:
     void OnInitDialog() override;
@@ -133,8 +136,7 @@ private:
     GraphTouchState m_state;
     GraphTestLimits m_limits;
     std::unique_ptr<GraphStatistics> m_pStatistics;
-    std::thread m_statisticsThread;
-    std::atomic<bool> m_bRunStatistics{false};
+    std::jthread m_statisticsThread;
     std::atomic<int> m_nStatisticsThreads{0};
 
     GraphCanvas m_canvas;

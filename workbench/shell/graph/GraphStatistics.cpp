@@ -1,9 +1,9 @@
 #include "shell/graph/GraphStatistics.h"
 
-#include <chrono>
+#include "platform/Clock.h"
+
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -41,10 +41,13 @@ GraphStatistics::GraphStatistics(GraphTouchState& state, const GraphTestLimits& 
 
 void GraphStatistics::Pass() {
     std::unique_lock lock(m_state.mutex);
+    // Taken first: a change made while the pass lets go of the lock is looked at by the next one.
+    m_seenGeneration = m_state.generation;
+    const std::int64_t now = m_hooks.tick();
     if (m_state.bTouching) {
-        WhileTouching(lock, m_hooks.tick());
+        WhileTouching(lock, now);
     } else {
-        AfterTouch(m_hooks.tick());
+        AfterTouch(now);
     }
 
     if (m_hooks.tick() - m_state.dwLastPacketTick > kLampHoldMs) {
@@ -54,7 +57,46 @@ void GraphStatistics::Pass() {
         m_n = m_s = 0;
         m_maxI = m_t1 = m_t0 = 0;
     }
+    // Counted from the moment this pass looked: one that came while it ran is still due.
+    m_workTick = NextWorkTick(now);
     ++m_passes;
+}
+
+std::optional<std::int64_t> GraphStatistics::NextWorkTick(std::int64_t now) const {
+    std::optional<std::int64_t> next;
+    const auto consider = [&](std::int64_t tick) {
+        if (tick > now && (!next || tick < *next)) {
+            next = tick;
+        }
+    };
+    const std::int64_t last = m_state.dwLastPacketTick;
+    if (m_state.bTouching) {
+        // The first gap that fails the line test, when any can: times < gap < 2 x times.
+        const std::int64_t times = m_limits.nTestLineTimes.load();
+        if (times + 1 < 2 * times) {
+            consider(last + times + 1);
+        }
+    }
+    const bool kept = m_state.nLampLine != 1 || m_state.nLampLinearity != 1 || m_state.nEndCount != 0 ||
+                      m_n != 0 || m_s != 0 || m_maxI != 0 || m_t1 != 0 || m_t0 != 0;
+    if (kept) {
+        consider(last + kLampHoldMs + 1);
+    }
+    return next;
+}
+
+void GraphStatistics::WaitForWork(platform::Clock& clock, const std::stop_token& stop) {
+    std::unique_lock lock(m_state.mutex);
+    m_sleeping = true;
+    const std::uint64_t seen = m_seenGeneration;
+    clock.waitUntil(lock, m_state.changed, m_workTick, stop, [&] { return m_state.generation != seen; });
+    m_sleeping = false;
+}
+
+bool GraphStatistics::Settled() const {
+    std::lock_guard lock(m_state.mutex);
+    return m_sleeping && m_seenGeneration == m_state.generation &&
+           !(m_workTick && *m_workTick <= m_hooks.tick());
 }
 
 void GraphStatistics::WhileTouching(std::unique_lock<std::mutex>& lock, std::int64_t now) {
@@ -186,10 +228,10 @@ void GraphStatistics::SetLamp(GraphLamp lamp, std::uint8_t state) {
     }
 }
 
-int GraphStatisticsThread(GraphStatistics& machine, const std::atomic<bool>& run) {
-    while (run.load()) {
+int GraphStatisticsThread(GraphStatistics& machine, platform::Clock& clock, std::stop_token stop) {
+    while (!stop.stop_requested()) {
         machine.Pass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        machine.WaitForWork(clock, stop);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "shell/graph/GraphTraces.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -20,6 +21,15 @@ struct GraphTouchState {
     // posted calls.
     std::uint8_t nLampLine = 1;
     std::uint8_t nLampLinearity = 1;
+
+    // The statistics thread sleeps until the GUI thread changes what it looks at. Whoever changes
+    // the touch fields, the traces or a limit calls NoteChange, under mutex.
+    std::uint64_t generation = 0;
+    std::condition_variable_any changed;
+    void NoteChange() {
+        ++generation;
+        changed.notify_all();
+    }
 };
 
 // The test limits, edited on the GUI thread while the statistics thread reads them.

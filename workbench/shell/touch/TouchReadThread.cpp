@@ -8,19 +8,29 @@
 #include "shell/CommTable.h"
 #include "shell/TouchPacketSend.h"
 
+#include "platform/Clock.h"
+
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
-// A panel read that fails at once (no panel open) is tried again after this pause rather than in
-// a loop that would keep a core busy.
-constexpr auto kFailedPanelReadPause = std::chrono::milliseconds(2);
+// A panel read that fails at once (no panel open) is tried again after a pause rather than in a
+// loop that would keep a core busy; the pause doubles from the first up to the bound, since only a
+// change of the link (which ends it at once) is likely to mend such a failure.
+constexpr std::chrono::milliseconds kFirstPanelRetryPause{2};
+constexpr std::chrono::milliseconds kPanelRetryPauseBound{500};
 
 }  // namespace
+
+std::chrono::milliseconds TouchReadThread::PanelRetryPause(int failures) {
+    return std::min(kPanelRetryPauseBound, kFirstPanelRetryPause * (1L << std::clamp(failures, 0, 16)));
+}
 
 CommStatus ReadTouchPacket(CComm& comm, TouchPacket& packet) {
     try {
@@ -67,6 +77,11 @@ void TouchReadThread::Stop() {
 }
 
 void TouchReadThread::OnLinkChanged() {
+    {
+        std::lock_guard lock(m_linkChangeMutex);
+        m_bLinkChanged = true;
+    }
+    m_linkChangeSeen.notify_all();
     const bool panel = g_LinkConf.nProtocol == kWin7Protocol;
     if (m_bPanelSeen.exchange(panel) != panel && panel) {
         // The thread may wait for a board report that will not come: the panel is read instead.
@@ -117,10 +132,24 @@ bool TouchReadThread::WaitForTouch(const std::stop_token& stop) {
     return !stop.stop_requested();
 }
 
+bool TouchReadThread::PauseAfterFailedPanelRead(int failures, const std::stop_token& stop,
+                                                bool& linkChanged) {
+    platform::Clock& clock = platform::clock();
+    // The pause's end is fixed before the phase shows it.
+    const std::int64_t until = clock.nowMs() + PanelRetryPause(failures).count();
+    m_phase = Phase::PanelPause;
+    std::unique_lock lock(m_linkChangeMutex);
+    const platform::WaitResult result =
+        clock.waitUntil(lock, m_linkChangeSeen, until, stop, [this] { return m_bLinkChanged; });
+    linkChanged = std::exchange(m_bLinkChanged, false);
+    return result != platform::WaitResult::Stopped;
+}
+
 void TouchReadThread::Run(std::stop_token stop) {
     // One buffer for the thread's whole life; the page gets a copy of it with every report.
     auto packet = std::make_unique<TouchPacket>();
     bool panel = m_bPanelSeen.load();
+    int failedPanelReads = 0;  // in a row, each failing at once
     for (;;) {
         if (g_bReadEnable == 0) {
             m_phase = Phase::Paused;
@@ -152,6 +181,11 @@ void TouchReadThread::Run(std::stop_token stop) {
             // The panel is read without board reports; one that is left from before would only
             // cost a needless board read after a switch back.
             m_touchEvent->reset();
+            {
+                // From here on a change of the link may mend a failure of this read.
+                std::lock_guard changes(m_linkChangeMutex);
+                m_bLinkChanged = false;
+            }
             CComm* comm = g_pComm[kWin7Protocol].get();
             // A panel report names only the touches it carries: the events of the others must read
             // as no event, not as whatever the last packet left there.
@@ -160,9 +194,19 @@ void TouchReadThread::Run(std::stop_token stop) {
             lease.Release();
             if (result != comm_status::kOk) {
                 std::memset(static_cast<void*>(packet.get()), 0, sizeof *packet);
-                std::this_thread::sleep_for(kFailedPanelReadPause);
+                if (result == comm_status::kUsbTimeout) {
+                    // The read waited for a report itself: the panel is there and idle.
+                    failedPanelReads = 0;
+                    continue;
+                }
+                bool linkChanged = false;
+                if (!PauseAfterFailedPanelRead(failedPanelReads, stop, linkChanged)) {
+                    break;
+                }
+                failedPanelReads = linkChanged ? 0 : failedPanelReads + 1;
                 continue;
             }
+            failedPanelReads = 0;
         } else {
             m_touchEvent->reset();
             m_bLinkReadPending = false;

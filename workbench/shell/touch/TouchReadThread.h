@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -25,9 +27,13 @@ class CMainDlg;
 // hold to end.
 //
 // Every wait is for an event (a touch, reading enabled again, the hold's end, a switch to the USB
-// panel protocol, a stop), so an idle thread uses no processor time. It stops cooperatively: every
-// wait gives up when a stop is requested, so Stop returns within the time of one protocol read
-// even when the GUI thread is the one that stops it.
+// panel protocol, a stop), so an idle thread uses no processor time. A panel read that fails at
+// once (no panel open) is tried again after a pause on the process clock that doubles with each
+// failure in a row, from 2 ms up to half a second; a change of the link ends the pause at once and
+// starts the doubling afresh. A read that waited in vain for the panel's next report (status 10)
+// is no such failure: the next read follows at once. It stops cooperatively: every wait gives up
+// when a stop is requested, so Stop returns within the time of one protocol read even when the GUI
+// thread is the one that stops it.
 class TouchReadThread {
 public:
     enum class Phase {
@@ -36,6 +42,7 @@ public:
         WaitingForTouch,  // waiting for "TouchEvent"
         WaitingForLink,   // a flow holds the link; waiting for the hold to end
         Reading,          // inside the protocol object's read
+        PanelPause,       // a panel read failed; waiting before the next
         Delivering,       // waiting for the page to take the packet
         Stopped,
     };
@@ -59,9 +66,15 @@ public:
     // CPU time the thread has used so far (zero before it starts or after it ended).
     std::chrono::nanoseconds CpuTime() const;
 
+    // The pause after `failures` panel reads in a row that failed at once.
+    static std::chrono::milliseconds PanelRetryPause(int failures);
+
 private:
     void Run(std::stop_token stop);
     bool WaitForTouch(const std::stop_token& stop);
+    // Waits before the panel is read again after a failed read; false when a stop ended it. Sets
+    // linkChanged when a change of the link ended it, or came while the read ran.
+    bool PauseAfterFailedPanelRead(int failures, const std::stop_token& stop, bool& linkChanged);
     // Runs at the end of every link or records change (on the GUI thread): a switch to the USB
     // panel protocol wakes the thread from its wait for a board report, and any other change of
     // the link has it read once through the new link.
@@ -87,6 +100,10 @@ private:
     std::atomic<bool> m_bPanelSeen{false};
     std::atomic<bool> m_bLinkReadPending{false};
     ReadLink m_lastLink;  // GUI thread only
+    // Set by every change of the link; a pause after a failed panel read ends on it.
+    std::mutex m_linkChangeMutex;
+    std::condition_variable_any m_linkChangeSeen;
+    bool m_bLinkChanged = false;
     std::atomic<Phase> m_phase{Phase::NotStarted};
     std::jthread m_thread;
 };

@@ -1,10 +1,10 @@
 #include "tools/filetools/HexMerge.h"
 
+#include "romflat/TextLines.h"
 #include "shell/FileUtils.h"
 #include "tools/ToolText.h"
 
 #include <QByteArrayView>
-#include <QList>
 
 namespace {
 
@@ -12,25 +12,15 @@ constexpr QByteArrayView kEndRecord = ":00000001FF";
 constexpr QByteArrayView kThreeBytesAtZero = ":03000000";
 constexpr QByteArrayView kLineEnd = "\r\n";
 
-// The lines of text as a text-mode read gives them: split at line feeds, each without its line
-// feed and a carriage return right before it; a last line without a line feed counts.
-QList<QByteArrayView> textLines(const QByteArray& text) {
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
-        const bool lastLine = end < 0;
-        if (lastLine) {
-            end = text.size();
-        }
-        QByteArrayView line(text.constData() + start, end - start);
-        if (!lastLine && line.endsWith('\r')) {
-            line.chop(1);
-        }
-        lines.append(line);
-        start = end + 1;
-    }
-    return lines;
+// Calls visit(line) for each line of text, without its line end, until it returns false. A line
+// ends at a CR, an LF or a CR LF, as the converter reads it, so an end record is found whatever
+// line ends the file uses.
+template <typename Visit>
+void forEachLine(const QByteArray& text, Visit&& visit) {
+    romflat::ForEachLine(std::span(text.constData(), static_cast<std::size_t>(text.size())),
+                         [&](std::span<const char> line) {
+                             return visit(QByteArrayView(line.data(), static_cast<qsizetype>(line.size())));
+                         });
 }
 
 }  // namespace
@@ -38,25 +28,27 @@ QList<QByteArrayView> textLines(const QByteArray& text) {
 HexMergeText MergeHexText(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b) {
     HexMergeText merged;
     if (a) {
-        for (const QByteArrayView line : textLines(*a)) {
+        forEachLine(*a, [&](QByteArrayView line) {
             if (line == kEndRecord) {
-                break;
+                return false;
             }
             merged.text.append(line).append(kLineEnd);
             merged.aWritten = true;
-        }
+            return true;
+        });
     }
     if (b) {
-        for (const QByteArrayView line : textLines(*b)) {
+        forEachLine(*b, [&](QByteArrayView line) {
             if (line.contains(kThreeBytesAtZero)) {
-                continue;
+                return true;
             }
             merged.text.append(line);
             if (line != kEndRecord) {
                 merged.text.append(kLineEnd);
             }
             merged.bWritten = true;
-        }
+            return true;
+        });
     }
     return merged;
 }

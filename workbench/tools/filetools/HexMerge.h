@@ -9,8 +9,8 @@
 #include <optional>
 
 // Merging two Intel HEX files as text lines: file A up to its end record, then file B without its
-// three-byte data records at address 0x0000. Lines are not checked as records. The merged file
-// ends its lines with CR LF, whatever the inputs used.
+// three-byte data records at address 0x0000. Lines are not checked as records. A line of either
+// input ends at a CR, an LF or a CR LF; the merged file ends its lines with CR LF.
 
 // A HEX text file larger than this is not read.
 inline constexpr std::size_t kMaxHexTextBytes = 16 * 1024 * 1024;

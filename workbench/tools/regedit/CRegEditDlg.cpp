@@ -3,6 +3,7 @@
 #include "hidbridge.h"
 #include "shell/CrossThreadAsk.h"
 #include "shell/CrossThreadSend.h"
+#include "shell/DesktopOpen.h"
 #include "shell/MessageBox.h"
 #include "shell/ShowStatus.h"
 #include "tools/regedit/ChipLease.h"
@@ -13,14 +14,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QUrl>
 
 #include <filesystem>
 #include <system_error>
@@ -297,13 +296,18 @@ void CRegEditDlg::OnCommandEnter() {
 // ---- Pulse generator ----------------------------------------------------------------------------
 
 void CRegEditDlg::OnPwm() {
-    if (const std::optional<StatusLine> busy = PulsePanelSupply()) {
-        Report(*busy);
+    const SupplyPulse supply = PulsePanelSupply();
+    if (supply.status) {
+        Report(*supply.status);
     }
     auto* button = Item<QPushButton>(IDC_PWM);
     if (button->text() != QLatin1String(kPwmStart)) {
         m_pulse->Stop();
         button->setText(QString::fromLatin1(kPwmStart));
+        return;
+    }
+    // A board that stopped answering gets no pulses either: each tick would only wait out a timeout.
+    if (supply.linkDown) {
         return;
     }
     const std::string highMin = utf8(BoxText(IDC_HIGH_MIN));
@@ -441,5 +445,5 @@ void CRegEditDlg::OnOpenWakeResult() {
                        QMessageBox::NoIcon);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenFileOnDesktop(this, path, QStringLiteral("The wake-up test result file"));
 }

@@ -1,6 +1,7 @@
 #include "tools/regedit/RegisterOps.h"
 
 #include "chip/ChipConstants.h"
+#include "core/AccessRun.h"
 #include "core/CommStatusText.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
@@ -143,30 +144,34 @@ BoxOutcome WriteDoubleByteBox(std::string_view address, std::string_view value) 
 
 StatusLine SendDebugFrame(DebugFrame which) {
     namespace dbg = chip::debug;
-    const auto status = WithCurrentComm([which](CComm& comm) -> CommStatus {
+    const auto line = WithCurrentComm([which](CComm& comm) -> StatusLine {
         if (comm.m_hDevice == 0) {
-            return kNoDevice;
+            return commStatus(kNoDevice);
         }
         switch (which) {
             case DebugFrame::EnterDebugMode: {
                 // The pattern as one write puts a freshly reset chip into debug mode; whether this one
-                // took it shows only in the board's entry that follows.
-                rawFrame(comm, chip::kEntryPattern);
-                return static_cast<CommStatus>(
-                    KV_ENTER_DEBUG_MODE(comm.m_hDevice, chip::kEntryPattern.data(),
-                                        static_cast<std::uint8_t>(chip::kEntryPattern.size()),
-                                        dbg::kEntryBoardDelay, dbg::kEntryBoardC, dbg::kEntryBoardD));
+                // took it shows only in the board's entry that follows. A board that did not answer
+                // the pattern at all gets no entry: it would only wait out a second reply timeout.
+                AccessRun run;
+                if (!run.Count(rawFrame(comm, chip::kEntryPattern))) {
+                    return {1, run.FailureText("Enter debug mode", 2)};
+                }
+                return commStatus(KV_ENTER_DEBUG_MODE(comm.m_hDevice, chip::kEntryPattern.data(),
+                                                      static_cast<std::uint8_t>(chip::kEntryPattern.size()),
+                                                      dbg::kEntryBoardDelay, dbg::kEntryBoardC,
+                                                      dbg::kEntryBoardD));
             }
             case DebugFrame::McuReset:
-                return rawFrame(comm, std::array<std::uint8_t, 2>{dbg::kReset0A, 0xF5});
+                return commStatus(rawFrame(comm, std::array<std::uint8_t, 2>{dbg::kReset0A, 0xF5}));
             case DebugFrame::SystemReset:
-                return rawFrame(comm, std::array<std::uint8_t, 2>{dbg::kReset0B, 0xF4});
+                return commStatus(rawFrame(comm, std::array<std::uint8_t, 2>{dbg::kReset0B, 0xF4}));
             case DebugFrame::External:
-                return rawFrame(comm, std::array<std::uint8_t, 2>{dbg::kExternal0C, 0xF3});
+                return commStatus(rawFrame(comm, std::array<std::uint8_t, 2>{dbg::kExternal0C, 0xF3}));
         }
-        return kInvalidParameter;
+        return commStatus(kInvalidParameter);
     });
-    return status ? commStatus(*status) : linkBusy();
+    return line ? *line : linkBusy();
 }
 
 CommandOutcome RunCommandLine(std::string_view command) {
@@ -203,14 +208,27 @@ StatusLine ActivateRegisterPage() {
     return status ? commStatus(*status) : linkBusy();
 }
 
-std::optional<StatusLine> PulsePanelSupply() {
-    const auto done = WithCurrentComm([](CComm& comm) {
+SupplyPulse PulsePanelSupply() {
+    constexpr std::array<std::uint8_t, 3> kLevels{0, 1, 0};
+    const auto pulse = WithCurrentComm([&](CComm& comm) {
+        AccessRun run;
         if (comm.m_hDevice != 0) {
-            KV_Brodix_Power_Ctrl(comm.m_hDevice, 0);
-            KV_Brodix_Power_Ctrl(comm.m_hDevice, 1);
-            KV_Brodix_Power_Ctrl(comm.m_hDevice, 0);
+            for (const std::uint8_t level : kLevels) {
+                if (!run.Count(KV_Brodix_Power_Ctrl(comm.m_hDevice, level))) {
+                    break;
+                }
+            }
         }
-        return true;
+        return run;
     });
-    return done ? std::nullopt : std::optional<StatusLine>(linkBusy());
+    if (!pulse) {
+        return {linkBusy(), false};
+    }
+    // The board's answers are not looked at, except that one which stopped answering gets nothing
+    // more: the GUI thread waits out one reply timeout, not three.
+    if (pulse->Stopped()) {
+        return {StatusLine{1, pulse->FailureText("Pulse the panel supply", static_cast<int>(kLevels.size()))},
+                true};
+    }
+    return {};
 }

@@ -45,6 +45,7 @@ enum class DebugFrame {
     SystemReset,     // 0x0B 0xF4
     External,        // 0x0C 0xF3
 };
+// A board that does not answer the entry's pattern gets no board entry after it.
 StatusLine SendDebugFrame(DebugFrame frame);
 
 // The command line (see CommandLine.h) run as one transfer on the current object.
@@ -60,5 +61,10 @@ CommandOutcome RunCommandLine(std::string_view command);
 StatusLine ActivateRegisterPage();
 
 // The pulse generator's supply pulse on every click: off, on, off, with a device only. A status only
-// when the link was busy.
-std::optional<StatusLine> PulsePanelSupply();
+// when the link was busy, or when the board stopped answering: then nothing more is sent, and the
+// caller sends nothing either.
+struct SupplyPulse {
+    std::optional<StatusLine> status;
+    bool linkDown = false;
+};
+SupplyPulse PulsePanelSupply();

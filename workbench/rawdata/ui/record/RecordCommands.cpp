@@ -156,7 +156,14 @@ void RecordCommands::OnEnded(RawDataRecorder::End end, std::shared_ptr<Recording
 }
 
 void RecordCommands::FinishNodeRecording(const Recording& recording) {
-    // The values describe the file that follows: its node, kind and the frames it really holds.
+    const std::string csv = FormatRecordCsv(recording);
+    QDir().mkpath(g_strCurDir + QStringLiteral("/res"));
+    if (SaveFileAtomically(RecordCsvPath(), QByteArray::fromStdString(csv)) != FileSaveResult::Saved) {
+        // The values keep describing the file that stays.
+        ShowCreateFailed(window_);
+        return;
+    }
+    // The values describe the file just written: its node, kind and the frames it really holds.
     const std::array<ChipConfValue, 4> values{{
         {chipconf::kTxNode, recording.node.txNode - 1},
         {chipconf::kRxNode, recording.node.rxNode - 1},
@@ -164,13 +171,6 @@ void RecordCommands::FinishNodeRecording(const Recording& recording) {
         {kRecordTypeKey, recording.type},
     }};
     WriteChipConfInts(values);
-
-    const std::string csv = FormatRecordCsv(recording);
-    QDir().mkpath(g_strCurDir + QStringLiteral("/res"));
-    if (SaveFileAtomically(RecordCsvPath(), QByteArray::fromStdString(csv)) != FileSaveResult::Saved) {
-        ShowCreateFailed(window_);
-        return;
-    }
     PostPageMessage(window_, WM_SHOW_CHART);
 }
 

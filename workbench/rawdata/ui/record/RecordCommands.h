@@ -24,7 +24,10 @@ namespace rawdata {
 // the chart, the question and the save dialog of a whole-panel recording) is posted to the GUI
 // thread; the tick never waits for it. The record text file is written on a worker of its own,
 // with the window's progress bar following, so a long recording leaves the window working; closing
-// the window stops the worker and keeps an old file of that name as it was.
+// the window stops the worker and keeps an old file of that name as it was. A one-node recording's
+// profile values are written only once its RecordData.CSV is: when the file cannot be written
+// ("Create file failed!"), file and values both stay as they were, so the chart never reads an old
+// file by new values.
 class RecordCommands {
 public:
     // window: the configuration window (parent of the boxes, target of the posted work); showNow

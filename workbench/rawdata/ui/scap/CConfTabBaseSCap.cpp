@@ -52,6 +52,13 @@ void ShowLine(const StatusLine& line) {
     ShowStatus(line.error ? 1 : 0, QString::fromStdString(line.text));
 }
 
+// The message of a run that found the link dead, if there is one.
+void ShowLinkDown(const std::string& text) {
+    if (!text.empty()) {
+        ShowLine(StatusLine{text, true});
+    }
+}
+
 }  // namespace
 
 // The hidden channel grid: each channel's row number and its entry of the channel-number table.
@@ -307,7 +314,7 @@ void CConfTabBaseSCap::OnKeyNum(int selection) {
 }
 
 void CConfTabBaseSCap::OnSetting(SCapSetting setting, int selection) {
-    Ops().ApplySetting(m_variant, setting, selection, m_channels);
+    ShowLinkDown(Ops().ApplySetting(m_variant, setting, selection, m_channels));
 }
 
 void CConfTabBaseSCap::OnSetRows() {
@@ -364,12 +371,13 @@ void CConfTabBaseSCap::OnGetFwConfig() {
     if (read.unlistable) {
         ShowLine(StatusLine{CommStatusText(comm_status::kInvalidParameter), true});
     }
+    ShowLinkDown(read.linkDown);
     update();
     m_getFwConfig->setEnabled(true);
 }
 
 void CConfTabBaseSCap::OnGetCi() {
-    Ops().ReadCi(m_variant, m_view.ciMode);
+    ShowLinkDown(Ops().ReadCi(m_variant, m_view.ciMode));
 }
 
 void CConfTabBaseSCap::OnCiEdit(int entry, const QString& text) {

@@ -153,7 +153,9 @@ bool WriteFlashInFlashMode(FlowContext& ctx, int argument, FlashArea area) {
             if (!result && !std::equal(bytes.begin(), bytes.end(), read.bytes.begin(), read.bytes.end())) {
                 ctx.Message(warningBox(kCheckError, QMessageBox::Critical));
             }
-            if (argument == 1) {
+            // The operator reads the last box: it says finished only when every block was
+            // written, read back and found equal, and after a failure the failure stays last.
+            if (argument == 1 && result) {
                 ctx.Message({QString::fromLatin1(kFinishDownloading),
                              QString::fromLatin1(kInformationCaption), QMessageBox::Information,
                              QMessageBox::Ok});

@@ -18,7 +18,8 @@
 // at the end the link back, then 150 ms, panel supply off, 500 ms, on (the chip restarts from its
 // flash). No power cycle after a failed erase; 5 ms, off, 10 ms, on after a failed byte delay.
 // True only when every block was written, read back and found equal. An empty image returns false
-// at once, saying nothing. With argument 1 "Finish Downloading!" follows the comparison.
+// at once, saying nothing. With argument 1 "Finish Downloading!" follows a comparison that found
+// the read-back equal, and only then.
 bool WriteFlashInFlashMode(FlowContext& ctx, int argument, FlashArea area);
 // The same for the area "Main Memory" chooses as the flow starts.
 bool WriteFlashInFlashMode(FlowContext& ctx, int argument);
