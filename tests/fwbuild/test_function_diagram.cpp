@@ -8,12 +8,14 @@
 #include "fwbuild/CHexPlatformDlg.h"
 #include "fwbuild/CPanelPage.h"
 #include "fwbuild/FunctionDiagram.h"
+#include "fwbuild/FunctionDiagramView.h"
 #include "fwbuild/ParamControls.h"
 #include "fwbuild/PinOrderLayout.h"
 #include "shell/MessageBox.h"
 
 #include <gtest/gtest.h>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -377,7 +379,11 @@ protected:
 };
 
 TEST_F(FunctionPageTest, ThePageStartsWithNothingSelectedAndTheControlsInPlace) {
-    EXPECT_EQ(param_->GetDlgItem(IDC_FUNCTION_FRAME)->geometry(), QRect(365, 167, 143, 449));
+    // The template's place beside the Tx grid; the two move along together where the font in use
+    // makes the parameter labels on their left wider than the template.
+    const QRect frame = param_->GetDlgItem(IDC_FUNCTION_FRAME)->geometry();
+    EXPECT_EQ(frame.size(), QSize(143, 449));
+    EXPECT_EQ(frame.topLeft() - param_->GetDlgItem(IDC_GRID_TX)->pos(), QPoint(365, 167) - QPoint(198, 148));
     EXPECT_TRUE(param_->GetDlgItem(IDC_FUNCTION_FRAME)->isHidden());
     EXPECT_EQ(Label(IDC_SELECTED_FUNCTION)->text(), QStringLiteral("Current Selected Function:"));
     EXPECT_TRUE(shownSubFunctions().empty());
@@ -436,6 +442,21 @@ TEST_F(FunctionPageTest, PointingAtABlockShowsItsHelp) {
     EXPECT_EQ(help->toPlainText(), QStringLiteral("Filter when finger lifts up, to avoid broken line"));
     mouse(QEvent::MouseMove, at(3), Qt::NoButton);
     EXPECT_EQ(help->toPlainText(), QStringLiteral(" "));
+}
+
+TEST_F(FunctionPageTest, EveryBlockShowsItsWholeNameInTheFontInUse) {
+    const FunctionDiagramView* view = nullptr;
+    for (const QWidget* w : param_->findChildren<QWidget*>()) {
+        view = view != nullptr ? view : dynamic_cast<const FunctionDiagramView*>(w);
+    }
+    ASSERT_NE(view, nullptr);
+    const QFont font = view->NameFont();
+    const QFontMetrics metrics(font);
+    for (const FunctionBlock& block : param_->Diagram().Blocks()) {
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(block.name)),
+                  block.rc.Width() - FunctionDiagram::kTextIndent)
+            << block.name << " in " << font.toString().toStdString();
+    }
 }
 
 TEST_F(FunctionPageTest, ANormalBlockIsPaintedLightAtTheTopAndDarkAtTheBottom) {

@@ -10,10 +10,10 @@
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/adc/CToolsTabADCData.h"
 #include "rawdata/ui/app/CConfTabApp.h"
-#include "shell/CAboutDlg.h"
 #include "shell/CommTable.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QApplication>
 #include <QComboBox>

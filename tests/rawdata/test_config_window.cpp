@@ -447,8 +447,11 @@ TEST_F(ConfigWindowTest, UpDownReturnDragsAndHeaderClicks) {
     CConfigDlg* page = Page();
     page->resize(1000, 600);
     const QRect raw = Geometry(page, CConfigDlg::kRawGrid);
-    EXPECT_EQ(raw, QRect(0, 600 - CConfigDlg::kTabHeight - 21, 1000 - CConfigDlg::kTabWidth - 4,
-                         CConfigDlg::kTabHeight));
+    // The tab control is the template's width, or wider where its strip needs more to show every
+    // tab whole in the font in use.
+    const int tabWidth = page->TabControl()->width();
+    EXPECT_GE(tabWidth, CConfigDlg::kTabWidth);
+    EXPECT_EQ(raw, QRect(0, 600 - CConfigDlg::kTabHeight - 21, 1000 - tabWidth - 4, CConfigDlg::kTabHeight));
 
     SetCounts(40, 10);
     page->SetUsedTx(40, 0);

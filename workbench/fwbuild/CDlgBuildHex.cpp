@@ -1,12 +1,14 @@
 #include "fwbuild/CDlgBuildHex.h"
 
-#include "shell/CAboutDlg.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +40,8 @@ void CDlgBuildHex::BuildControls() {
         QStringLiteral("Quorel will build a new Hex file for Firmware with the following modified define:"),
         this);
     heading->setGeometry(Place(49, 20, 317, 12));
+    // Wider where the font in use needs it: the heading is shown whole.
+    heading->resize(std::max(heading->width(), heading->sizeHint().width()), heading->height());
 
     auto* defines = m_controls.Add(IDC_DEFINES, new QPlainTextEdit(this));
     defines->setReadOnly(true);

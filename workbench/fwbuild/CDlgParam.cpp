@@ -20,14 +20,6 @@
 
 using namespace paramdlg;
 
-namespace {
-
-QRect Place(const ControlDef& c) {
-    return QRect(qRound(c.x * kUnitX), qRound(c.y * kUnitY), qRound(c.w * kUnitX), qRound(c.h * kUnitY));
-}
-
-}  // namespace
-
 CDlgParam::CDlgParam(BuildChipSettings& window, ConfHexFile file, StatusReport report)
     : m_file(std::move(file)),
       m_report(std::move(report)),
@@ -72,84 +64,63 @@ void CDlgParam::BuildControls() {
     setFixedSize(qRound(kDialogUnitsWide * kUnitX), qRound(kDialogUnitsHigh * kUnitY));
     // The diagram follows the pointer without a button held.
     setMouseTracking(true);
-    for (const ControlDef& c : Controls()) {
-        QWidget* widget = nullptr;
-        switch (c.kind) {
+    controls::BuildOptions options{.unitX = kUnitX, .unitY = kUnitY};
+    options.makeCustom = [this](const ControlDef& c) -> QWidget* {
+        TrimGridModel::Source source;
+        if (c.id == IDC_GRID_TX) {
+            source = {
+                [this]() -> const GridShape& { return m_model.TxGrid(); },
+                [this](int r, int col) { return m_model.TxCellText(r, col); },
+                [this](int r, int col) { return m_model.TxCellFromChip(r, col); },
+                [this](int r, int col, std::string_view text) { m_model.OnSetTxCellText(r, col, text); }};
+        } else {
+            source = {
+                [this]() -> const GridShape& { return m_model.RxGrid(); },
+                [this](int r, int col) { return m_model.RxCellText(r, col); },
+                [this](int r, int col) { return m_model.RxCellFromChip(r, col); },
+                [this](int r, int col, std::string_view text) { m_model.OnSetRxCellText(r, col, text); }};
+        }
+        return new TrimGridView(std::move(source), this);
+    };
+    const std::vector<controls::BuiltControl> placed =
+        controls::BuildControls(Controls(), this, m_controls, options);
+    // A text the template's width cuts widened its row: the page grows by as much.
+    setFixedSize(size() + controls::Growth(placed, options));
+    for (const controls::BuiltControl& built : placed) {
+        switch (built.def->kind) {
             case Kind::Group:
-                widget = new QGroupBox(QString::fromLatin1(c.text), this);
                 // A frame only: the pointer reaches what lies inside it (the diagram).
-                widget->setAttribute(Qt::WA_TransparentForMouseEvents);
-                break;
-            case Kind::Label:
-                widget = new QLabel(QString::fromLatin1(c.text), this);
+                built.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
                 break;
             case Kind::Radio: {
-                auto* radio = new QRadioButton(QString::fromLatin1(c.text), this);
-                const bool enable = c.id == IDC_ENABLE;
-                connect(radio, &QRadioButton::clicked, this, [this, enable] {
-                    if (enable) {
-                        m_diagram.OnEnable();
-                    } else {
-                        m_diagram.OnDisable();
-                    }
-                });
-                widget = radio;
+                const bool enable = built.def->id == IDC_ENABLE;
+                connect(static_cast<QRadioButton*>(built.widget), &QRadioButton::clicked, this,
+                        [this, enable] {
+                            if (enable) {
+                                m_diagram.OnEnable();
+                            } else {
+                                m_diagram.OnDisable();
+                            }
+                        });
                 break;
             }
-            case Kind::Check:
-                widget = new QCheckBox(QString::fromLatin1(c.text), this);
-                break;
-            case Kind::Edit:
-                widget = new QLineEdit(QString::fromLatin1(c.text), this);
-                break;
-            case Kind::MultiLineEdit:
-                widget = new QPlainTextEdit(QString::fromLatin1(c.text), this);
-                break;
             case Kind::DropList:
             case Kind::DropCombo: {
-                auto* combo = new QComboBox(this);
-                if (c.kind == Kind::DropCombo) {
-                    combo->setEditable(true);
-                    combo->setInsertPolicy(QComboBox::NoInsert);
+                auto* combo = static_cast<QComboBox*>(built.widget);
+                if (built.def->kind == Kind::DropCombo) {
                     combo->setCompleter(nullptr);
                     // Enter in the field would choose a matching entry; typed text must not act.
                     combo->lineEdit()->installEventFilter(this);
                 }
-                const int id = c.id;
+                const int id = built.def->id;
                 connect(combo, &QComboBox::activated, this, [this, id](int index) {
                     m_model.OnSelchange(id, index);
                     Sync();
                 });
-                widget = combo;
                 break;
             }
-            case Kind::Grid: {
-                const bool tx = c.id == IDC_GRID_TX;
-                TrimGridModel::Source source;
-                if (tx) {
-                    source = {[this]() -> const GridShape& { return m_model.TxGrid(); },
-                              [this](int r, int col) { return m_model.TxCellText(r, col); },
-                              [this](int r, int col) { return m_model.TxCellFromChip(r, col); },
-                              [this](int r, int col, std::string_view text) {
-                                  m_model.OnSetTxCellText(r, col, text);
-                              }};
-                } else {
-                    source = {[this]() -> const GridShape& { return m_model.RxGrid(); },
-                              [this](int r, int col) { return m_model.RxCellText(r, col); },
-                              [this](int r, int col) { return m_model.RxCellFromChip(r, col); },
-                              [this](int r, int col, std::string_view text) {
-                                  m_model.OnSetRxCellText(r, col, text);
-                              }};
-                }
-                widget = new TrimGridView(std::move(source), this);
+            default:
                 break;
-            }
-        }
-        widget->setGeometry(Place(c));
-        widget->setHidden(c.hidden);
-        widget->setDisabled(c.disabled);
-        if (c.id != 0) {
-            m_controls.Add(c.id, widget);
         }
     }
 }

@@ -37,8 +37,8 @@ constexpr ControlDef kControls[] = {
     {IDC_IO_LEVEL, Kind::DropCombo, "", 59, 220, 55, kListHeight},
     // Shown with one ampersand.
     {0, Kind::Group, "Set Cap && Offset:", 127, 0, 515, 385},
-    {IDC_GRID_RX, Kind::Grid, "", 133, 16, 497, 64},
-    {IDC_GRID_TX, Kind::Grid, "", 132, 91, 90, 287},
+    {IDC_GRID_RX, Kind::Custom, "", 133, 16, 497, 64},
+    {IDC_GRID_TX, Kind::Custom, "", 132, 91, 90, 287},
     {IDC_GROUP_FUNCTION, Kind::Group, "Set Function:", 240, 91, 394, 290},
     // The function diagram is drawn in this label's rectangle.
     {IDC_FUNCTION_FRAME, Kind::Label, "Select Function:", 243, 103, 95, 276, true},

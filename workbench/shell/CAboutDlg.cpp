@@ -1,21 +1,13 @@
 #include "shell/CAboutDlg.h"
 
 #include "shell/AppPaths.h"
-#include "shell/BuildInfo.h"
+#include "shell/ProgramName.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QVBoxLayout>
-
-QString ProgramName() {
-    return QLatin1String(kProgramName);
-}
-
-QString ProgramNameAndVersion() {
-    return QStringLiteral("%1 V%2").arg(QLatin1String(kProgramName), QLatin1String(kProgramVersion));
-}
 
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Tactilab"));

@@ -8,8 +8,3 @@ class CAboutDlg : public QDialog {
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 };
-
-// "Tactilab": the application's title, the caption of its message boxes.
-QString ProgramName();
-// "Tactilab V<version>".
-QString ProgramNameAndVersion();

@@ -15,6 +15,7 @@
 #include "shell/MainDlgElements.h"
 #include "shell/MainDlgStyle.h"
 #include "shell/PageRegistry.h"
+#include "shell/ProgramName.h"
 #include "shell/ShellLog.h"
 #include "shell/ShowStatus.h"
 #include "shell/settings/CSettingDlg.h"

@@ -1,7 +1,7 @@
 #include "shell/DesktopOpen.h"
 
-#include "shell/CAboutDlg.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -126,6 +126,8 @@ void ToolbarCell::SetEnabledState(bool enabled) {
     m_picture->setPixmap(m_icon.pixmap(QSize(36, 36), enabled ? QIcon::Normal : QIcon::Disabled));
     setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
     SetStyleClass(this, enabled ? QStringLiteral("td_normal") : QStringLiteral("td_gray"));
+    // The caption's font comes with its style: the cell is at least as wide as the caption needs.
+    m_caption->setMinimumWidth(m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 4);
 }
 
 TabElement::TabElement(int index, QWidget* parent) : QLabel(QString(), parent), m_index(index) {

@@ -40,37 +40,6 @@ constexpr const char* kChipVersions[] = {"A", "B", "C", "D", "E"};
 // The tab items, in the tab control's page order.
 constexpr const char* kTabTexts[] = {"【FW Config】", "【Calculate Edges】", "【TRI File】"};
 
-QWidget* makeControl(const ControlDef& def, QWidget* parent) {
-    const QString caption = QString::fromUtf8(def.caption);
-    switch (def.kind) {
-        case Kind::Label:
-            return new QLabel(caption, parent);
-        case Kind::Edit:
-            return new QLineEdit(caption, parent);
-        case Kind::NumberEdit: {
-            // Digits only, as typed; a flow reads whatever the edit holds.
-            auto* edit = new QLineEdit(caption, parent);
-            edit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-            return edit;
-        }
-        case Kind::Push: {
-            auto* button = new QPushButton(caption, parent);
-            button->setAutoDefault(false);
-            return button;
-        }
-        case Kind::Check:
-            return new QCheckBox(caption, parent);
-        case Kind::DropList:
-            return new QComboBox(parent);
-        case Kind::Progress:
-            return new QProgressBar(parent);
-        case Kind::Tab:
-            break;  // the page's own tab control
-    }
-    return nullptr;
-}
-
 QPoint quarterOrigin(Quarter quarter, const QSize& size) {
     const int cx = size.width() / 2;
     const int cy = size.height() / 2;
@@ -108,18 +77,12 @@ CToolsDlg::~CToolsDlg() {
 
 void CToolsDlg::BuildControls() {
     resize(kPageWidth, kPageHeight);
-    for (const ControlDef& def : ToolsDlgControls()) {
-        QWidget* control = def.kind == Kind::Tab ? m_pTabCtrl : makeControl(def, this);
-        if (control == nullptr) {
-            continue;
-        }
-        control->setGeometry(def.x, def.y, def.w, def.h);
-        control->setHidden(def.hidden);
-        control->setEnabled(!def.disabled);
-        m_placed.emplace_back(control, &def);
-        if (def.id != 0) {
-            control->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
-            m_controls.Add(def.id, control);
+    controls::BuildOptions options;
+    options.makeCustom = [this](const ControlDef&) -> QWidget* { return m_pTabCtrl; };
+    for (const QuarterTable& quarter : ToolsDlgControls()) {
+        for (const controls::BuiltControl& built :
+             controls::BuildControls(quarter.controls, this, m_controls, options)) {
+            m_placed.push_back({built.widget, quarter.quarter, built.def->kind, built.rect});
         }
     }
     auto* icType = Control<QComboBox>(IDC_IC_TYPE);
@@ -219,14 +182,15 @@ void CToolsDlg::resizeEvent(QResizeEvent* event) {
 
 void CToolsDlg::LayOut() {
     const QSize area = size();
-    for (const auto& [control, def] : m_placed) {
-        const QPoint origin = quarterOrigin(def->quarter, area);
-        if (def->kind == Kind::Tab) {
-            control->setGeometry(origin.x() + def->x, origin.y() + def->y,
-                                 std::max(0, area.width() / 2 - 2 * def->x),
-                                 std::max(0, area.height() / 2 - 2 * def->y));
+    for (const Placed& placed : m_placed) {
+        const QPoint origin = quarterOrigin(placed.quarter, area);
+        if (placed.kind == Kind::Custom) {
+            // The tab control fills its quarter, leaving the same margin on every side.
+            placed.control->setGeometry(origin.x() + placed.rect.x(), origin.y() + placed.rect.y(),
+                                        std::max(0, area.width() / 2 - 2 * placed.rect.x()),
+                                        std::max(0, area.height() / 2 - 2 * placed.rect.y()));
         } else {
-            control->move(origin.x() + def->x, origin.y() + def->y);
+            placed.control->move(origin + placed.rect.topLeft());
         }
     }
     m_pTabCtrl->LayoutPages();

@@ -111,7 +111,15 @@ private:
 
     ControlMap m_controls;
     // Every control with its place in the template, for the layout.
-    std::vector<std::pair<QWidget*, const toolsdlg::ControlDef*>> m_placed;
+    // Every control with its quarter and its place inside the quarter; the layout moves them when
+    // the page changes size.
+    struct Placed {
+        QWidget* control;
+        toolsdlg::Quarter quarter;
+        controls::Kind kind;
+        QRect rect;
+    };
+    std::vector<Placed> m_placed;
     std::unique_ptr<ImageBuffer> m_Image;
     // The scrambler's start state, for the "Encryption" button and the file stage alike.
     const std::uint32_t m_nScrambleSeed;

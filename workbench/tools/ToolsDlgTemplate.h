@@ -1,10 +1,12 @@
 #pragma once
 
+#include "shell/widgets/ControlTable.h"
+
 #include <span>
 
-// The tools page's template: its control ids, and every control with its kind, caption, quarter
-// of the page, place inside the quarter (pixels from the quarter's top left corner) and initial
-// state. Controls marked hidden are built hidden and nothing shows them; their handlers work all
+// The tools page's template: its control ids, and for each quarter of the page its controls with
+// their kind, caption, place inside the quarter (pixels from the quarter's top left corner) and
+// initial state. Controls marked hidden are built hidden and nothing shows them; their handlers work all
 // the same.
 
 namespace toolsdlg {
@@ -70,20 +72,18 @@ enum : int {
     IDC_MULTI_OPERATIONS = 35569,
 };
 
-enum class Kind { Label, Edit, NumberEdit, Push, Check, DropList, Progress, Tab };
+using controls::ControlDef;
+using controls::Kind;
+
 enum class Quarter { TopLeft, TopRight, BottomLeft, BottomRight };
 
-struct ControlDef {
-    int id;  // 0: a label no code uses
-    Kind kind;
-    const char* caption;  // UTF-8
+struct QuarterTable {
     Quarter quarter;
-    int x, y, w, h;
-    bool hidden;
-    bool disabled;
+    std::span<const ControlDef> controls;
 };
 
-std::span<const ControlDef> ToolsDlgControls();
+// The quarters in creation order; the bottom right one holds the tab control (a Custom row).
+std::span<const QuarterTable> ToolsDlgControls();
 
 // The page's size before the main window fits it: the template's 573 x 441 dialog units.
 inline constexpr int kPageWidth = 860;

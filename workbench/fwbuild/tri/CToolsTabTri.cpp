@@ -13,64 +13,18 @@
 
 using namespace tripage;
 
-namespace {
-
-QWidget* makeControl(const ControlDef& def, QWidget* parent) {
-    const QString text = QString::fromUtf8(def.text);
-    switch (def.kind) {
-        case Kind::Group:
-            return new QGroupBox(text, parent);
-        case Kind::Label:
-            return new QLabel(text, parent);
-        case Kind::PathEdit: {
-            auto* edit = new QLineEdit(parent);
-            edit->setReadOnly(true);
-            return edit;
-        }
-        case Kind::Push: {
-            auto* button = new QPushButton(text, parent);
-            button->setAutoDefault(false);
-            return button;
-        }
-        case Kind::Radio: {
-            auto* radio = new QRadioButton(text, parent);
-            // Each pair is exclusive through its own group, so both of a pair can start unchecked.
-            radio->setAutoExclusive(false);
-            return radio;
-        }
-        case Kind::DropList:
-            return new QComboBox(parent);
-        case Kind::HiddenLabel: {
-            auto* label = new QLabel(parent);
-            label->hide();
-            return label;
-        }
-        case Kind::HiddenProgress: {
-            auto* bar = new QProgressBar(parent);
-            bar->setTextVisible(false);
-            bar->hide();
-            return bar;
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 CToolsTabTri::CToolsTabTri(TriConverterSetup setup) : m_converter(std::move(setup)) {}
 
 CToolsTabTri::~CToolsTabTri() = default;
 
 void CToolsTabTri::BuildControls() {
-    for (const ControlDef& def : TriPageControls()) {
-        QWidget* control = makeControl(def, this);
-        control->setGeometry(def.x, def.y, def.w, def.h);
-        control->setEnabled(def.enabled);
-        if (def.id != 0) {
-            control->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
-            m_controls.Add(def.id, control);
+    for (const controls::BuiltControl& built : controls::BuildControls(TriPageControls(), this, m_controls)) {
+        if (auto* radio = qobject_cast<QRadioButton*>(built.widget)) {
+            // Each pair is exclusive through its own group, so both of a pair can start unchecked.
+            radio->setAutoExclusive(false);
         }
     }
+    Control<QProgressBar>(IDC_PROGRESS)->setTextVisible(false);
     for (const auto& pair : {std::pair{IDC_WRITE, IDC_READ}, std::pair{IDC_BOOTLOAD, IDC_APP}}) {
         auto* group = new QButtonGroup(this);
         group->addButton(Control<QRadioButton>(pair.first));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/widgets/ControlTable.h"
+
 #include <span>
 
 // The tester-vector converter page's template: its control ids, and every control with its kind,
@@ -21,15 +23,8 @@ enum : int {
     IDC_APP = 1265,
 };
 
-enum class Kind { Group, Label, PathEdit, Push, Radio, DropList, HiddenLabel, HiddenProgress };
-
-struct ControlDef {
-    int id;  // 0: a frame or label no code uses
-    Kind kind;
-    const char* text;
-    int x, y, w, h;
-    bool enabled = true;
-};
+using controls::ControlDef;
+using controls::Kind;
 
 std::span<const ControlDef> TriPageControls();
 

@@ -22,6 +22,7 @@
 #include "shell/CrossThreadSend.h"
 #include "shell/PageMessages.h"
 #include "shell/ShowStatus.h"
+#include "shell/widgets/TextFit.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -255,6 +256,9 @@ void CConfigDlg::OnInitDialog() {
     for (const char* item : kTabItems) {
         m_tab->InsertItem(QString::fromUtf8(item));
     }
+    // The strip shows every tab whole, without scroll arrows, in the font in use: the control is
+    // at least as wide as its tabs.
+    m_tab->resize(std::max(m_tab->width(), m_tab->TabBar()->sizeHint().width()), m_tab->height());
     auto* confBase = new CConfTabBase(*this);
     auto* confSCap = new CConfTabBaseSCap(*this);
     m_tab->InitPages({confBase, new CConfTabApp(*this), confSCap});
@@ -684,17 +688,29 @@ void CConfigDlg::paintEvent(QPaintEvent*) {
 // ---- Layouts ---------------------------------------------------------------------------------------
 
 void CConfigDlg::ApplyLayout(const ConfigLayout& layout) {
+    static constexpr int kIds[] = {kConfPageStatic, kTabControl, kDifferGrid,  kReturnButton,
+                                   kUpButton,       kDownButton, kStartButton, kRefreshButton,
+                                   kRawGrid,        kNoiseGrid,  kProgressBar};
+    // The buttons widen where their caption and icon need more than the layout's width, and push
+    // the buttons beside them along.
+    std::vector<QWidget*> buttons;
+    std::vector<QRect> places;
     for (std::size_t i = 0; i < static_cast<std::size_t>(ConfigControl::Count); ++i) {
         const auto& r = layout.controls[i];
-        if (!r) {
+        QWidget* w = m_controls.Get(kIds[i]);
+        if (!r || w == nullptr) {
             continue;
         }
-        static constexpr int kIds[] = {kConfPageStatic, kTabControl, kDifferGrid,  kReturnButton,
-                                       kUpButton,       kDownButton, kStartButton, kRefreshButton,
-                                       kRawGrid,        kNoiseGrid,  kProgressBar};
-        if (QWidget* w = m_controls.Get(kIds[i])) {
+        if (qobject_cast<QPushButton*>(w) != nullptr) {
+            buttons.push_back(w);
+            places.emplace_back(r->x, r->y, r->w, r->h);
+        } else {
             w->setGeometry(r->x, r->y, r->w, r->h);
         }
+    }
+    controls::FitTexts(buttons, places);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setGeometry(places[i]);
     }
     if (layout.header) {
         m_header = *layout.header;

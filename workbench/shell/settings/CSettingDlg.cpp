@@ -50,10 +50,6 @@ constexpr std::uint16_t kBoardVid = 0x10C4;
 constexpr int kNoDevice = 10;
 constexpr const char* kSettingsFileFilter = "dat files (*.dat)|*.dat||";
 
-QRect dialogRect(int x, int y, int w, int h) {
-    return QRect(qRound(x * kUnitX), qRound(y * kUnitY), qRound(w * kUnitX), qRound(h * kUnitY));
-}
-
 template <std::size_t N>
 void fillList(QComboBox* combo, const char* const (&items)[N]) {
     for (const char* item : items) {
@@ -158,57 +154,18 @@ void CSettingDlg::BuildControls() {
         return {0, 0};
     };
 
-    for (const ControlDef& def : Controls()) {
-        QWidget* w = nullptr;
-        const QString caption = QLatin1String(def.caption);
-        switch (def.kind) {
-            case Kind::Label: {
-                auto* label = new QLabel(caption, this);
-                label->setTextFormat(Qt::PlainText);
-                w = label;
-                break;
-            }
-            case Kind::DropList:
-            case Kind::DropCombo: {
-                auto* combo = new QComboBox(this);
-                if (def.kind == Kind::DropCombo) {
-                    combo->setEditable(true);
-                    combo->setInsertPolicy(QComboBox::NoInsert);
-                    combo->lineEdit()->installEventFilter(this);
-                }
-                w = combo;
-                break;
-            }
-            case Kind::Check:
-                w = new QCheckBox(caption, this);
-                break;
-            case Kind::Radio: {
-                auto* radio = new QRadioButton(caption, this);
-                const auto [first, index] = radioGroup(def.id);
-                groupOf(first)->addButton(radio, index);
-                w = radio;
-                break;
-            }
-            case Kind::Edit:
-                w = new QLineEdit(this);
-                break;
-            case Kind::Push: {
-                auto* button = new QPushButton(caption, this);
-                // Enter must not press a button: the dialog has no default button.
-                button->setAutoDefault(false);
-                button->setDefault(false);
-                w = button;
-                break;
-            }
-            case Kind::Group:
-                w = new QGroupBox(this);
-                break;
+    const controls::BuildOptions options{.unitX = kUnitX, .unitY = kUnitY, .eventFilter = this};
+    const std::vector<controls::BuiltControl> placed =
+        controls::BuildControls(Controls(), this, m_controls, options);
+    // A text the template's width cuts widened its row: the dialog grows by as much.
+    setFixedSize(size() + controls::Growth(placed, options));
+    for (const controls::BuiltControl& built : placed) {
+        if (built.def->kind == Kind::DropCombo) {
+            static_cast<QComboBox*>(built.widget)->lineEdit()->installEventFilter(this);
+        } else if (built.def->kind == Kind::Radio) {
+            const auto [first, index] = radioGroup(built.def->id);
+            groupOf(first)->addButton(static_cast<QRadioButton*>(built.widget), index);
         }
-        m_controls.Add(def.id, w);
-        w->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
-        w->setGeometry(dialogRect(def.x, def.y, def.w, def.h));
-        w->installEventFilter(this);
-        w->setVisible(!def.hidden);
     }
     if (auto* group = GetDlgItem(IDC_GROUP)) {
         group->lower();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/widgets/ControlTable.h"
+
 #include <span>
 
 // The settings dialog's template: its control ids, every control with its kind, caption, place (in
@@ -65,16 +67,8 @@ enum : int {
     IDC_LABEL_MAXPOINTS = 1116,
 };
 
-enum class Kind { Label, DropList, DropCombo, Check, Radio, Edit, Push, Group };
-
-// One control of the template, placed in dialog units.
-struct ControlDef {
-    int id;
-    Kind kind;
-    const char* caption;
-    int x, y, w, h;
-    bool hidden;
-};
+using controls::ControlDef;
+using controls::Kind;
 
 // Dialog units to pixels for the dialog's 9-point font.
 inline constexpr double kUnitX = 1.5;

@@ -28,10 +28,6 @@ using namespace regedit;
 
 namespace {
 
-QRect dialogRect(int x, int y, int w, int h) {
-    return QRect(qRound(x * kUnitX), qRound(y * kUnitY), qRound(w * kUnitX), qRound(h * kUnitY));
-}
-
 bool isEnter(const QKeyEvent* key) {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
@@ -74,64 +70,20 @@ void CRegEditDlg::OnInitDialog() {
 }
 
 void CRegEditDlg::BuildControls() {
-    for (const ControlDef& def : Controls()) {
-        QWidget* w = nullptr;
-        const QString caption = QString::fromLatin1(def.caption);
-        switch (def.kind) {
-            case Kind::Label: {
-                auto* label = new QLabel(caption, this);
-                label->setTextFormat(Qt::PlainText);
-                w = label;
-                break;
-            }
-            case Kind::Edit:
-                w = new QLineEdit(this);
-                break;
-            case Kind::ReadOnlyEdit: {
-                auto* edit = new QLineEdit(this);
-                edit->setReadOnly(true);
-                w = edit;
-                break;
-            }
-            case Kind::MultiLineEdit: {
-                auto* edit = new QPlainTextEdit(this);
-                edit->viewport()->installEventFilter(this);
-                w = edit;
-                break;
-            }
-            case Kind::Push: {
-                auto* button = new QPushButton(caption, this);
-                button->setAutoDefault(false);
-                button->setDefault(false);
-                w = button;
-                break;
-            }
-            case Kind::Check:
-                w = new QCheckBox(caption, this);
-                break;
-            case Kind::DropList: {
-                auto* combo = new QComboBox(this);
-                for (const char* item : kStartAddrItems) {
-                    combo->addItem(QString::fromLatin1(item));
-                }
-                w = combo;
-                break;
-            }
-        }
-        if (def.id != IDC_STATIC) {
-            m_controls.Add(def.id, w);
-            w->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
-        }
-        w->setGeometry(dialogRect(def.x, def.y, def.w, def.h));
-        w->installEventFilter(this);
-        w->setEnabled(!def.disabled);
-        w->setVisible(!def.hidden);
+    const controls::BuildOptions options{.unitX = kUnitX, .unitY = kUnitY, .eventFilter = this};
+    // A text the template's width cuts widened its row: the page grows by as much.
+    resize(size() +
+           controls::Growth(controls::BuildControls(Controls(), this, m_controls, options), options));
+    for (const char* item : kStartAddrItems) {
+        Item<QComboBox>(IDC_START_ADDR)->addItem(QString::fromLatin1(item));
     }
 
     auto* command = Item<QPlainTextEdit>(IDC_COMMAND);
+    command->viewport()->installEventFilter(this);
     command->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     command->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto* output = Item<QPlainTextEdit>(IDC_OUTPUT);
+    output->viewport()->installEventFilter(this);
     output->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     output->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     output->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/widgets/ControlTable.h"
+
 #include <span>
 
 // The register page's template: its control ids, and every control with its kind, caption, place
@@ -9,7 +11,7 @@
 namespace regedit {
 
 enum : int {
-    IDC_STATIC = -1,  // a label nothing refers to
+    IDC_STATIC = 0,  // a label nothing refers to
     IDC_REG_DLG = 1003,
     IDC_REG_READ = 1055,
     IDC_REG_WRITE = 1056,
@@ -52,16 +54,8 @@ enum : int {
     IDC_WORD_DATA = 35541,
 };
 
-enum class Kind { Label, Edit, ReadOnlyEdit, MultiLineEdit, Push, Check, DropList };
-
-struct ControlDef {
-    int id;
-    Kind kind;
-    const char* caption;
-    int x, y, w, h;
-    bool hidden;
-    bool disabled;
-};
+using controls::ControlDef;
+using controls::Kind;
 
 // Dialog units to pixels for the page's 8-point font.
 inline constexpr double kUnitX = 1.5;

@@ -16,42 +16,6 @@ using namespace edgepage;
 
 namespace {
 
-QWidget* makeControl(const ControlDef& def, QWidget* parent) {
-    const QString caption = QString::fromUtf8(def.caption);
-    switch (def.kind) {
-        case Kind::Label:
-            return new QLabel(caption, parent);
-        case Kind::DropList:
-            return new QComboBox(parent);
-        case Kind::DecimalEdit:
-            return new QLineEdit(parent);
-        case Kind::DigitsEdit: {
-            auto* edit = new QLineEdit(parent);
-            edit->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-            return edit;
-        }
-        case Kind::ResultEdit: {
-            auto* edit = new QLineEdit(parent);
-            edit->setReadOnly(true);
-            return edit;
-        }
-        case Kind::Push: {
-            auto* button = new QPushButton(caption, parent);
-            button->setAutoDefault(false);
-            return button;
-        }
-        case Kind::VLine:
-        case Kind::HLine: {
-            auto* line = new QFrame(parent);
-            line->setFrameShape(def.kind == Kind::VLine ? QFrame::VLine : QFrame::HLine);
-            line->setFrameShadow(QFrame::Sunken);
-            return line;
-        }
-    }
-    return nullptr;
-}
-
 // Fills a channel list and selects count (no selection when the list has no such entry).
 void fillChannels(QComboBox* list, std::uint32_t count) {
     for (int n = kFewestChannels; n <= kMostChannels; ++n) {
@@ -66,14 +30,7 @@ void fillChannels(QComboBox* list, std::uint32_t count) {
 CToolsTabEdge::CToolsTabEdge() = default;
 
 void CToolsTabEdge::BuildControls() {
-    for (const ControlDef& def : EdgePageControls()) {
-        QWidget* control = makeControl(def, this);
-        control->setGeometry(def.x, def.y, def.w, def.h);
-        if (def.id != 0) {
-            control->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
-            m_controls.Add(def.id, control);
-        }
-    }
+    controls::BuildControls(EdgePageControls(), this, m_controls);
 }
 
 void CToolsTabEdge::OnInitDialog() {

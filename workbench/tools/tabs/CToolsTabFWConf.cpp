@@ -18,41 +18,6 @@ using namespace fwconfpage;
 
 namespace {
 
-QWidget* makeControl(const ControlDef& def, QWidget* parent) {
-    const QString caption = QString::fromLatin1(def.caption);
-    switch (def.kind) {
-        case Kind::Label:
-            return new QLabel(caption, parent);
-        case Kind::Group:
-            return new QGroupBox(caption, parent);
-        case Kind::Check:
-            return new QCheckBox(caption, parent);
-        case Kind::DropList:
-            return new QComboBox(parent);
-        case Kind::EditCombo: {
-            auto* combo = new QComboBox(parent);
-            combo->setEditable(true);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-            return combo;
-        }
-        case Kind::Edit:
-            return new QLineEdit(parent);
-        case Kind::Push: {
-            auto* button = new QPushButton(caption, parent);
-            button->setAutoDefault(false);
-            return button;
-        }
-        case Kind::Progress:
-            return new QProgressBar(parent);
-        case Kind::HiddenList: {
-            auto* list = new QComboBox(parent);
-            list->setVisible(false);
-            return list;
-        }
-    }
-    return nullptr;
-}
-
 // "0x00" .. "0xff", the item index being the value.
 void fillBytes(QComboBox* list) {
     for (int value = 0; value <= 0xFF; ++value) {
@@ -88,14 +53,7 @@ CToolsTabFWConf::~CToolsTabFWConf() {
 }
 
 void CToolsTabFWConf::BuildControls() {
-    for (const ControlDef& def : FwConfPageControls()) {
-        QWidget* control = makeControl(def, this);
-        control->setGeometry(def.x, def.y, def.w, def.h);
-        if (def.id != 0) {
-            control->setObjectName(QStringLiteral("ctrl_%1").arg(def.id));
-            m_controls.Add(def.id, control);
-        }
-    }
+    controls::BuildControls(FwConfPageControls(), this, m_controls);
     // The group frames the fields: keep it behind them.
     Control(IDC_SETTING_GROUP)->lower();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/widgets/ControlTable.h"
+
 #include <span>
 
 // The edge calculator's template: its control ids, and every control with its kind, caption and
@@ -32,14 +34,8 @@ enum : int {
 inline constexpr int kResultBoxes[] = {IDC_EDGE_X_L, IDC_EDGE_X_R, IDC_EDGE_Y_U, IDC_EDGE_Y_D,
                                        IDC_K_X,      IDC_K_X_E,    IDC_K_Y,      IDC_K_Y_E};
 
-enum class Kind { Label, DropList, DecimalEdit, DigitsEdit, ResultEdit, Push, VLine, HLine };
-
-struct ControlDef {
-    int id;  // 0: a line no code uses
-    Kind kind;
-    const char* caption;
-    int x, y, w, h;
-};
+using controls::ControlDef;
+using controls::Kind;
 
 std::span<const ControlDef> EdgePageControls();
 

@@ -18,7 +18,7 @@ constexpr ControlDef kControls[] = {
     {IDC_CHIP_TYPE, Kind::DropList, "", 80, 8, 110, kRowH},
     {IDC_SETTING_GROUP, Kind::Group, "FW Config Setting: ", 8, 40, 300, 190},
     {IDC_CHECK_SLAVE, Kind::Check, "Slave Address:", kCheckX, row(0), kCheckW, kRowH},
-    {IDC_SLAVE_ADDRESS, Kind::EditCombo, "", kFieldX, row(0), kFieldW, kRowH},
+    {IDC_SLAVE_ADDRESS, Kind::DropCombo, "", kFieldX, row(0), kFieldW, kRowH},
     {IDC_CHECK_IO_VOL, Kind::Check, "I/O Vol:", kCheckX, row(1), kCheckW, kRowH},
     {IDC_IO_VOL, Kind::DropList, "", kFieldX, row(1), kFieldW, kRowH},
     {IDC_CHECK_FACTORY_ID, Kind::Check, "Factory ID:", kCheckX, row(2), kCheckW, kRowH},
@@ -29,7 +29,7 @@ constexpr ControlDef kControls[] = {
     {IDC_CUSTOMER_CODE, Kind::Edit, "", kFieldX, row(4), kFieldW, kRowH},
     {IDC_SET, Kind::Push, "Set", 324, row(1), 80, 28},
     {IDC_GET, Kind::Push, "Get", 324, row(3), 80, 28},
-    {IDC_HIDDEN_LIST, Kind::HiddenList, "", 324, 8, 80, kRowH},
+    {IDC_HIDDEN_LIST, Kind::DropList, "", 324, 8, 80, kRowH, true},
     {IDC_PROGRESS, Kind::Progress, "", 8, 240, 396, 16},
     {IDC_STATUS, Kind::Label, "Progress...", 8, 260, 396, 20},
 };

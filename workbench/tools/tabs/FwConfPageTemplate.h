@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/widgets/ControlTable.h"
+
 #include <span>
 
 // The flash configuration editor's template: its control ids, and every control with its kind,
@@ -27,14 +29,8 @@ enum : int {
     IDC_STATUS = 1088,
 };
 
-enum class Kind { Label, Group, Check, DropList, EditCombo, Edit, Push, Progress, HiddenList };
-
-struct ControlDef {
-    int id;  // 0: a label no code uses
-    Kind kind;
-    const char* caption;
-    int x, y, w, h;
-};
+using controls::ControlDef;
+using controls::Kind;
 
 std::span<const ControlDef> FwConfPageControls();
 

@@ -1,11 +1,11 @@
 #include "rawdata/ui/adc/CToolsTabADCData.h"
 
 #include "rawdata/adc/AdcCapture.h"
-#include "shell/CAboutDlg.h"
 #include "shell/CommTable.h"
 #include "shell/CrossThreadSend.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -2,8 +2,8 @@
 
 #include "rawdata/app/CatchEntry.h"
 #include "rawdata/ui/CConfigDlg.h"
-#include "shell/CAboutDlg.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -6,10 +6,10 @@
 #include "rawdata/ui/PlainGridSources.h"
 #include "rawdata/ui/app/CCatchDlg.h"
 #include "rawdata/ui/noise/CNoiseTestDlg.h"
-#include "shell/CAboutDlg.h"
 #include "shell/DelayMs.h"
 #include "shell/MessageBox.h"
 #include "shell/PageMessages.h"
+#include "shell/ProgramName.h"
 #include "shell/widgets/CStatusButton.h"
 
 #include <QCheckBox>

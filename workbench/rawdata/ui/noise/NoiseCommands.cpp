@@ -3,10 +3,10 @@
 #include "core/Records.h"
 #include "rawdata/noise/NoiseResultFile.h"
 #include "rawdata/ui/PlainGridSources.h"
-#include "shell/CAboutDlg.h"
 #include "shell/FileDialog.h"
 #include "shell/FileUtils.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QByteArray>
 

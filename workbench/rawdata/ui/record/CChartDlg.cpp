@@ -1,10 +1,10 @@
 #include "rawdata/ui/record/CChartDlg.h"
 
 #include "rawdata/ui/record/ChartBitmap.h"
-#include "shell/CAboutDlg.h"
 #include "shell/FileDialog.h"
 #include "shell/FileUtils.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 
 #include <QBoxLayout>
 #include <QChart>

@@ -12,9 +12,9 @@
 #include "rawdata/ui/app/CConfTabApp.h"
 #include "rawdata/ui/noise/CNoiseTestDlg.h"
 #include "rawdata/ui/scap/SCapGridViews.h"
-#include "shell/CAboutDlg.h"
 #include "shell/FileDialog.h"
 #include "shell/MessageBox.h"
+#include "shell/ProgramName.h"
 #include "shell/ShowStatus.h"
 
 #include <QComboBox>
