@@ -2,6 +2,7 @@
 // button, check box, radio and tab whole. The check measures with each widget's own font and style,
 // so it holds for whatever font the platform gives (the offscreen platform's differs from X's).
 
+#include "CaseName.h"
 #include "MainWindowTestSupport.h"
 
 #include "app/WorkbenchPages.h"
@@ -179,9 +180,7 @@ const Screen kScreens[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryScreen, TextFitTest, ::testing::ValuesIn(kScreens),
-                         [](const ::testing::TestParamInfo<Screen>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const auto& row) { return CaseName(row.param.name); });
 
 }  // namespace
 }  // namespace shelltest
