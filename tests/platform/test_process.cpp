@@ -1,3 +1,5 @@
+#include "ScratchDir.h"
+
 #include "platform/Process.h"
 
 #include <gtest/gtest.h>
@@ -18,24 +20,6 @@ using platform::ProcessResult;
 using State = platform::ProcessResult::State;
 
 namespace {
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "process-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 struct OutcomeCase {
     const char* name;
@@ -60,7 +44,7 @@ TEST(RunProcess, ReportsHowTheProgramEnded) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
+        ScratchDir dir{"process-test"};
         const ProcessResult r =
             platform::runProcess(c.program, c.arguments, c.useScratchDir ? dir.path().string() : "");
         EXPECT_EQ(r.state, c.state);
@@ -72,7 +56,7 @@ TEST(RunProcess, ReportsHowTheProgramEnded) {
 }
 
 TEST(RunProcess, ArgumentsArriveVerbatimInTheWorkingFolder) {
-    ScratchDir dir;
+    ScratchDir dir{"process-test"};
     const std::vector<std::string> names{"a b", "c;d", "$(e)", "*", "'q'", "x > y"};
     std::vector<std::string> arguments{"--"};
     arguments.insert(arguments.end(), names.begin(), names.end());
@@ -88,7 +72,7 @@ TEST(RunProcess, ArgumentsArriveVerbatimInTheWorkingFolder) {
 }
 
 TEST(RunProcess, FilesThatAreNoProgramsAreNotStarted) {
-    ScratchDir dir;
+    ScratchDir dir{"process-test"};
     const struct {
         const char* name;
         fs::perms permissions;
@@ -113,7 +97,7 @@ TEST(RunProcess, FilesThatAreNoProgramsAreNotStarted) {
 }
 
 TEST(RunProcess, MissingWorkingFolderMeansNotStarted) {
-    ScratchDir dir;
+    ScratchDir dir{"process-test"};
     const ProcessResult r = platform::runProcess("/bin/true", {}, (dir.path() / "gone").string());
     EXPECT_EQ(r.state, State::NotStarted);
     EXPECT_NE(r.error, 0);

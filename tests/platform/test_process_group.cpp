@@ -1,3 +1,5 @@
+#include "ScratchDir.h"
+
 #include "platform/ProcessGroup.h"
 
 #include <gtest/gtest.h>
@@ -27,24 +29,6 @@ namespace {
 
 // Generous: only a machine that is stuck runs into it.
 constexpr auto kBound = 20s;
-
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "process-group-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // A shell script run as the leader of a process group of its own.
 pid_t StartGroup(const std::string& script) {
@@ -102,7 +86,7 @@ TEST(ProcessGroup, AnEmptyGroupHasNoMembersAndEndsAtOnce) {
 
 // The leader has ended and waits for us to collect it; what it started still runs.
 TEST(ProcessGroup, AnEndedLeaderIsNoMemberButWhatItLeftRunningIs) {
-    ScratchDir dir;
+    ScratchDir dir{"process-group-test"};
     const fs::path pidFile = dir.path() / "child";
     const pid_t leader = StartGroup("sleep 60 & echo $! > '" + pidFile.string() + "'");
     ASSERT_GT(leader, 0);
@@ -131,7 +115,7 @@ TEST(ProcessGroup, TermEndsWhatHeedsItAndKillWhatDoesNotOrWasStopped) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        ScratchDir dir;
+        ScratchDir dir{"process-group-test"};
         const fs::path ready = dir.path() / "ready";
         std::string script = row.script;
         script.replace(script.find("%READY%"), 7, "'" + ready.string() + "'");
@@ -150,7 +134,7 @@ TEST(ProcessGroup, TermEndsWhatHeedsItAndKillWhatDoesNotOrWasStopped) {
 
 // A forked member that keeps forking is caught: each look at the group signals what is there now.
 TEST(ProcessGroup, MembersForkedWhileTheGroupEndsAreEndedToo) {
-    ScratchDir dir;
+    ScratchDir dir{"process-group-test"};
     const fs::path ready = dir.path() / "ready";
     const pid_t leader = StartGroup("trap '' TERM; echo > '" + ready.string() +
                                     "'; while :; do (trap '' TERM; sleep 60) & sleep 0.01; done");
@@ -163,7 +147,7 @@ TEST(ProcessGroup, MembersForkedWhileTheGroupEndsAreEndedToo) {
 
 // A process that made a session of its own left the group on purpose: it is not reached.
 TEST(ProcessGroup, AProcessThatLeftTheGroupIsBeyondReach) {
-    ScratchDir dir;
+    ScratchDir dir{"process-group-test"};
     const fs::path pidFile = dir.path() / "escaped";
     const pid_t leader =
         StartGroup("setsid sh -c 'echo $$ > \"$0\"; exec sleep 60' '" + pidFile.string() + "' &");

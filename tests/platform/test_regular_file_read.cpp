@@ -1,3 +1,5 @@
+#include "ScratchDir.h"
+
 #include "platform/RegularFileRead.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +21,6 @@ using Status = platform::RegularFileRead::Status;
 
 namespace {
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string pattern = (fs::temp_directory_path() / "read-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -49,7 +33,7 @@ std::string text(const platform::RegularFileRead& read) {
 // read that opened them the usual way would block for ever, so these rows also show that nothing
 // blocks.
 TEST(RegularFileRead, ReadsRegularFilesWithinTheCapAndRefusesEverythingElse) {
-    ScratchDir dir;
+    ScratchDir dir{"read-test"};
     writeFile(dir / "eight", "12345678");
     writeFile(dir / "empty", "");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
