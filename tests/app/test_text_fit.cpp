@@ -152,6 +152,7 @@ const Screen kScreens[] = {
     {"configuration_page_around_its_tabs", [](TextFitTest& t) -> QWidget* { return t.Config(); }},
     {"points_page", [](TextFitTest& t) { return t.Page(1001); }},
     {"graph_page", [](TextFitTest& t) { return t.Page(1002); }},
+    {"picture_page", [](TextFitTest& t) { return t.Page(1003); }},
     {"register_page", [](TextFitTest& t) { return t.Page(1004); }},
     {"tools_page", [](TextFitTest& t) { return t.Page(TextFitTest::kToolsPage); }},
     {"tools_fw_config_tab", [](TextFitTest& t) { return t.ToolsTab(0); }},
