@@ -10,6 +10,7 @@
 #include "rawdata/record/DistributionChart.h"
 #include "rawdata/ui/CConfTabCtrl.h"
 #include "rawdata/ui/CConfigDlg.h"
+#include "rawdata/ui/PlainGridSources.h"
 #include "rawdata/ui/adc/CToolsTabADCData.h"
 #include "rawdata/ui/app/CCatchDlg.h"
 #include "rawdata/ui/calib/CClbDlg.h"
@@ -26,8 +27,10 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -53,7 +56,8 @@ void PrintTo(const Screen& screen, std::ostream* os) {
     *os << screen.name;
 }
 
-class TextFitTest : public MainWindowTest, public ::testing::WithParamInterface<Screen> {
+// The program's window, opened at its default size, and the ways to its pages and dialogs.
+class PagesTest : public MainWindowTest {
 public:
     void SetUp() override {
         MainWindowTest::SetUp();
@@ -110,6 +114,8 @@ private:
     std::unique_ptr<QWidget> dialog_;
 };
 
+class TextFitTest : public PagesTest, public ::testing::WithParamInterface<Screen> {};
+
 // "QLabel ctrl_1229" or "QPushButton" when the widget has no name.
 std::string describe(const QWidget* w) {
     std::string text = w->metaObject()->className();
@@ -144,6 +150,33 @@ TEST_P(TextFitTest, EveryTextIsShownWhole) {
     EXPECT_EQ(looked > 0, GetParam().showsTexts) << looked << " texts found";
 }
 
+// The noise grid, shown by the header's "Noise" field, shows every column (the row titles, one per
+// receive channel, the total) in its width at the page's default size, each at least as wide as
+// its title.
+TEST_F(PagesTest, NoiseGridShowsEveryColumn) {
+    CConfigDlg* page = Config();
+    ASSERT_NE(page, nullptr);
+    const rawdata::LayoutRect header = page->HeaderRect();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(header.right() - 5, 8));
+    ASSERT_EQ(page->HeaderSelection(), 1);
+    auto* grid = qobject_cast<QTableView*>(page->Control(CConfigDlg::kNoiseGrid));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->isVisible());
+    QApplication::processEvents();
+
+    const int columns = grid->model()->columnCount();
+    ASSERT_EQ(columns, static_cast<int>(rawdata::UsedRx()) + 2);
+    const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
+    for (int c = 0; c < columns; ++c) {
+        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width())
+            << "column \"" << title.toStdString() << "\" (" << c + 1 << " of " << columns
+            << ") lies outside the grid's " << grid->viewport()->width() << " px";
+        EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(title))
+            << "column \"" << title.toStdString() << "\"";
+    }
+}
+
 const Screen kScreens[] = {
     {"main_window", [](TextFitTest& t) -> QWidget* { return &t.Window(); }},
     {"configuration_page_mcap_config_tab", [](TextFitTest& t) { return t.ConfigTab(0); }},
@@ -152,6 +185,7 @@ const Screen kScreens[] = {
     {"configuration_page_around_its_tabs", [](TextFitTest& t) -> QWidget* { return t.Config(); }},
     {"points_page", [](TextFitTest& t) { return t.Page(1001); }},
     {"graph_page", [](TextFitTest& t) { return t.Page(1002); }},
+    {"picture_page", [](TextFitTest& t) { return t.Page(1003); }},
     {"register_page", [](TextFitTest& t) { return t.Page(1004); }},
     {"tools_page", [](TextFitTest& t) { return t.Page(TextFitTest::kToolsPage); }},
     {"tools_fw_config_tab", [](TextFitTest& t) { return t.ToolsTab(0); }},

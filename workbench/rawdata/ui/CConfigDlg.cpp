@@ -205,6 +205,8 @@ void CConfigDlg::BuildControls() {
     m_noiseGrid = m_controls.Add(kNoiseGrid, new MatrixGridView(this));
     m_noiseGrid->SetGridModel(&m_noiseModel);
     m_noiseGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The noise results are read side by side: every channel's column shows in the grid's width.
+    m_noiseGrid->SetColumnsFitWidth(true);
     m_noiseGrid->hide();
 
     m_progress = m_controls.Add(kProgressBar, new QProgressBar(this));

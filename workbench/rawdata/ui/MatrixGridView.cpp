@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace rawdata {
 
@@ -61,8 +62,55 @@ void MatrixGridView::ApplyColumnWidths() {
     if (m_model == nullptr) {
         return;
     }
-    for (int c = 0; c < m_model->columnCount(); ++c) {
-        setColumnWidth(c, m_model->ColumnAt(c).width);
+    const int count = m_model->columnCount();
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        total += m_model->ColumnAt(c).width;
+    }
+    const int room = viewport()->width();
+    if (!m_fitWidth || count == 0 || total <= room) {
+        for (int c = 0; c < count; ++c) {
+            setColumnWidth(c, m_model->ColumnAt(c).width);
+        }
+        return;
+    }
+    // Each column keeps what its title needs; the room beyond that goes to the columns in
+    // proportion to how much wider the model wants them.
+    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
+    std::vector<int> least(static_cast<std::size_t>(count));
+    int leastTotal = 0;
+    int wishTotal = 0;
+    for (int c = 0; c < count; ++c) {
+        const MatrixGridModel::Column& column = m_model->ColumnAt(c);
+        // The header never makes a section narrower than its least section size.
+        least[static_cast<std::size_t>(c)] =
+            std::max(horizontalHeader()->minimumSectionSize(), metrics.horizontalAdvance(column.title) + 8);
+        leastTotal += least[static_cast<std::size_t>(c)];
+        wishTotal += std::max(0, column.width - least[static_cast<std::size_t>(c)]);
+    }
+    const int spare = std::max(0, room - leastTotal);
+    int used = 0;
+    for (int c = 0; c < count; ++c) {
+        const int wish = std::max(0, m_model->ColumnAt(c).width - least[static_cast<std::size_t>(c)]);
+        int width = least[static_cast<std::size_t>(c)] + (wishTotal > 0 ? spare * wish / wishTotal : 0);
+        // The last column takes what the rounding of the others left over.
+        if (c + 1 == count) {
+            width = std::max(least[static_cast<std::size_t>(c)], room - used);
+        }
+        setColumnWidth(c, width);
+        used += width;
+    }
+}
+
+void MatrixGridView::SetColumnsFitWidth(bool on) {
+    m_fitWidth = on;
+    ApplyColumnWidths();
+}
+
+void MatrixGridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (m_fitWidth) {
+        ApplyColumnWidths();
     }
 }
 

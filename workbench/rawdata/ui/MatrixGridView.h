@@ -23,9 +23,13 @@ public:
     MatrixGridModel* GridModel() const { return m_model; }
     // Ends an in-place edit under way: its text goes to the model as when the editor is left.
     void EndEditing();
+    // When on, columns wider together than the view narrow in proportion, each no narrower than
+    // its title needs in the header's font, so that every column shows without scrolling.
+    void SetColumnsFitWidth(bool on);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyColumnWidths();
@@ -46,6 +50,7 @@ private:
     static constexpr qsizetype kMaxKeptCells = 2048;
 
     MatrixGridModel* m_model = nullptr;
+    bool m_fitWidth = false;
     QHash<CellKey, QImage> m_texts;
     QFont m_textFont;
 };

@@ -115,15 +115,19 @@ void CDemoSetPage::OnInitDialog() {
     grid->setVerticalSpacing(3);
     int row = 0;
 
-    grid->addWidget(new QLabel(QStringLiteral("Gesture From:"), m_pGroup), row, 0);
+    // The source row spans both columns, so its radios do not set the width of the field column:
+    // the labels' column takes the room its longest label needs ("Rotation Step(degree):") and the
+    // fields narrow to what is left of the panel's fixed width.
     auto* sources = new QHBoxLayout;
     auto* pc = new QRadioButton(QStringLiteral("PC"), m_pGroup);
     auto* module = new QRadioButton(QStringLiteral("TP Module"), m_pGroup);
     Keep(IDC_SOURCE_PC, pc);
     Keep(IDC_SOURCE_MODULE, module);
+    sources->addWidget(new QLabel(QStringLiteral("Gesture From:"), m_pGroup));
     sources->addWidget(pc);
     sources->addWidget(module);
-    grid->addLayout(sources, row++, 1);
+    sources->addStretch(1);
+    grid->addLayout(sources, row++, 0, 1, 2);
 
     int label = IDC_FIRST_LABEL;
     const auto addRow = [&](const char* caption, int id, QWidget* field) {
