@@ -10,6 +10,7 @@
 // Qt window of two plain pages, timed in the same run; and the ratio. Figures are medians over the
 // switches of a run.
 
+#include "QtBenchMain.h"
 #include "WorkbenchWindow.h"
 
 #include "rawdata/model/AcquisitionTiming.h"
@@ -158,11 +159,5 @@ BENCHMARK(BM_PageSwitchOutOfRunningAcquisition)->Iterations(9)->UseRealTime()->U
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, true);
 }

@@ -9,6 +9,7 @@
 // its cells. BM_TakeSnapshot: handing the newest snapshot to the window and marking the grids.
 // Offscreen platform, raster painting.
 
+#include "QtBenchMain.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "rawdata/ui/CConfigDlg.h"
@@ -149,11 +150,5 @@ BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, true);
 }

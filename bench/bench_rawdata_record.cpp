@@ -10,6 +10,7 @@
 // share of dd's. BM_LoadChart5000: the chart of a 5,000-frame node recording: RecordData.CSV read and
 // parsed, the dialog built with its one series of 5,000 points and painted once. Offscreen platform.
 
+#include "QtBenchMain.h"
 #include "core/Records.h"
 #include "rawdata/model/NextFrameCounts.h"
 #include "rawdata/record/DistributionChart.h"
@@ -243,10 +244,5 @@ BENCHMARK(BM_LoadChart5000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, false);
 }

@@ -5,6 +5,7 @@
 // went without turning (the stall), the 99th percentile of its turns, and the time until the last
 // update showed.
 
+#include "QtBenchMain.h"
 #include "shell/CrossThreadSend.h"
 #include "tools/CToolsDlg.h"
 #include "tools/ToolOperation.h"
@@ -149,10 +150,5 @@ BENCHMARK(BM_ToolsStatusStreamEveryUpdatePosted)->Iterations(5)->UseRealTime()->
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, false);
 }

@@ -12,6 +12,7 @@
 // (one per core), against the same road at rest just before, in one run: both shares of the
 // reports sent, and how many times more are lost under load.
 
+#include "QtBenchMain.h"
 #include "core/Records.h"
 #include "hidbridge.h"
 #include "shell/CMainDlg.h"
@@ -363,11 +364,5 @@ BENCHMARK(BM_TouchLostUnderLoad)->Arg(6000)->Iterations(1)->UseRealTime()->Unit(
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, true);
 }

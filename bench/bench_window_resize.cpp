@@ -6,6 +6,7 @@
 // QMainWindow (a menu, a tool bar, an empty central area and a status bar), the stock chrome a Qt
 // program of this kind starts from. Figures are medians over the resizes of a run.
 
+#include "QtBenchMain.h"
 #include "WorkbenchWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -108,11 +109,5 @@ BENCHMARK(BM_MainWindowResize)->Iterations(10)->UseRealTime()->Unit(benchmark::k
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, true);
 }

@@ -8,6 +8,7 @@
 // the longest the GUI thread went without handling its events (gui_stall_max_ms, measured by a
 // 1 ms timer).
 
+#include "QtBenchMain.h"
 #include "WorkbenchWindow.h"
 
 #include "shell/touch/TouchReadThread.h"
@@ -124,11 +125,5 @@ BENCHMARK(BM_PicturePageWithLiveTouchesStalls)
 }  // namespace
 
 int main(int argc, char** argv) {
-    setenv("HIDBRIDGE_BACKEND", "sim", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, true);
 }
