@@ -57,6 +57,11 @@ public:
                                  const Ready& ready) override {
         return m_real.waitFor(lock, changed, timeoutMs, stop, ready);
     }
+    platform::WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                                   std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                                   const Ready& ready) override {
+        return m_real.waitUntil(lock, changed, atMs, stop, ready);
+    }
     void reset() {
         m_waitsMs = 0;
         m_sleptMs = 0;

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -67,6 +68,11 @@ public:
                                  std::int64_t timeoutMs, const std::stop_token& stop,
                                  const Ready& ready) override {
         return m_real.waitFor(lock, changed, timeoutMs, stop, ready);
+    }
+    platform::WaitResult waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable_any& changed,
+                                   std::optional<std::int64_t> atMs, const std::stop_token& stop,
+                                   const Ready& ready) override {
+        return m_real.waitUntil(lock, changed, atMs, stop, ready);
     }
 
     std::int64_t waitsMs() const { return m_waitsMs; }
