@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -181,7 +183,7 @@ TEST_F(AtomicFileTest, AStreamedFileAppearsWholeOnlyAtCommit) {
 // Fills a block of the writer with text and hands it over.
 platform::FileWriteStatus sendText(platform::BlockFileWriter& writer, std::string_view text) {
     platform::BlockFileWriter::Block block = writer.take();
-    std::copy(text.begin(), text.end(), block.bytes.get());
+    std::copy(text.begin(), text.end(), block.bytes);
     block.size = text.size();
     return writer.send(std::move(block));
 }
@@ -203,6 +205,13 @@ TEST_F(AtomicFileTest, AFileWrittenInBlocksHoldsThemInOrderOnlyAfterTheCommit) {
     EXPECT_EQ(contentOf(p), expected);
     EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(sendText(writer, "late").error, FileWriteError::NotOpen);
+}
+
+// Blocks whose sizes together overflow are refused, not made from a smaller piece of memory.
+TEST_F(AtomicFileTest, BlocksTooLargeForTheAddressSpaceAreRefusedBeforeAnyFileIsMade) {
+    EXPECT_THROW(platform::BlockFileWriter(folder_ / "a.txt", std::numeric_limits<std::size_t>::max() / 3, 4),
+                 std::bad_alloc);
+    EXPECT_TRUE(namesIn(folder_).empty());
 }
 
 struct FailureCase {

@@ -217,13 +217,13 @@ private:
 
     platform::BlockFileWriter::Block Format(int chunk) {
         platform::BlockFileWriter::Block block = m_file.take();
-        char* out = block.bytes.get();
+        char* out = block.bytes;
         const int first = chunk * m_chunkFrames;
         const int end = std::min(m_recording.frames, first + m_chunkFrames);
         for (int f = first; f < end; ++f) {
             out = PutFrame(out, m_recording.Frame(f), m_recording.tx, m_recording.rx, f + 1);
         }
-        block.size = static_cast<std::size_t>(out - block.bytes.get());
+        block.size = static_cast<std::size_t>(out - block.bytes);
         return block;
     }
 
@@ -322,7 +322,7 @@ RecordSaveResult SaveRecordText(const std::filesystem::path& path, const Recordi
         return RecordSaveResult::Failed;
     }
     platform::BlockFileWriter::Block first = file.take();
-    std::memcpy(first.bytes.get(), header.data(), header.size());
+    std::memcpy(first.bytes, header.data(), header.size());
     first.size = header.size();
     if (!file.send(std::move(first)).ok()) {
         return RecordSaveResult::Failed;
