@@ -45,14 +45,15 @@ public:
     BlockFileWriter(const BlockFileWriter&) = delete;
     BlockFileWriter& operator=(const BlockFileWriter&) = delete;
 
-    // Checks the destination, creates the temporary file and starts the writing thread. open, send,
-    // commit and discard are called on one thread; take and giveBack on any.
+    // Checks the destination, creates the temporary file and starts the writing thread. open,
+    // commit and discard are called on one thread; take, send and giveBack on any.
     FileWriteStatus open();
     // An empty block to fill, waiting while every block is in use. Any thread may take blocks.
     Block take();
     // Queues a block to be written after those sent before it; an empty one is only given back.
-    // Returns the first failure of a write so far, if any: nothing more is written then. NotOpen
-    // when not open.
+    // Several threads may send, the file then holds the blocks in the order the calls happened, so
+    // they agree on that order among themselves. Returns the first failure of a write so far, if
+    // any: nothing more is written then. NotOpen when not open.
     FileWriteStatus send(Block block);
     // Gives a block back unwritten.
     void giveBack(Block block);

@@ -132,14 +132,16 @@ int FormatThreads() {
     return std::clamp(cores - 1, 1, kMost);
 }
 
-// Formats a recording in chunks of frames on a few threads of its own, ahead of the one who takes
-// the chunks, in order, to send them to the writer; at most kAhead chunks per thread ahead.
+// Formats a recording in chunks of frames on a few threads of its own and sends the chunks to the
+// writer in order: whichever thread finishes the next chunk due sends it, with any after it that
+// are already done, so the writer never waits on a third thread to pass them on. At most kAhead
+// chunks per thread are formatted ahead of those sent.
 class ChunkFormatters {
 public:
     static constexpr int kAhead = 2;
 
-    // Blocks the writer needs so that no formatting thread waits for one that only a chunk
-    // waiting to be taken could free: the chunks ahead, the one taken and the one being written.
+    // Blocks the writer needs so that no formatting thread waits for one that only a chunk not
+    // yet sent could free: the chunks ahead, and one more for the one being written.
     static std::size_t BlocksFor(int threads) { return static_cast<std::size_t>(threads * kAhead + 2); }
 
     ChunkFormatters(const Recording& recording, int chunkFrames, int chunks, platform::BlockFileWriter& file,
@@ -153,7 +155,7 @@ public:
             try {
                 m_threads.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
-                break;  // fewer threads, or none: Take then formats each chunk itself
+                break;  // fewer threads, or none: Sent then formats each chunk itself
             }
         }
     }
@@ -165,24 +167,24 @@ public:
         m_changed.notify_all();
         Join();
         for (auto& [chunk, block] : m_ready) {
-            m_file.giveBack(std::move(block));
+            m_file.giveBack(block);
         }
     }
     ChunkFormatters(const ChunkFormatters&) = delete;
     ChunkFormatters& operator=(const ChunkFormatters&) = delete;
 
-    // The block of chunk, once formatted; chunks are taken in order.
-    platform::BlockFileWriter::Block Take(int chunk) {
+    // Waits until chunk, and every chunk before it, went to the writer; false once a write failed.
+    // Chunks are waited for in order.
+    bool Sent(int chunk) {
         if (m_threads.empty()) {
-            return Format(chunk);
+            std::lock_guard lock(m_mutex);
+            m_ready.emplace(chunk, Format(chunk));
+            SendReady();
+            return !m_failed;
         }
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready.contains(chunk); });
-        platform::BlockFileWriter::Block block = std::move(m_ready.at(chunk));
-        m_ready.erase(chunk);
-        m_taken = chunk + 1;
-        m_changed.notify_all();
-        return block;
+        m_changed.wait(lock, [&] { return m_failed || m_sent > chunk; });
+        return !m_failed;
     }
 
     void Join() {
@@ -199,9 +201,10 @@ private:
             int chunk = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(
-                    lock, [&] { return m_stopping || m_next >= m_chunks || m_next < m_taken + m_window; });
-                if (m_stopping || m_next >= m_chunks) {
+                m_changed.wait(lock, [&] {
+                    return m_stopping || m_failed || m_next >= m_chunks || m_next < m_sent + m_window;
+                });
+                if (m_stopping || m_failed || m_next >= m_chunks) {
                     return;
                 }
                 chunk = m_next++;
@@ -209,9 +212,20 @@ private:
             platform::BlockFileWriter::Block block = Format(chunk);
             {
                 std::lock_guard lock(m_mutex);
-                m_ready.emplace(chunk, std::move(block));
+                m_ready.emplace(chunk, block);
+                SendReady();
             }
             m_changed.notify_all();
+        }
+    }
+
+    // Sends the chunks done that are next in the file. Under m_mutex, which orders the sends.
+    void SendReady() {
+        for (auto next = m_ready.find(m_sent); next != m_ready.end() && !m_failed && !m_stopping;
+             next = m_ready.find(m_sent)) {
+            m_failed = !m_file.send(next->second).ok();
+            m_ready.erase(next);
+            ++m_sent;
         }
     }
 
@@ -234,9 +248,10 @@ private:
     const int m_window;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_next = 0;   // the next chunk to format
-    int m_taken = 0;  // chunks taken so far
+    int m_next = 0;  // the next chunk to format
+    int m_sent = 0;  // chunks sent so far
     bool m_stopping = false;
+    bool m_failed = false;  // a write failed: nothing more is sent
     std::map<int, platform::BlockFileWriter::Block> m_ready;
     std::vector<std::thread> m_threads;
 };
@@ -334,7 +349,7 @@ RecordSaveResult SaveRecordText(const std::filesystem::path& path, const Recordi
         if (stop.stop_requested()) {
             return RecordSaveResult::Stopped;  // the writer goes with what it has
         }
-        if (!file.send(formatters.Take(chunk)).ok()) {
+        if (!formatters.Sent(chunk)) {
             return RecordSaveResult::Failed;
         }
         const int end = std::min(recording.frames, framesDone + chunkFrames);
