@@ -52,58 +52,62 @@ void AppendPadded(std::string& out, std::int32_t value) {
     }
 }
 
-// The four digits of every number below 10000, leading zeros included: a recording of the largest
-// panel holds tens of millions of values, and this makes each a few copies.
-struct FourDigits {
-    std::array<char, 4 * 10000> text{};
-    FourDigits() {
+// The texts of the numbers below 10000: a recording of the largest panel holds tens of millions
+// of values, and these make each a copy or two.
+struct ValueTexts {
+    // "%-8d" of each: the digits, then blanks. Eight bytes copy as one.
+    std::array<char, 8 * 10000> padded{};
+    // The four digits of each, leading zeros included.
+    std::array<char, 4 * 10000> fourDigits{};
+    ValueTexts() {
         for (unsigned v = 0; v < 10000; ++v) {
-            text[4 * v] = static_cast<char>('0' + v / 1000);
-            text[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
-            text[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
-            text[4 * v + 3] = static_cast<char>('0' + v % 10);
+            char* text = padded.data() + 8 * v;
+            std::memset(text, ' ', 8);
+            std::to_chars(text, text + 8, v);
+            fourDigits[4 * v] = static_cast<char>('0' + v / 1000);
+            fourDigits[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
+            fourDigits[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
+            fourDigits[4 * v + 3] = static_cast<char>('0' + v % 10);
         }
     }
-    const char* of(unsigned v) const { return text.data() + 4 * v; }
 };
 
-const FourDigits& Digits() {
-    static const FourDigits digits;
-    return digits;
+const ValueTexts& Texts() {
+    static const ValueTexts texts;
+    return texts;
 }
 
-// Writes "%-6d" of value at out (room for kMaxValueText characters); returns the end.
-char* PutPadded(char* out, std::int32_t value, const FourDigits& digits) {
-    if (value > -100000 && value < 100000) {
-        std::memcpy(out, "      ", kValueWidth);
-        char* p = out;
-        unsigned v = static_cast<unsigned>(value);
-        if (value < 0) {
-            *p++ = '-';
-            v = 0u - v;
-        }
-        if (v >= 10000) {
-            *p++ = static_cast<char>('0' + v / 10000);
-            std::memcpy(p, digits.of(v % 10000), 4);
-        } else {
-            const std::size_t length = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-            std::memcpy(p, digits.of(v) + 4 - length, length);
-        }
+// Writes "%-6d" of value at out and returns the end. Room for kMaxValueText bytes: a short value
+// writes a few blanks past its end, which whatever follows overwrites.
+char* PutPadded(char* out, std::int32_t value, const ValueTexts& texts) {
+    // Without a branch on the sign: differ recordings mix both at random.
+    const std::uint32_t negative = static_cast<std::uint32_t>(value) >> 31;
+    const std::uint32_t magnitude = (static_cast<std::uint32_t>(value) ^ (0u - negative)) + negative;
+    if (magnitude < 10000) {
+        out[0] = '-';
+        std::memcpy(out + negative, texts.padded.data() + 8 * magnitude, 8);
         return out + kValueWidth;
     }
-    char* end = std::to_chars(out, out + kMaxValueText, value).ptr;
+    if (magnitude < 100000) {
+        out[0] = '-';
+        char* digits = out + negative;
+        digits[0] = static_cast<char>('0' + magnitude / 10000);
+        std::memcpy(digits + 1, texts.fourDigits.data() + 4 * (magnitude % 10000), 4);
+        digits[5] = ' ';
+        return out + kValueWidth;
+    }
     // Seven characters or more: no blank follows.
-    return end;
+    return std::to_chars(out, out + kMaxValueText, value).ptr;
 }
 
 // Writes one frame of the record text at out; returns the end. Room for FrameTextBound bytes.
 char* PutFrame(char* out, std::span<const std::int32_t> frame, std::uint32_t tx, std::uint32_t rx,
                int frameNumber) {
-    const FourDigits& digits = Digits();
+    const ValueTexts& texts = Texts();
     const std::int32_t* value = frame.data();
     for (std::uint32_t t = 0; t < tx; ++t) {
         for (std::uint32_t r = 0; r < rx; ++r) {
-            out = PutPadded(out, *value++, digits);
+            out = PutPadded(out, *value++, texts);
         }
         std::memcpy(out, kEol.data(), kEol.size());
         out += kEol.size();
