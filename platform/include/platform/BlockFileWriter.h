@@ -19,7 +19,7 @@ namespace platform {
 //
 // The blocks are one piece of memory that the writer maps when it is made, in large pages where
 // the system has them: a save of a few hundred megabytes then starts with a handful of page faults
-// instead of thousands, which on a virtual machine cost as much as writing tens of megabytes.
+// instead of thousands, which on a virtual machine cost as much as writing a hundred megabytes.
 //
 //     BlockFileWriter writer(path, 1 << 20);
 //     if (!writer.open().ok()) ...

@@ -145,7 +145,8 @@ public:
     static constexpr int kAhead = 2;
 
     // Blocks the writer needs so that no formatting thread waits for one that only a chunk not
-    // yet sent could free: the chunks ahead, and one more for the one being written.
+    // yet sent could free: the chunks ahead, and two for the writer to write one with the next
+    // queued behind it.
     static std::size_t BlocksFor(int threads) { return static_cast<std::size_t>(threads * kAhead + 2); }
 
     ChunkFormatters(const Recording& recording, int chunkFrames, int chunks, platform::BlockFileWriter& file,
