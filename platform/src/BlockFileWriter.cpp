@@ -1,17 +1,99 @@
 #include "platform/BlockFileWriter.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TACTILAB_BLOCK_GUARDS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TACTILAB_BLOCK_GUARDS 1
+#endif
+#endif
+#ifdef TACTILAB_BLOCK_GUARDS
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace platform {
+
+namespace {
+
+// Under the address sanitizer the blocks lie apart, the bytes between them marked as not to be
+// touched, so the test build catches a block filled past its capacity as it would on the heap.
+#ifdef TACTILAB_BLOCK_GUARDS
+constexpr std::size_t kGuard = 64;
+#else
+constexpr std::size_t kGuard = 0;
+#endif
+
+// The size of a large page on the machines this runs on; where there is none the mapping is only
+// a little larger than it needs to be.
+constexpr std::size_t kLargePage = 2u << 20;
+
+std::size_t BlockCount(std::size_t blocks) {
+    return std::max<std::size_t>(blocks, 1);
+}
+
+// From one block's start to the next one's.
+std::size_t Stride(std::size_t blockCapacity) {
+    return blockCapacity + kGuard;
+}
+
+// The bytes of all blocks together.
+std::size_t MemoryFor(std::size_t blockCapacity, std::size_t blocks) {
+    if (blockCapacity > std::numeric_limits<std::size_t>::max() / 4 / BlockCount(blocks)) {
+        throw std::bad_alloc();
+    }
+    return BlockCount(blocks) * Stride(blockCapacity);
+}
+
+}  // namespace
+
+BlockFileWriter::Memory::Memory(std::size_t bytes) {
+    bytes = std::max<std::size_t>(bytes, 1);
+    // Room to start the blocks on a large page's boundary, so the kernel can back them with large
+    // pages (a hint it may ignore).
+    const std::size_t slack = bytes >= kLargePage ? kLargePage : 0;
+    mapped = bytes + slack;
+    mapping = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        mapping = nullptr;
+        throw std::bad_alloc();
+    }
+    const auto address = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t aligned =
+        slack == 0 ? address : (address + slack - 1) & ~(std::uintptr_t{slack} - 1);
+    start = static_cast<char*>(mapping) + (aligned - address);
+    if (slack != 0) {
+        ::madvise(start, bytes, MADV_HUGEPAGE);
+    }
+}
+
+BlockFileWriter::Memory::~Memory() {
+    if (mapping != nullptr) {
+#ifdef TACTILAB_BLOCK_GUARDS
+        ASAN_UNPOISON_MEMORY_REGION(mapping, mapped);
+#endif
+        ::munmap(mapping, mapped);
+    }
+}
 
 BlockFileWriter::BlockFileWriter(std::filesystem::path destination, std::size_t blockCapacity,
                                  std::size_t blocks)
-    : file_(std::move(destination)) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(blocks, 1); ++i) {
-        free_.push_back({std::make_unique<char[]>(blockCapacity), 0, blockCapacity});
+    : file_(std::move(destination)), memory_(MemoryFor(blockCapacity, blocks)) {
+    for (std::size_t i = 0; i < BlockCount(blocks); ++i) {
+        char* block = memory_.start + i * Stride(blockCapacity);
+#ifdef TACTILAB_BLOCK_GUARDS
+        ASAN_POISON_MEMORY_REGION(block + blockCapacity, kGuard);
+#endif
+        free_.push_back({block, 0, blockCapacity});
     }
 }
 
@@ -51,7 +133,7 @@ void BlockFileWriter::run() {
         FileWriteStatus written = status_;
         if (written.ok()) {
             lock.unlock();
-            written = file_.write(std::string_view(block.bytes.get(), block.size));
+            written = file_.write(std::string_view(block.bytes, block.size));
             lock.lock();
         }
         if (!written.ok()) {

@@ -3,8 +3,6 @@
 
 #include "FileSizeLimit.h"
 
-#include "FileSizeLimit.h"
-
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -12,13 +10,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,7 +184,7 @@ TEST_F(AtomicFileTest, AStreamedFileAppearsWholeOnlyAtCommit) {
 // Fills a block of the writer with text and hands it over.
 platform::FileWriteStatus sendText(platform::BlockFileWriter& writer, std::string_view text) {
     platform::BlockFileWriter::Block block = writer.take();
-    std::copy(text.begin(), text.end(), block.bytes.get());
+    std::copy(text.begin(), text.end(), block.bytes);
     block.size = text.size();
     return writer.send(std::move(block));
 }
@@ -203,6 +206,52 @@ TEST_F(AtomicFileTest, AFileWrittenInBlocksHoldsThemInOrderOnlyAfterTheCommit) {
     EXPECT_EQ(contentOf(p), expected);
     EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"a.txt"});
     EXPECT_EQ(sendText(writer, "late").error, FileWriteError::NotOpen);
+}
+
+// Threads that fill blocks side by side and send them in turns agreed among themselves, as the
+// record text's formatters do: the file holds the blocks in the order of the sends.
+TEST_F(AtomicFileTest, BlocksSentFromSeveralThreadsInTurnAreWrittenInTheOrderSent) {
+    constexpr int kThreads = 4;
+    constexpr int kBlocks = 400;
+    const fs::path p = folder_ / "a.txt";
+    // A block each: a thread holds one while it waits for its turn.
+    platform::BlockFileWriter writer(p, 16, kThreads);
+    ASSERT_TRUE(writer.open().ok());
+    std::mutex mutex;
+    std::condition_variable turns;
+    int next = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < kBlocks; i += kThreads) {
+                const std::string text = "block " + std::to_string(i) + ";";
+                platform::BlockFileWriter::Block block = writer.take();
+                std::copy(text.begin(), text.end(), block.bytes);
+                block.size = text.size();
+                std::unique_lock lock(mutex);
+                turns.wait(lock, [&] { return next == i; });
+                writer.send(block);
+                ++next;
+                turns.notify_all();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    std::string expected;
+    for (int i = 0; i < kBlocks; ++i) {
+        expected += "block " + std::to_string(i) + ";";
+    }
+    ASSERT_TRUE(writer.commit().ok());
+    EXPECT_EQ(contentOf(p), expected);
+}
+
+// Blocks whose sizes together overflow are refused, not made from a smaller piece of memory.
+TEST_F(AtomicFileTest, BlocksTooLargeForTheAddressSpaceAreRefusedBeforeAnyFileIsMade) {
+    EXPECT_THROW(platform::BlockFileWriter(folder_ / "a.txt", std::numeric_limits<std::size_t>::max() / 3, 4),
+                 std::bad_alloc);
+    EXPECT_TRUE(namesIn(folder_).empty());
 }
 
 struct FailureCase {

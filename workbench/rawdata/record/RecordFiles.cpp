@@ -52,58 +52,62 @@ void AppendPadded(std::string& out, std::int32_t value) {
     }
 }
 
-// The four digits of every number below 10000, leading zeros included: a recording of the largest
-// panel holds tens of millions of values, and this makes each a few copies.
-struct FourDigits {
-    std::array<char, 4 * 10000> text{};
-    FourDigits() {
+// The texts of the numbers below 10000: a recording of the largest panel holds tens of millions
+// of values, and these make each a copy or two.
+struct ValueTexts {
+    // "%-8d" of each: the digits, then blanks. Eight bytes copy as one.
+    std::array<char, 8 * 10000> padded{};
+    // The four digits of each, leading zeros included.
+    std::array<char, 4 * 10000> fourDigits{};
+    ValueTexts() {
         for (unsigned v = 0; v < 10000; ++v) {
-            text[4 * v] = static_cast<char>('0' + v / 1000);
-            text[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
-            text[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
-            text[4 * v + 3] = static_cast<char>('0' + v % 10);
+            char* text = padded.data() + 8 * v;
+            std::memset(text, ' ', 8);
+            std::to_chars(text, text + 8, v);
+            fourDigits[4 * v] = static_cast<char>('0' + v / 1000);
+            fourDigits[4 * v + 1] = static_cast<char>('0' + v / 100 % 10);
+            fourDigits[4 * v + 2] = static_cast<char>('0' + v / 10 % 10);
+            fourDigits[4 * v + 3] = static_cast<char>('0' + v % 10);
         }
     }
-    const char* of(unsigned v) const { return text.data() + 4 * v; }
 };
 
-const FourDigits& Digits() {
-    static const FourDigits digits;
-    return digits;
+const ValueTexts& Texts() {
+    static const ValueTexts texts;
+    return texts;
 }
 
-// Writes "%-6d" of value at out (room for kMaxValueText characters); returns the end.
-char* PutPadded(char* out, std::int32_t value, const FourDigits& digits) {
-    if (value > -100000 && value < 100000) {
-        std::memcpy(out, "      ", kValueWidth);
-        char* p = out;
-        unsigned v = static_cast<unsigned>(value);
-        if (value < 0) {
-            *p++ = '-';
-            v = 0u - v;
-        }
-        if (v >= 10000) {
-            *p++ = static_cast<char>('0' + v / 10000);
-            std::memcpy(p, digits.of(v % 10000), 4);
-        } else {
-            const std::size_t length = v >= 1000 ? 4 : v >= 100 ? 3 : v >= 10 ? 2 : 1;
-            std::memcpy(p, digits.of(v) + 4 - length, length);
-        }
+// Writes "%-6d" of value at out and returns the end. Room for kMaxValueText bytes: a short value
+// writes a few blanks past its end, which whatever follows overwrites.
+char* PutPadded(char* out, std::int32_t value, const ValueTexts& texts) {
+    // Without a branch on the sign: differ recordings mix both at random.
+    const std::uint32_t negative = static_cast<std::uint32_t>(value) >> 31;
+    const std::uint32_t magnitude = (static_cast<std::uint32_t>(value) ^ (0u - negative)) + negative;
+    if (magnitude < 10000) {
+        out[0] = '-';
+        std::memcpy(out + negative, texts.padded.data() + 8 * magnitude, 8);
         return out + kValueWidth;
     }
-    char* end = std::to_chars(out, out + kMaxValueText, value).ptr;
+    if (magnitude < 100000) {
+        out[0] = '-';
+        char* digits = out + negative;
+        digits[0] = static_cast<char>('0' + magnitude / 10000);
+        std::memcpy(digits + 1, texts.fourDigits.data() + 4 * (magnitude % 10000), 4);
+        digits[5] = ' ';
+        return out + kValueWidth;
+    }
     // Seven characters or more: no blank follows.
-    return end;
+    return std::to_chars(out, out + kMaxValueText, value).ptr;
 }
 
 // Writes one frame of the record text at out; returns the end. Room for FrameTextBound bytes.
 char* PutFrame(char* out, std::span<const std::int32_t> frame, std::uint32_t tx, std::uint32_t rx,
                int frameNumber) {
-    const FourDigits& digits = Digits();
+    const ValueTexts& texts = Texts();
     const std::int32_t* value = frame.data();
     for (std::uint32_t t = 0; t < tx; ++t) {
         for (std::uint32_t r = 0; r < rx; ++r) {
-            out = PutPadded(out, *value++, digits);
+            out = PutPadded(out, *value++, texts);
         }
         std::memcpy(out, kEol.data(), kEol.size());
         out += kEol.size();
@@ -132,14 +136,17 @@ int FormatThreads() {
     return std::clamp(cores - 1, 1, kMost);
 }
 
-// Formats a recording in chunks of frames on a few threads of its own, ahead of the one who takes
-// the chunks, in order, to send them to the writer; at most kAhead chunks per thread ahead.
+// Formats a recording in chunks of frames on a few threads of its own and sends the chunks to the
+// writer in order: whichever thread finishes the next chunk due sends it, with any after it that
+// are already done, so the writer never waits on a third thread to pass them on. At most kAhead
+// chunks per thread are formatted ahead of those sent.
 class ChunkFormatters {
 public:
     static constexpr int kAhead = 2;
 
-    // Blocks the writer needs so that no formatting thread waits for one that only a chunk
-    // waiting to be taken could free: the chunks ahead, the one taken and the one being written.
+    // Blocks the writer needs so that no formatting thread waits for one that only a chunk not
+    // yet sent could free: the chunks ahead, and two for the writer to write one with the next
+    // queued behind it.
     static std::size_t BlocksFor(int threads) { return static_cast<std::size_t>(threads * kAhead + 2); }
 
     ChunkFormatters(const Recording& recording, int chunkFrames, int chunks, platform::BlockFileWriter& file,
@@ -153,7 +160,7 @@ public:
             try {
                 m_threads.emplace_back([this] { Work(); });
             } catch (const std::system_error&) {
-                break;  // fewer threads, or none: Take then formats each chunk itself
+                break;  // fewer threads, or none: Sent then formats each chunk itself
             }
         }
     }
@@ -165,24 +172,24 @@ public:
         m_changed.notify_all();
         Join();
         for (auto& [chunk, block] : m_ready) {
-            m_file.giveBack(std::move(block));
+            m_file.giveBack(block);
         }
     }
     ChunkFormatters(const ChunkFormatters&) = delete;
     ChunkFormatters& operator=(const ChunkFormatters&) = delete;
 
-    // The block of chunk, once formatted; chunks are taken in order.
-    platform::BlockFileWriter::Block Take(int chunk) {
+    // Waits until chunk, and every chunk before it, went to the writer; false once a write failed.
+    // Chunks are waited for in order.
+    bool Sent(int chunk) {
         if (m_threads.empty()) {
-            return Format(chunk);
+            std::lock_guard lock(m_mutex);
+            m_ready.emplace(chunk, Format(chunk));
+            SendReady();
+            return !m_failed;
         }
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return m_ready.contains(chunk); });
-        platform::BlockFileWriter::Block block = std::move(m_ready.at(chunk));
-        m_ready.erase(chunk);
-        m_taken = chunk + 1;
-        m_changed.notify_all();
-        return block;
+        m_changed.wait(lock, [&] { return m_failed || m_sent > chunk; });
+        return !m_failed;
     }
 
     void Join() {
@@ -199,9 +206,10 @@ private:
             int chunk = 0;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(
-                    lock, [&] { return m_stopping || m_next >= m_chunks || m_next < m_taken + m_window; });
-                if (m_stopping || m_next >= m_chunks) {
+                m_changed.wait(lock, [&] {
+                    return m_stopping || m_failed || m_next >= m_chunks || m_next < m_sent + m_window;
+                });
+                if (m_stopping || m_failed || m_next >= m_chunks) {
                     return;
                 }
                 chunk = m_next++;
@@ -209,21 +217,32 @@ private:
             platform::BlockFileWriter::Block block = Format(chunk);
             {
                 std::lock_guard lock(m_mutex);
-                m_ready.emplace(chunk, std::move(block));
+                m_ready.emplace(chunk, block);
+                SendReady();
             }
             m_changed.notify_all();
         }
     }
 
+    // Sends the chunks done that are next in the file. Under m_mutex, which orders the sends.
+    void SendReady() {
+        for (auto next = m_ready.find(m_sent); next != m_ready.end() && !m_failed && !m_stopping;
+             next = m_ready.find(m_sent)) {
+            m_failed = !m_file.send(next->second).ok();
+            m_ready.erase(next);
+            ++m_sent;
+        }
+    }
+
     platform::BlockFileWriter::Block Format(int chunk) {
         platform::BlockFileWriter::Block block = m_file.take();
-        char* out = block.bytes.get();
+        char* out = block.bytes;
         const int first = chunk * m_chunkFrames;
         const int end = std::min(m_recording.frames, first + m_chunkFrames);
         for (int f = first; f < end; ++f) {
             out = PutFrame(out, m_recording.Frame(f), m_recording.tx, m_recording.rx, f + 1);
         }
-        block.size = static_cast<std::size_t>(out - block.bytes.get());
+        block.size = static_cast<std::size_t>(out - block.bytes);
         return block;
     }
 
@@ -234,9 +253,10 @@ private:
     const int m_window;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_next = 0;   // the next chunk to format
-    int m_taken = 0;  // chunks taken so far
+    int m_next = 0;  // the next chunk to format
+    int m_sent = 0;  // chunks sent so far
     bool m_stopping = false;
+    bool m_failed = false;  // a write failed: nothing more is sent
     std::map<int, platform::BlockFileWriter::Block> m_ready;
     std::vector<std::thread> m_threads;
 };
@@ -322,7 +342,7 @@ RecordSaveResult SaveRecordText(const std::filesystem::path& path, const Recordi
         return RecordSaveResult::Failed;
     }
     platform::BlockFileWriter::Block first = file.take();
-    std::memcpy(first.bytes.get(), header.data(), header.size());
+    std::memcpy(first.bytes, header.data(), header.size());
     first.size = header.size();
     if (!file.send(std::move(first)).ok()) {
         return RecordSaveResult::Failed;
@@ -334,7 +354,7 @@ RecordSaveResult SaveRecordText(const std::filesystem::path& path, const Recordi
         if (stop.stop_requested()) {
             return RecordSaveResult::Stopped;  // the writer goes with what it has
         }
-        if (!file.send(formatters.Take(chunk)).ok()) {
+        if (!formatters.Sent(chunk)) {
             return RecordSaveResult::Failed;
         }
         const int end = std::min(recording.frames, framesDone + chunkFrames);
