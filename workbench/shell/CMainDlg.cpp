@@ -18,7 +18,6 @@
 #include "shell/ProgramName.h"
 #include "shell/ShellLog.h"
 #include "shell/ShowStatus.h"
-#include "shell/StartupWork.h"
 #include "shell/settings/CSettingDlg.h"
 #include "shell/touch/TouchReadThread.h"
 
@@ -105,11 +104,6 @@ QString programFile(const QString& relative) {
     return GetAppShortDir() + QLatin1Char('/') + relative;
 }
 
-QString windowIconFile() {
-    return AppResPath(QStringLiteral("tactilab.svg"));
-}
-constexpr QSize kWindowIconSize{128, 128};
-
 // The number after the "_" of an element id ("toolbar_1004" -> 1004); -1 when there is none.
 int idNumber(const QString& elementId) {
     const qsizetype underscore = elementId.indexOf(QLatin1Char('_'));
@@ -127,13 +121,8 @@ QString MainWindowTitle() {
 CMainDlg::CMainDlg(WorkbenchParts parts, QWidget* parent) : QWidget(parent), m_parts(std::move(parts)) {
     setObjectName(QStringLiteral("CMainDlg"));
     setWindowTitle(QLatin1String(kProgramName));
-    std::vector<PictureLoads::Request> pictures{{windowIconFile(), kWindowIconSize}};
-    for (const ToolbarEntry& entry : kToolbar) {
-        if (entry.id != kSeparator) {
-            pictures.push_back({programFile(QLatin1String(entry.picture)), ToolbarCell::kPictureSize});
-        }
-    }
-    m_pPictureLoads = std::make_unique<PictureLoads>(std::move(pictures));
+    setWindowIcon(QIcon(
+        QPixmap::fromImage(ReadImageFile(AppResPath(QStringLiteral("tactilab.svg")), QSize(128, 128)))));
     resize(1032, 660);
     BuildChrome();
     qApp->installEventFilter(this);
@@ -268,7 +257,6 @@ void CMainDlg::OnInitDialog() {
     m_nGrayToolbarId = 0;
     SetReadEnable(1);
     setWindowTitle(MainWindowTitle());
-    setWindowIcon(QIcon(QPixmap::fromImage(TakePicture(windowIconFile(), kWindowIconSize))));
     showMaximized();
 }
 
@@ -297,12 +285,7 @@ void CMainDlg::OnNavigateComplete() {
     }
     // Page 0 is shown without an activation: it starts its work on its first WM_PAGE_ACTIVATE.
     m_pContainer->SelectPage(0);
-    m_pPictureLoads.reset();
     qCInfo(lcShell).noquote() << "main window up:" << windowTitle();
-}
-
-QImage CMainDlg::TakePicture(const QString& path, QSize size) {
-    return m_pPictureLoads ? m_pPictureLoads->Take(path, size) : ReadImageFile(path, size);
 }
 
 void CMainDlg::AddToolbarItem(const QString& picture, const QString& caption, const QString& tooltip, int id,
@@ -319,8 +302,7 @@ void CMainDlg::AddToolbarItem(const QString& picture, const QString& caption, co
     if (GetElementById(QStringLiteral("toolbar_%1").arg(id)) != nullptr) {
         return;
     }
-    auto* cell = new ToolbarCell(id, TakePicture(programFile(picture), ToolbarCell::kPictureSize), caption,
-                                 tooltip, m_pToolbar);
+    auto* cell = new ToolbarCell(id, programFile(picture), caption, tooltip, m_pToolbar);
     m_toolbarCells[id] = cell;
     row->insertWidget(end, cell);
     SetToolbarItemState(id, enabled);

@@ -11,7 +11,6 @@
 #include <memory>
 
 class CPageDlg;
-class PictureLoads;
 class QEventLoop;
 class QLabel;
 class ScaledPicture;
@@ -121,14 +120,7 @@ private:
     void StopTouchReadThread();
     void RegisterDeviceNotification();
 
-    // A picture file decoded at size: ahead of time for the window's own pictures, while the
-    // window is being built.
-    QImage TakePicture(const QString& path, QSize size);
-
     WorkbenchParts m_parts;
-    // The window icon and the toolbar pictures, decoded beside the building of the window; gone
-    // once the window is up.
-    std::unique_ptr<PictureLoads> m_pPictureLoads;
     std::unique_ptr<TouchReadThread> m_pReadThread;
 
     std::unique_ptr<CPageDlg> m_pHexPlatformDlg;

@@ -100,9 +100,9 @@ void StyledBackdrop::paintEvent(QPaintEvent*) {
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
-ToolbarCell::ToolbarCell(int id, const QImage& picture, const QString& caption, const QString& tooltip,
+ToolbarCell::ToolbarCell(int id, const QString& picturePath, const QString& caption, const QString& tooltip,
                          QWidget* parent)
-    : QWidget(parent), m_id(id), m_icon(QPixmap::fromImage(picture)) {
+    : QWidget(parent), m_id(id), m_icon(QPixmap::fromImage(ReadImageFile(picturePath, QSize(72, 72)))) {
     const QString cellId = QStringLiteral("toolbar_%1").arg(id);
     setObjectName(cellId);
     setToolTip(tooltip);

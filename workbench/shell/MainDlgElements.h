@@ -61,11 +61,7 @@ protected:
 class ToolbarCell : public QWidget {
     Q_OBJECT
 public:
-    // The size its picture file is decoded at (ReadImageFile); the picture shows at half of it.
-    static constexpr QSize kPictureSize{72, 72};
-
-    // picture: the picture file decoded at kPictureSize.
-    ToolbarCell(int id, const QImage& picture, const QString& caption, const QString& tooltip,
+    ToolbarCell(int id, const QString& picturePath, const QString& caption, const QString& tooltip,
                 QWidget* parent = nullptr);
     int Id() const { return m_id; }
     QLabel* Picture() const { return m_picture; }

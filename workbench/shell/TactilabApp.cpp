@@ -8,7 +8,6 @@
 #include "shell/ModalDialogCloser.h"
 #include "shell/SharedEvents.h"
 #include "shell/ShellLog.h"
-#include "shell/StartupWork.h"
 #include "shell/SystemFile.h"
 #include "shell/TerminationSignals.h"
 
@@ -58,8 +57,6 @@ bool CTactilabApp::InitInstance() {
         case platform::SingleInstance::State::Acquired:
             break;
     }
-    // The first text the window lays out needs the font database; it is built meanwhile.
-    m_pFonts = std::make_unique<FontDatabaseWarmUp>();
 
     m_pSignals = std::make_unique<TerminationSignals>([this](int) { OnQuitSignal(); });
 

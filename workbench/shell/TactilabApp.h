@@ -7,7 +7,6 @@
 #include <memory>
 
 class CMainDlg;
-class FontDatabaseWarmUp;
 class ModalDialogCloser;
 class TerminationSignals;
 namespace platform {
@@ -42,8 +41,6 @@ private:
 
     WorkbenchParts m_parts;
     std::unique_ptr<platform::SingleInstance> m_pInstanceLock;
-    // The font database, built beside the rest of the start-up.
-    std::unique_ptr<FontDatabaseWarmUp> m_pFonts;
     std::unique_ptr<TerminationSignals> m_pSignals;
     CMainDlg* m_pMainWnd = nullptr;
     // The event loop level the main window runs at; dialogs run deeper.
