@@ -1,6 +1,9 @@
 // The workbench's start and close as a user meets them, process and all: tactilab --simulate is
 // started (offscreen, in a private home and runtime folder) and timed
-//   - from its start to its main window shown (the line "main window up" on its log), and
+//   - from its start to its main window shown: its first frame painted, as the user first sees it
+//     (the line "main window shown" on its log, which both programs write once the expose that
+//     paints the first frame has been handled; the font set-up and the first paint that every
+//     window with text needs count for both), and
 //   - from a SIGTERM, once its window is up and its board open and idle on the start page, to the
 //     end of the process.
 // Beside each, reference_ms: the same for a minimal Qt program that shows one window and ends on
@@ -235,7 +238,7 @@ std::optional<Timings> timeOneRun(const std::string& program, const std::vector<
     if (!run.Started()) {
         return std::nullopt;
     }
-    const auto up = run.WaitForLine("main window up");
+    const auto up = run.WaitForLine("main window shown");
     if (!up) {
         return std::nullopt;
     }

@@ -1,10 +1,13 @@
-// The reference of bench_start_and_close: a minimal Qt Widgets program that shows one window,
-// says so on standard error as the workbench does ("main window up"), and ends cleanly on SIGTERM
+// The reference of bench_start_and_close: a minimal Qt Widgets program that shows one window and
+// says so on standard error as the workbench does: "main window shown" once the window's first
+// frame is painted (its first expose paints it before it returns). It ends cleanly on SIGTERM
 // through the same self-pipe as the workbench's.
 
 #include <QApplication>
 #include <QLabel>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +22,29 @@ extern "C" void onTerm(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
+
+// Tells of the first frame once the expose that paints it has been handled; it watches the whole
+// application, as the workbench's window does.
+class FirstFrameWatch : public QObject {
+public:
+    FirstFrameWatch() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_seen && event->type() == QEvent::Expose && watched->isWindowType() &&
+            static_cast<QWindow*>(watched)->isExposed()) {
+            m_seen = true;
+            QTimer::singleShot(0, this, [] {
+                std::fprintf(stderr, "main window shown\n");
+                std::fflush(stderr);
+            });
+        }
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+};
 
 }  // namespace
 
@@ -37,8 +63,7 @@ int main(int argc, char** argv) {
 
     QLabel window(QStringLiteral("Tactilab"));
     window.resize(1032, 660);
+    const FirstFrameWatch watch;
     window.showMaximized();
-    std::fprintf(stderr, "main window up\n");
-    std::fflush(stderr);
     return app.exec();
 }

@@ -138,6 +138,12 @@ TEST_F(TactilabProgram, StartsShowsItsWindowAndOnASignalClosesItAndSavesItsSetti
         auto program = start();
         ASSERT_TRUE(waitUntilUp(*program)) << program->stderrText();
         EXPECT_TRUE(contains(program->stderrText(), "Tactilab V")) << "the window has its title";
+        // Built, then on the screen: the log tells when the first frame has been painted.
+        ASSERT_TRUE(program->waitForStderr(
+            [](const std::string& err) { return contains(err, "main window shown: Tactilab V"); }, 30s))
+            << program->stderrText();
+        EXPECT_LT(program->stderrText().find("main window up"),
+                  program->stderrText().find("main window shown"));
 
         ASSERT_TRUE(program->sendSignal(c.signal));
         const auto code = program->waitForExit(30s);

@@ -180,6 +180,51 @@ TEST_F(AppPageTest, SitsInTheSecondTabWithItsControlsAndStartValues) {
     EXPECT_EQ(App()->DifferLamp(), 1);
 }
 
+// The page is made when it is first shown, not with the window, and then holds what it would have
+// held had it been made with the window: the limits and record count the window started with, the
+// window's recording, and the lamps the acquisition has set meanwhile.
+TEST_F(AppPageTest, MadeWhenFirstShownItHoldsWhatItWouldHaveHadFromTheStart) {
+    WriteChipConfInt("RecordFrames", 4);
+    WriteChipConfInt("m_RawDataMax", 6500);
+    WriteChipConfInt("m_RawDataMin", 6000);
+    OpenWindow();
+    EXPECT_EQ(g_pConfTabApp, nullptr) << "not made with the window";
+    EXPECT_EQ(Page()->findChild<CConfTabApp*>(), nullptr);
+
+    // The panel's baseline is above the raw limits: the acquisition turns the raw lamp red.
+    Chip()->setRawFrame(sim::FramedChip::RawRows(15, std::vector<std::uint16_t>(10, 8000)));
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    Page()->OnRefreshBase();
+    EXPECT_EQ(Fire(2), 2);
+    // Stopped: no frame comes to tell a page made now what the lamps are.
+    SendPageMessage(Page(), WM_PAGE_DEACTIVATE);
+
+    // Asked for before it is shown (as the recording asks the page for its choices).
+    CConfTabApp* app = App();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(g_pConfTabApp, app);
+    EXPECT_FALSE(app->isVisible()) << "made, not shown";
+    const std::pair<int, int> lamps{app->RawLamp(), app->DifferLamp()};
+    EXPECT_EQ(lamps.first, 0) << "red as the frames left it, not the green a new page starts with";
+    ShowAppTab();
+    EXPECT_EQ(App(), app);
+    EXPECT_EQ(Page()->findChildren<CConfTabApp*>().size(), 1);
+    EXPECT_EQ(Box(CConfTabApp::kRawHighBox)->currentText(), "6500");
+    EXPECT_EQ(Box(CConfTabApp::kRawLowBox)->currentText(), "6000");
+    EXPECT_EQ(Box(CConfTabApp::kRecordNumList)->currentText(), "500");
+    EXPECT_TRUE(Button(CConfTabApp::kRecordButton)->isEnabled()) << "the window's recording is there";
+    SendPageMessage(Page(), WM_PAGE_ACTIVATE);
+    EXPECT_EQ(Fire(), 1);
+    EXPECT_EQ((std::pair<int, int>{App()->RawLamp(), App()->DifferLamp()}), lamps)
+        << "the next frame finds the lamps as they were";
+
+    // From now on it follows the frames as a page made with the window does.
+    Pick(Box(CConfTabApp::kRawHighBox), 0);
+    Pick(Box(CConfTabApp::kRawLowBox), 2);
+    EXPECT_EQ(Fire(), 1);
+    EXPECT_EQ(App()->RawLamp(), 1);
+}
+
 TEST_F(AppPageTest, AStoredRecordFrameCountOutsideTheListGivesTwoHundred) {
     WriteChipConfInt("RecordFrames", 77);
     OpenWindow();

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <functional>
 
@@ -420,6 +421,16 @@ bool CMainDlg::IsChrome(const QWidget* widget) const {
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::Expose:
+            // The window's first expose paints its first frame before it returns: the log tells
+            // when the window is on the screen as the user first sees it.
+            if (!m_bFirstFrameSeen && watched == static_cast<QObject*>(windowHandle()) &&
+                windowHandle()->isExposed()) {
+                m_bFirstFrameSeen = true;
+                QTimer::singleShot(
+                    0, this, [this] { qCInfo(lcShell).noquote() << "main window shown:" << windowTitle(); });
+            }
+            return false;
         case QEvent::Resize:
         case QEvent::Move:
             // The page area lies between the top band and the status bar: the pages follow them.

@@ -133,6 +133,7 @@ private:
 
     bool m_bOpened = false;
     bool m_bClosed = false;
+    bool m_bFirstFrameSeen = false;
     QEventLoop* m_pModalLoop = nullptr;
 
     // Chrome.

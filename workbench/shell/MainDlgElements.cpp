@@ -16,12 +16,24 @@
 
 void SetStyleClass(QWidget* widget, const QString& styleClass) {
     widget->setProperty("class", styleClass);
-    // Rules that match on a parent's class reach the children only when they are restyled too.
+    // Rules that match on a parent's class reach the children only when they are restyled too. A
+    // widget never polished yet is polished now, once, with its class: its first show then finds
+    // it polished instead of polishing it again.
     QList<QWidget*> restyle = widget->findChildren<QWidget*>();
     restyle.prepend(widget);
-    for (QWidget* w : restyle) {
-        w->style()->unpolish(w);
-        w->style()->polish(w);
+    QList<bool> wasPolished;
+    wasPolished.reserve(restyle.size());
+    for (const QWidget* w : restyle) {
+        wasPolished.push_back(w->testAttribute(Qt::WA_WState_Polished));
+    }
+    for (qsizetype i = 0; i < restyle.size(); ++i) {
+        QWidget* w = restyle[i];
+        if (wasPolished[i]) {
+            w->style()->unpolish(w);
+            w->style()->polish(w);
+        } else {
+            w->ensurePolished();
+        }
         w->update();
     }
 }

@@ -37,6 +37,7 @@ void CConfTabCtrl::SetPage(int index, QWidget* page) {
     if (page == nullptr || index < 0 || index >= m_nPageCount) {
         return;
     }
+    m_pageMakers[static_cast<std::size_t>(index)] = nullptr;
     QWidget*& slot = m_pPages[static_cast<std::size_t>(index)];
     QWidget* old = slot;
     slot = page;
@@ -49,8 +50,28 @@ void CConfTabCtrl::LayoutPages() {
     LayoutTabPages(*this, *m_pTabBar, std::span<QWidget* const>(m_pPages.data(), m_nPageCount), m_nCurPage);
 }
 
-QWidget* CConfTabCtrl::Page(int index) const {
-    return index >= 0 && index < m_nPageCount ? m_pPages[static_cast<std::size_t>(index)] : nullptr;
+void CConfTabCtrl::SetPageMaker(int index, PageMaker make) {
+    if (index < 0 || index >= m_nPageCount || m_pPages[static_cast<std::size_t>(index)] != nullptr) {
+        return;
+    }
+    m_pageMakers[static_cast<std::size_t>(index)] = std::move(make);
+}
+
+QWidget* CConfTabCtrl::Page(int index) {
+    if (index < 0 || index >= m_nPageCount) {
+        return nullptr;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    if (m_pPages[i] == nullptr && m_pageMakers[i]) {
+        const PageMaker make = std::move(m_pageMakers[i]);
+        m_pageMakers[i] = nullptr;
+        if (QWidget* page = make()) {
+            page->setParent(this);
+            m_pPages[i] = page;
+            LayoutPages();
+        }
+    }
+    return m_pPages[i];
 }
 
 void CConfTabCtrl::OnLButtonDown() {

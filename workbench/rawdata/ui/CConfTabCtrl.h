@@ -26,15 +26,20 @@ public:
     // Takes the page windows (the control becomes their parent): the first is shown, the others
     // hidden, then they are laid out. The shown index becomes 0.
     void InitPages(const std::array<QWidget*, kPageCount>& pages);
-    // Puts page in place of the item's page (which is deleted); it is shown when its item's page is
-    // the visible one.
+    // Puts page in place of the item's page (which is deleted, or never made); it is shown when its
+    // item's page is the visible one.
     void SetPage(int index, QWidget* page);
+    // An item whose page is made the first time it is asked for (Page, and so the click that shows
+    // it), rather than with the control: make returns it, for the control to take as its page.
+    using PageMaker = std::function<QWidget*()>;
+    void SetPageMaker(int index, PageMaker make);
     // Fits the pages below the tab items; the visible page stays the visible one (the layout the
     // tools page's tab controls share, shell/widgets/TabPagesLayout.h).
     void LayoutPages();
 
     QTabBar* TabBar() const { return m_pTabBar; }
-    QWidget* Page(int index) const;
+    // The item's page; one left to its maker is made now.
+    QWidget* Page(int index);
     // The index of the visible page.
     int CurrentPage() const { return m_nCurPage; }
     int PageCount() const { return m_nPageCount; }
@@ -58,6 +63,7 @@ private:
     void PlaceTabBar();
 
     std::array<QWidget*, kPageCount> m_pPages{};
+    std::array<PageMaker, kPageCount> m_pageMakers{};
     int m_nCurPage = 0;
     int m_nPageCount = kPageCount;
     QTabBar* m_pTabBar = nullptr;

@@ -263,12 +263,11 @@ void CConfigDlg::OnInitDialog() {
     m_tab->resize(std::max(m_tab->width(), m_tab->TabBar()->sizeHint().width()), m_tab->height());
     auto* confBase = new CConfTabBase(*this);
     auto* confSCap = new CConfTabBaseSCap(*this);
-    m_tab->InitPages({confBase, new CConfTabApp(*this), confSCap});
+    m_tab->InitPages({confBase, nullptr, confSCap});
+    // The application page is made when it is first shown (or asked for): it reads nothing at its
+    // making that changes before then, and takes the lamps the window shows by then.
+    m_tab->SetPageMaker(CConfTabApp::kTabItem, [this] { return MakeAppPage(); });
     confBase->OnInitDialog();
-    if (g_pConfTabApp != nullptr) {
-        g_pConfTabApp->SetRecorder({[this](int frames) { StartRecord(frames); }, [this] { StopRecord(); }});
-        g_pConfTabApp->SetAdcCapture(&CToolsTabADCData::RunModal);
-    }
     SetTabRestore(
         [] {
             if (g_pConfTabBase != nullptr) {
@@ -288,6 +287,17 @@ void CConfigDlg::OnInitDialog() {
     ShowNewestSnapshot();
     TrackMouse(this);
     qApp->installEventFilter(this);
+}
+
+QWidget* CConfigDlg::MakeAppPage() {
+    auto* app = new CConfTabApp(*this);
+    app->SetRecorder({[this](int frames) { StartRecord(frames); }, [this] { StopRecord(); }});
+    app->SetAdcCapture(&CToolsTabADCData::RunModal);
+    // The lamps as the last snapshot shown left them, as they would be had the page been there.
+    if (m_lampSink && m_lastRawLamp != kNoLampShown) {
+        m_lampSink(m_lastRawLamp, m_lastDifferLamp);
+    }
+    return app;
 }
 
 void CConfigDlg::ReadProfile() {

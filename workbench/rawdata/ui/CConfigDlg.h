@@ -192,6 +192,8 @@ private:
 
     void BuildControls();
     void ReadProfile();
+    // The "【M-Cap_Application】" page, made on its first use (see OnInitDialog).
+    QWidget* MakeAppPage();
     void ApplyLayout(const rawdata::ConfigLayout& layout);
     void RefreshRows(RowRefresh kind);
     void RefreshGrids();
@@ -243,8 +245,10 @@ private:
     std::function<void(std::uint8_t, std::uint8_t)> m_lampSink;
     std::function<void()> m_restoreMutualCap;
     std::function<void()> m_restoreSelfCap;
-    std::uint8_t m_lastRawLamp = 0xFF;
-    std::uint8_t m_lastDifferLamp = 0xFF;
+    // The lamps of the last snapshot shown; kNoLampShown before the first.
+    static constexpr std::uint8_t kNoLampShown = 0xFF;
+    std::uint8_t m_lastRawLamp = kNoLampShown;
+    std::uint8_t m_lastDifferLamp = kNoLampShown;
 
     int m_tw = kTabWidth;
     int m_th = kTabHeight;
