@@ -6,7 +6,8 @@
 // beside it touch_thread_pct, the share the touch read thread itself used in the same run (the
 // reference a live page is measured against), and their ratio; and, in a run of its own per page,
 // the longest the GUI thread went without handling its events (gui_stall_max_ms, measured by a
-// 1 ms timer).
+// 1 ms timer). The same run at rest on the start page is the stalls' reference: how late the
+// timer comes on this machine when the window has nothing to do.
 
 #include "QtBenchMain.h"
 #include "WorkbenchWindow.h"
@@ -73,6 +74,10 @@ void BM_AtRestOnTheStartPage(benchmark::State& state) {
     measure(state, 0, false);
 }
 
+void BM_AtRestOnTheStartPageStalls(benchmark::State& state) {
+    measure(state, 0, true);
+}
+
 void BM_AtRestOnTheStartPageNobodyTouching(benchmark::State& state) {
     measure(state, 0, false, false);
 }
@@ -102,6 +107,7 @@ void BM_PicturePageWithLiveTouchesStalls(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AtRestOnTheStartPage)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_AtRestOnTheStartPageStalls)->Arg(10)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_AtRestOnTheStartPageNobodyTouching)
     ->Arg(10)
     ->Iterations(1)

@@ -274,6 +274,32 @@ TEST(GestureList, GrowsAtTheTopAndIsEmptiedBeyondItsLimit) {
     EXPECT_EQ(list.data(list.index(0, 1)).toString(), "next");
 }
 
+TEST(GestureList, RowsTakenTogetherEndAsRowsTakenOneByOne) {
+    // From an empty list, and across the limit where the list is emptied.
+    for (const int held : {0, GestureListModel::kMaxRows - 1}) {
+        SCOPED_TRACE(held);
+        GestureListModel together;
+        GestureListModel oneByOne;
+        for (int i = 0; i < held; ++i) {
+            together.AddRow({"None", QString::number(i)});
+            oneByOne.AddRow({"None", QString::number(i)});
+        }
+        std::vector<GestureListRow> rows;
+        for (int i = 0; i < 5; ++i) {
+            rows.push_back({"Move Right", QStringLiteral("new %1").arg(i)});
+            oneByOne.AddRow(rows.back());
+        }
+        together.AddRows(rows);
+        ASSERT_EQ(together.rowCount(), oneByOne.rowCount());
+        EXPECT_EQ(together.Rows().front().coordinate, "new 4") << "the last one on top";
+        for (int row = 0; row < together.rowCount(); ++row) {
+            EXPECT_EQ(together.Rows()[static_cast<std::size_t>(row)].coordinate,
+                      oneByOne.Rows()[static_cast<std::size_t>(row)].coordinate)
+                << row;
+        }
+    }
+}
+
 // ---- Gesture definitions ------------------------------------------------------------------------
 
 struct ParseCase {

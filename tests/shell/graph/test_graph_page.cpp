@@ -438,6 +438,31 @@ TEST_F(GraphPageTest, FirstPointLabelOnlyInTouchIdMode) {
     }
 }
 
+TEST_F(GraphPageTest, WhileThePageRepaintsTheFirstPointsLabelChangesAtTheTick) {
+    g_PanelConf.bPointId = 1;
+    OpenGraph();
+    shelltest::RepaintWatch watch(*page_, [this] { return page_->DrawRect(); });
+    auto* label = Ctrl<QLabel>(1003);
+    page_->HandlePageMessage(WM_PAGE_ACTIVATE, 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 1; }));
+
+    for (const std::uint32_t x : {0x12Cu, 0x130u}) {
+        TouchPacket packet = OrderPacket({{x, 0x49A}});
+        packet.frame.event[0] = kEventContact;
+        Send(packet);
+    }
+    EXPECT_FALSE(label->isVisibleTo(page_.get())) << "the label waits for the tick";
+    watch.Reset();
+    ASSERT_TRUE(waitUntil([&] { return watch.Ticks() >= 1; }));
+    EXPECT_TRUE(label->isVisibleTo(page_.get()));
+    EXPECT_EQ(label->text(), "(Point1[X:304, Y:1178])") << "the last report's point";
+
+    Send(OrderPacket({}));
+    EXPECT_TRUE(label->isVisibleTo(page_.get()));
+    page_->HandlePageMessage(WM_PAGE_DEACTIVATE, 0, 0);
+    EXPECT_FALSE(label->isVisibleTo(page_.get())) << "a change still waiting is made when the page stops";
+}
+
 TEST_F(GraphPageTest, ListMenuClearsPausesAndChangesTheLayout) {
     OpenGraph();
     Send(OrderPacket({{100, 100}}));

@@ -255,6 +255,34 @@ TEST(GraphPacketList, LayoutsShowTheTextWholeOrOneByteAColumn) {
     EXPECT_EQ(list.Cells(0).size(), 64u) << "bytes past the 64th have no column";
 }
 
+TEST(GraphPacketList, RowsTakenTogetherEndAsRowsTakenOneByOne) {
+    // From an empty list, and across the limit where the list is emptied.
+    for (const int held : {0, GraphPacketList::kMaxRows - 1}) {
+        SCOPED_TRACE(held);
+        GraphPacketList together;
+        GraphPacketList oneByOne;
+        for (int i = 0; i < held; ++i) {
+            together.AddPacketRow("0x" + std::to_string(i) + " ");
+            oneByOne.AddPacketRow("0x" + std::to_string(i) + " ");
+        }
+        std::vector<std::string> rows;
+        for (int i = 0; i < 5; ++i) {
+            rows.push_back("0xaa 0x0" + std::to_string(i) + " ");
+            oneByOne.AddPacketRow(rows.back());
+        }
+        together.AddPacketRows(rows);
+        ASSERT_EQ(together.RowCount(), oneByOne.RowCount());
+        EXPECT_EQ(together.Cells(0)[0], "0xaa 0x04 ") << "the last one on top";
+        for (int row = 0; row < together.RowCount(); ++row) {
+            EXPECT_EQ(together.Cells(row), oneByOne.Cells(row)) << row;
+        }
+    }
+    GraphPacketList paused;
+    paused.SetPaused(true);
+    paused.AddPacketRows({"0x01 ", "0x02 "});
+    EXPECT_EQ(paused.RowCount(), 0);
+}
+
 TEST(GraphPacketList, PausedListTakesNoRows) {
     GraphPacketList list;
     list.SetPaused(true);

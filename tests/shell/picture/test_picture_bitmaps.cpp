@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -205,6 +207,29 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"too_small_leaves_an_empty_bitmap", 3, 3, 0.2f, {}}),
     [](const auto& p) { return p.param.name; });
 
+TEST(ScaleDib24Test, EveryPixelOfALargerScaleShowsTheSourcePixelTheStepNames) {
+    constexpr int kWidth = 37;
+    constexpr int kHeight = 23;
+    const auto source = MarkedDib(kWidth, kHeight);
+    for (const float factor : {1.0f, 1.2f, 2.5f, 0.7f, 0.33f}) {
+        SCOPED_TRACE(factor);
+        std::unique_ptr<PackedDib> scaled;
+        ASSERT_TRUE(ScaleDib24(*source, scaled, factor));
+        // The rule of the header, for every pixel: an enlarged picture repeats rows and columns.
+        const auto step = static_cast<std::uint64_t>(1024.0f / factor);
+        const auto width = static_cast<std::size_t>(static_cast<float>(kWidth) * factor);
+        const auto height = static_cast<std::size_t>(static_cast<float>(kHeight) * factor);
+        std::vector<std::vector<Source>> expected(height, std::vector<Source>(width));
+        for (std::size_t r = 0; r < height; ++r) {
+            for (std::size_t c = 0; c < width; ++c) {
+                expected[r][c] = S(static_cast<int>(std::min<std::uint64_t>((r * step) >> 10, kHeight - 1)),
+                                   static_cast<int>(std::min<std::uint64_t>((c * step) >> 10, kWidth - 1)));
+            }
+        }
+        ExpectPixels(*scaled, expected);
+    }
+}
+
 TEST(ScaleDib24Test, RefusesWhatItCannotMakeAndKeepsTheDestination) {
     struct Refusal {
         const char* name;
@@ -324,6 +349,38 @@ INSTANTIATE_TEST_SUITE_P(
         // division would give 0): it shows column 0, not column 1.
         RotateCase{"eighth_turn_shifts_arithmetically", 2, 2, kEighthTurn, {{B, S(1, 0)}, {B, S(1, 1)}}}),
     [](const auto& p) { return p.param.name; });
+
+TEST(RotateDib24Test, EveryPixelOfALargerTurnShowsTheSourcePixelItsOffsetsName) {
+    for (const auto& [width, height] : {std::pair{37, 23}, std::pair{24, 61}, std::pair{50, 50}}) {
+        for (const float angle : {0.05f, 0.6f, 1.3f, 2.2f, 3.0f, -0.4f, -2.7f, 5.5f}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height) + " by " +
+                         std::to_string(angle));
+            const auto source = MarkedDib(width, height);
+            std::unique_ptr<PackedDib> rotated;
+            ASSERT_TRUE(RotateDib24(*source, rotated, angle));
+            // The rule of the table above, for every pixel.
+            const int side = rotated->Width();
+            const auto s = static_cast<std::int64_t>(std::sin(angle) * 1024.0f);
+            const auto c = static_cast<std::int64_t>(std::cos(angle) * 1024.0f);
+            const std::int64_t h = side >> 1;
+            std::vector<std::vector<Source>> expected(static_cast<std::size_t>(side),
+                                                      std::vector<Source>(static_cast<std::size_t>(side)));
+            for (std::int64_t j = 0; j < side; ++j) {
+                for (std::int64_t i = 0; i < side; ++i) {
+                    const std::int64_t u = s * (i - h) + c * (h - j);
+                    const std::int64_t v = c * (i - h) + s * (j - h);
+                    const std::int64_t y = (height >> 1) - (u >> 10);
+                    const std::int64_t x = (width >> 1) + (v >> 10);
+                    if (y >= 0 && y < height && x >= 0 && x < width) {
+                        expected[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+                            S(static_cast<int>(y), static_cast<int>(x));
+                    }
+                }
+            }
+            ExpectPixels(*rotated, expected);
+        }
+    }
+}
 
 TEST(RotateDib24Test, A300By400PictureFillsTheMiddleOfA500Square) {
     const auto source = MarkedDib(300, 400);

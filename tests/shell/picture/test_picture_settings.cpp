@@ -240,6 +240,24 @@ TEST_F(SettingsPanelTest, TheReportListStartsAfreshAfter2048Rows) {
     EXPECT_EQ(list.Rows().front().gesture, "next");
 }
 
+TEST_F(SettingsPanelTest, ReportRowsTakenTogetherEndAsRowsTakenOneByOne) {
+    // Across the limit where the list starts afresh.
+    GestureReportList oneByOne;
+    std::vector<GestureReportRow> rows;
+    for (int i = 0; i < GestureReportList::kMaxRows + 3; ++i) {
+        rows.push_back({QStringLiteral("%1").arg(i), QStringLiteral("a0 %1 ").arg(i)});
+        oneByOne.AddRow(rows.back().gesture, rows.back().frame);
+    }
+    panel_->AddGestureRows(rows);
+    const GestureReportList& together = panel_->ReportList();
+    ASSERT_EQ(together.rowCount(), oneByOne.rowCount());
+    EXPECT_EQ(together.Rows().front().gesture, QString::number(GestureReportList::kMaxRows + 2));
+    for (std::size_t row = 0; row < together.Rows().size(); ++row) {
+        EXPECT_EQ(together.Rows()[row].gesture, oneByOne.Rows()[row].gesture) << row;
+        EXPECT_EQ(together.Rows()[row].frame, oneByOne.Rows()[row].frame) << row;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The profile: "ZoomStep" is a 4-byte binary value; anything else leaves the default.
 

@@ -15,7 +15,8 @@
 #include "shell/graph/GraphLayout.h"
 #include "shell/graph/GraphLogFormat.h"
 #include "shell/widgets/CStatusButton.h"
-#include "shell/widgets/LiveListDelegate.h"
+#include "shell/widgets/LiveArea.h"
+#include "shell/widgets/LiveTableView.h"
 
 #include <qdrawutil.h>
 #include <QAction>
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <optional>
 #include <ranges>
+#include <utility>
 
 namespace {
 
@@ -160,6 +162,7 @@ QAction* CGraphDlg::MenuCommand(int id) const {
 void CGraphDlg::OnInitDialog() {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    m_pArea = new LiveArea(*this, [this](QPainter& painter) { PaintArea(painter); });
     BuildControls();
     m_ToolTip.SetParent(this);
     BuildMenu();
@@ -195,7 +198,7 @@ void CGraphDlg::OnInitDialog() {
 }
 
 void CGraphDlg::BuildControls() {
-    auto* list = new QTableView(this);
+    auto* list = new LiveTableView(this);
     m_ListPackets = list;
     Register(IDC_PACKETS, list);
 
@@ -307,7 +310,6 @@ void CGraphDlg::BuildPacketList() {
     m_ListPackets->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_ListPackets->setShowGrid(true);
     m_ListPackets->setWordWrap(false);
-    m_ListPackets->setItemDelegate(new LiveListDelegate(m_ListPackets));
     m_ListPackets->verticalHeader()->hide();
     m_ListPackets->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_ListPackets->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -369,6 +371,7 @@ void CGraphDlg::OnPageDeactivate() {
         m_pRepaintTimer->stop();
     }
     FlushPacketRows();
+    FlushFirstPointLabel();
     StopStatistics();
 }
 
@@ -453,9 +456,9 @@ void CGraphDlg::OnTouchPacket(const TouchPacket& packet, CommStatus status) {
     }
     if (status == 0) {
         if (first != nullptr) {
-            ShowFirstPointLabel(*first);
+            SetFirstPointLabel(*first);
         } else if (!touching) {
-            HideFirstPointLabel();
+            SetFirstPointLabel(std::nullopt);
         }
     }
 
@@ -487,6 +490,30 @@ void CGraphDlg::RecordFrame(const TouchFrame& frame, int slotCount, bool touchin
         std::int32_t y = static_cast<std::int32_t>(chip.y);
         MapTouchPoint(g_PanelConf, chip.x, chip.y, area, x, y);
         traces[i].Append({x, y});
+    }
+}
+
+void CGraphDlg::SetFirstPointLabel(std::optional<TouchPosition> chip) {
+    // While the page repaints on its timer the label changes at the next tick, with the drawing
+    // and the list: it is drawn once for the reports that came by then, not once per report.
+    if (m_pRepaintTimer != nullptr && m_pRepaintTimer->isActive()) {
+        m_pendingFirstPoint = chip;
+        return;
+    }
+    if (chip) {
+        ShowFirstPointLabel(*chip);
+    } else {
+        HideFirstPointLabel();
+    }
+}
+
+void CGraphDlg::FlushFirstPointLabel() {
+    if (const auto pending = std::exchange(m_pendingFirstPoint, std::nullopt)) {
+        if (*pending) {
+            ShowFirstPointLabel(**pending);
+        } else {
+            HideFirstPointLabel();
+        }
     }
 }
 
@@ -687,12 +714,13 @@ QRect CGraphDlg::FrameRect() const {
 }
 
 void CGraphDlg::OnRepaintTick() {
-    // Only what changed since the last tick: the rows of the reports that came, and the drawing
-    // area when traces grew or a setting it is drawn with changed.
+    // Only what changed since the last tick: the rows of the reports that came, the first point's
+    // label, and the drawing area when traces grew or a setting it is drawn with changed.
     FlushPacketRows();
+    FlushFirstPointLabel();
     if (m_bDrawingChanged) {
         m_bDrawingChanged = false;
-        update(m_rcDraw);
+        m_pArea->update();
     }
 }
 
@@ -701,8 +729,8 @@ void CGraphDlg::MarkDrawingChanged() {
 }
 
 void CGraphDlg::FlushPacketRows() {
-    for (const std::string& row : m_pendingRows) {
-        m_pPackets->AddPacketRow(row);
+    if (!m_pendingRows.empty()) {
+        m_pPackets->AddPacketRows(m_pendingRows);
     }
     m_pendingRows.clear();
 }
@@ -735,6 +763,7 @@ void CGraphDlg::LayoutControls() {
         available = screen() != nullptr ? QRect(QPoint(), screen()->geometry().size()) : rect();
     }
     m_rcDraw = GraphDrawRect(available, GraphPanelRatio(g_PanelConf), m_bFullScreen);
+    m_pArea->setGeometry(m_rcDraw);
     m_canvas.Discard();
     LayoutGroups(x0, cW, cH);
 }
@@ -821,13 +850,14 @@ void CGraphDlg::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter painter(this);
-    const int e = GraphFrameMargin(m_bFullScreen);
-    const QRect frame = FrameRect();
-    qDrawShadePanel(&painter, frame, palette(), true, 1);
+    qDrawShadePanel(&painter, FrameRect(), palette(), true, 1);
+}
+
+void CGraphDlg::PaintArea(QPainter& painter) {
     if (m_rcDraw.isEmpty()) {
         return;
     }
-
+    const int e = GraphFrameMargin(m_bFullScreen);
     const int slotCount = GraphSlotCount(g_PanelConf.nMaxPoints);
     const int traceCount = m_nMultiPoints == 1 ? std::min(slotCount, 1) : slotCount;
     const bool drawGrid = static_cast<QCheckBox*>(Control(IDC_DRAW_GRID))->isChecked();
@@ -835,10 +865,10 @@ void CGraphDlg::paintEvent(QPaintEvent*) {
     m_canvas.Update(m_rcDraw.size(), QSize(m_rcDraw.width() + 2 * e, m_rcDraw.height() + 2 * e),
                     g_PanelConf.nRxNum, g_PanelConf.nTxNum, drawGrid, m_state.traces, traceCount);
     if (m_canvas.HasPicture()) {
-        painter.drawImage(m_rcDraw.topLeft(), m_canvas.Picture());
+        painter.drawImage(0, 0, m_canvas.Picture());
     }
     if (m_bCursor) {
-        GraphCanvas::DrawCursor(painter, m_rcDraw, m_state.traces, traceCount);
+        GraphCanvas::DrawCursor(painter, QRect(QPoint(), m_rcDraw.size()), m_state.traces, traceCount);
     }
 }
 

@@ -16,14 +16,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 
 class CStatusButton;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class LiveArea;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QMenu;
 class QTableView;
 class QTimer;
@@ -113,6 +116,9 @@ private:
 
     // Takes a report's frame into the traces; under the state lock.
     void RecordFrame(const TouchFrame& frame, int slotCount, bool touching);
+    // Shows the label for the first point's position, or hides it (nullopt).
+    void SetFirstPointLabel(std::optional<TouchPosition> chip);
+    void FlushFirstPointLabel();
     void ShowFirstPointLabel(const TouchPosition& chip);
     void HideFirstPointLabel();
     void AddPacketRow(const std::string& rawText);
@@ -121,6 +127,9 @@ private:
     void EmptyTraces(bool discardPicture);
     // The 20 ms repaint.
     void OnRepaintTick();
+    // Brings the traces' picture up to date and draws the drawing area, its top-left corner at
+    // the painter's origin.
+    void PaintArea(QPainter& painter);
     void MarkDrawingChanged();
     void FlushPacketRows();
     QRect FrameRect() const;
@@ -147,6 +156,8 @@ private:
     bool m_bCursor = false;
     bool m_bDrawingChanged = false;
     std::vector<std::string> m_pendingRows;
+    // The label's change waiting for the tick: a position to show, or nullopt to hide it.
+    std::optional<std::optional<TouchPosition>> m_pendingFirstPoint;
     bool m_bNewTouch = false;
     TouchPosition m_ptFirst{kEmptyCoordinate, kEmptyCoordinate};
     int m_nRedrawY = 0;
@@ -172,5 +183,6 @@ private:
     QLabel* m_pStatisticsText = nullptr;
     QLabel* m_pFirstPoint = nullptr;
     QWidget* m_pBuilt = nullptr;  // control 1002: the page is built once it exists
+    LiveArea* m_pArea = nullptr;
     QComboBox* m_pRedraw = nullptr;
 };

@@ -1,23 +1,31 @@
 #include "shell/graph/GraphPacketList.h"
 
 #include "shell/graph/GraphLogFormat.h"
+#include "shell/widgets/NewestFirstRows.h"
 
 GraphPacketList::GraphPacketList(QObject* parent) : QAbstractTableModel(parent) {}
 
 void GraphPacketList::AddPacketRow(const std::string& rawText) {
+    AddPacketRows({rawText});
+}
+
+void GraphPacketList::AddPacketRows(const std::vector<std::string>& rawTexts) {
     if (m_bPaused) {
         return;
     }
-    if (m_rows.size() > static_cast<std::size_t>(kMaxRows)) {
-        Clear();
-    }
-    beginInsertRows(QModelIndex(), 0, 0);
-    if (m_bAnalyze) {
-        m_rows.push_front(RawTextPieces(rawText));
-    } else {
-        m_rows.push_front({rawText});
-    }
-    endInsertRows();
+    AddNewestFirstRows(
+        m_rows.size(), static_cast<std::size_t>(kMaxRows) + 1, rawTexts.size(), [this] { Clear(); },
+        [&](std::size_t first, std::size_t n) {
+            beginInsertRows(QModelIndex(), 0, static_cast<int>(n) - 1);
+            for (std::size_t i = first; i < first + n; ++i) {
+                if (m_bAnalyze) {
+                    m_rows.push_front(RawTextPieces(rawTexts[i]));
+                } else {
+                    m_rows.push_front({rawTexts[i]});
+                }
+            }
+            endInsertRows();
+        });
 }
 
 void GraphPacketList::Clear() {

@@ -20,6 +20,8 @@ public:
 
     // Adds a row at the top, unless the list is paused.
     void AddPacketRow(const std::string& rawText);
+    // Adds rows at the top as AddPacketRow one by one would, the last one topmost.
+    void AddPacketRows(const std::vector<std::string>& rawTexts);
     void Clear();
 
     // Switching the layout empties the list.

@@ -8,6 +8,7 @@
 #include "shell/ShowStatus.h"
 #include "shell/picture/CDemoSetPage.h"
 #include "shell/picture/PictureFiles.h"
+#include "shell/widgets/LiveArea.h"
 
 #include <QSettings>
 #include <QTimer>
@@ -35,6 +36,7 @@ CDemoDlg::CDemoDlg(QString pictureFolder)
 CDemoDlg::~CDemoDlg() = default;
 
 void CDemoDlg::OnInitDialog() {
+    m_pArea = new LiveArea(*this, [this](QPainter& painter) { PaintArea(painter); });
     m_pRowTimer = new QTimer(this);
     m_pRowTimer->setInterval(kRowFlushMs);
     connect(m_pRowTimer, &QTimer::timeout, this, &CDemoDlg::FlushReportRows);
@@ -104,17 +106,15 @@ void CDemoDlg::AddReportRow(QString gesture, QString frame) {
         return;
     }
     if (m_pRowTimer != nullptr && m_pRowTimer->isActive()) {
-        m_pendingRows.emplace_back(std::move(gesture), std::move(frame));
+        m_pendingRows.push_back({std::move(gesture), std::move(frame)});
         return;
     }
     m_pSetPage->AddGestureRow(gesture, frame);
 }
 
 void CDemoDlg::FlushReportRows() {
-    if (m_pSetPage != nullptr) {
-        for (const auto& [gesture, frame] : m_pendingRows) {
-            m_pSetPage->AddGestureRow(gesture, frame);
-        }
+    if (m_pSetPage != nullptr && !m_pendingRows.empty()) {
+        m_pSetPage->AddGestureRows(m_pendingRows);
     }
     m_pendingRows.clear();
 }
@@ -145,7 +145,9 @@ void CDemoDlg::SetGestureSettings(const std::array<std::uint8_t, 8>& codes, std:
 }
 
 void CDemoDlg::InvalidatePicture() {
-    update(m_rcPicture);
+    if (m_pArea != nullptr) {
+        m_pArea->update();
+    }
 }
 
 std::int32_t CDemoDlg::PanelScale(std::int64_t value, std::int64_t extent, std::uint32_t divisor) {

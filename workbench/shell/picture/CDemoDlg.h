@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/CPageDlg.h"
+#include "shell/picture/GestureReportList.h"
 #include "shell/picture/GestureSettings.h"
 #include "shell/picture/PackedDib.h"
 
@@ -10,12 +11,13 @@
 #include <QRect>
 #include <QStringList>
 
+class LiveArea;
+class QPainter;
 class QTimer;
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class CDemoSetPage;
@@ -112,9 +114,13 @@ private:
 
     // Drawing (DemoPaint.cpp).
     void OnSize();
-    void DrawPicture(QImage& canvas) const;
-    void DrawPointTexts(QPainter& painter) const;
-    void DrawOverview(QPainter& painter) const;
+    // Draws the picture area, its top-left corner at the painter's origin.
+    void PaintArea(QPainter& painter) const;
+    // What the picture area of the given size shows, drawn with its top-left corner at the
+    // painter's origin onto a black ground.
+    void DrawPicture(QPainter& painter, QSize area) const;
+    void DrawPointTexts(QPainter& painter, int width) const;
+    void DrawOverview(QPainter& painter, QSize area) const;
 
     // Panel scaling of a pan: value x extent / divisor, truncated toward zero.
     static std::int32_t PanelScale(std::int64_t value, std::int64_t extent, std::uint32_t divisor);
@@ -127,8 +133,9 @@ private:
 
     QString m_strFolder;
     CDemoSetPage* m_pSetPage = nullptr;
+    LiveArea* m_pArea = nullptr;
     QTimer* m_pRowTimer = nullptr;
-    std::vector<std::pair<QString, QString>> m_pendingRows;
+    std::vector<GestureReportRow> m_pendingRows;
     QRect m_rcPicture;
     QStringList m_strPictures;
     std::int32_t m_nPictures = 0;

@@ -6,7 +6,7 @@
 #include "shell/MessageBox.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/GestureReportList.h"
-#include "shell/widgets/LiveListDelegate.h"
+#include "shell/widgets/LiveTableView.h"
 
 #include <qdrawutil.h>
 #include <QCheckBox>
@@ -167,11 +167,10 @@ void CDemoSetPage::OnInitDialog() {
     grid->setColumnStretch(1, 1);
 
     m_pReports = new GestureReportList(this);
-    m_pListView = new QTableView(this);
+    m_pListView = new LiveTableView(this);
     Keep(IDC_REPORT_LIST, m_pListView);
     m_pListView->setModel(m_pReports);
     m_pListView->setShowGrid(true);
-    m_pListView->setItemDelegate(new LiveListDelegate(m_pListView));
     m_pListView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pListView->verticalHeader()->hide();
@@ -274,6 +273,10 @@ void CDemoSetPage::OnSet() {
 
 void CDemoSetPage::AddGestureRow(const QString& gesture, const QString& frame) {
     m_pReports->AddRow(gesture, frame);
+}
+
+void CDemoSetPage::AddGestureRows(const std::vector<GestureReportRow>& rows) {
+    m_pReports->AddRows(rows);
 }
 
 void CDemoSetPage::SetModeCaption(const QString& caption) {

@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CDemoDlg;
 class GestureReportList;
+struct GestureReportRow;
 class QAbstractButton;
 class QComboBox;
 class QGroupBox;
@@ -64,6 +66,8 @@ public:
 
     // One row at the top of the report list; the list starts afresh once it holds 2048 rows.
     void AddGestureRow(const QString& gesture, const QString& frame);
+    // Rows at the top as AddGestureRow one by one would put them, the last one topmost.
+    void AddGestureRows(const std::vector<GestureReportRow>& rows);
     void SetModeCaption(const QString& caption);
 
     QWidget* Control(int id) const;

@@ -3,6 +3,7 @@
 #include "core/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/CDemoSetPage.h"
+#include "shell/widgets/LiveArea.h"
 
 #include <qdrawutil.h>
 #include <QFontDatabase>
@@ -53,6 +54,7 @@ void CDemoDlg::OnSize() {
     const std::int64_t maxY = std::max<std::uint32_t>(g_PanelConf.nMaxY, 1);
     if (freeWidth <= 0 || freeHeight <= 0) {
         m_rcPicture = QRect();
+        m_pArea->setGeometry(m_rcPicture);
         update();
         return;
     }
@@ -73,6 +75,7 @@ void CDemoDlg::OnSize() {
     m_rcPicture = QRect(narrow(left + kAreaMargin), narrow(top + kAreaMargin),
                         std::max(0, narrow(right - left - 2 * kAreaMargin)),
                         std::max(0, narrow(bottom - top - 2 * kAreaMargin)));
+    m_pArea->setGeometry(m_rcPicture);
     update();
 }
 
@@ -80,23 +83,23 @@ void CDemoDlg::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     qDrawShadeRect(&painter, m_rcPicture.adjusted(-kAreaMargin, -kAreaMargin, kAreaMargin, kAreaMargin),
                    palette(), true, 1, 0);
+}
+
+void CDemoDlg::PaintArea(QPainter& painter) const {
     if (m_rcPicture.isEmpty()) {
         return;
     }
-    QImage canvas(m_rcPicture.size(), QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    DrawPicture(canvas);
-    painter.drawImage(m_rcPicture.topLeft(), canvas);
+    painter.fillRect(QRect(QPoint(), m_rcPicture.size()), Qt::black);
+    DrawPicture(painter, m_rcPicture.size());
 }
 
-void CDemoDlg::DrawPicture(QImage& canvas) const {
-    QPainter painter(&canvas);
+void CDemoDlg::DrawPicture(QPainter& painter, QSize area) const {
     painter.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     painter.setPen(Qt::red);
     painter.setBackground(Qt::black);
     painter.setBackgroundMode(Qt::OpaqueMode);
-    const int width = canvas.width();
-    const int height = canvas.height();
+    const int width = area.width();
+    const int height = area.height();
 
     if (m_nPictures == 0) {
         painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter | Qt::TextSingleLine,
@@ -111,14 +114,13 @@ void CDemoDlg::DrawPicture(QImage& canvas) const {
                           (height - m_NextImage.height()) >> 1, m_NextImage);
     }
     if (m_settings.m_bShowPointText) {
-        DrawPointTexts(painter);
-        DrawOverview(painter);
+        DrawPointTexts(painter, width);
+        DrawOverview(painter, area);
     }
 }
 
-void CDemoDlg::DrawPointTexts(QPainter& painter) const {
+void CDemoDlg::DrawPointTexts(QPainter& painter, int width) const {
     const int lineHeight = painter.fontMetrics().height();
-    const int width = painter.device()->width();
     for (int i = 0; i < kMaxPoints; ++i) {
         const PointInfo& info = m_PointInfo[static_cast<std::size_t>(i)];
         if (info.nRawX == 0xFFFF || info.nRawY == 0xFFFF) {
@@ -131,9 +133,9 @@ void CDemoDlg::DrawPointTexts(QPainter& painter) const {
     }
 }
 
-void CDemoDlg::DrawOverview(QPainter& painter) const {
-    const int mapWidth = painter.device()->width() >> 2;
-    const int mapHeight = painter.device()->height() >> 2;
+void CDemoDlg::DrawOverview(QPainter& painter, QSize area) const {
+    const int mapWidth = area.width() >> 2;
+    const int mapHeight = area.height() >> 2;
     painter.save();
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.fillRect(0, 0, mapWidth, mapHeight, Qt::white);

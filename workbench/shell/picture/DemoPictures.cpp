@@ -6,6 +6,7 @@
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/DibOperations.h"
 #include "shell/picture/PictureFiles.h"
+#include "shell/widgets/LiveArea.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -157,7 +158,7 @@ void CDemoDlg::SlideNeighbourIn() {
     while (step != 0 && std::abs(m_nSlideX) > std::abs(step)) {
         m_nSlideX += step;
         m_nOffsetX = ClampToInt32(std::int64_t{m_nOffsetX} + step);
-        repaint(m_rcPicture);
+        m_pArea->repaint();
         DelayMs(kSlideStepMs);
     }
 }

@@ -1,12 +1,21 @@
 #include "shell/picture/GestureReportList.h"
 
+#include "shell/widgets/NewestFirstRows.h"
+
 void GestureReportList::AddRow(const QString& gesture, const QString& frame) {
-    if (static_cast<int>(m_rows.size()) >= kMaxRows) {
-        Clear();
-    }
-    beginInsertRows({}, 0, 0);
-    m_rows.push_front({gesture, frame});
-    endInsertRows();
+    AddRows({{gesture, frame}});
+}
+
+void GestureReportList::AddRows(const std::vector<GestureReportRow>& rows) {
+    AddNewestFirstRows(
+        m_rows.size(), static_cast<std::size_t>(kMaxRows), rows.size(), [this] { Clear(); },
+        [&](std::size_t first, std::size_t n) {
+            beginInsertRows({}, 0, static_cast<int>(n) - 1);
+            for (std::size_t i = first; i < first + n; ++i) {
+                m_rows.push_front(rows[i]);
+            }
+            endInsertRows();
+        });
 }
 
 void GestureReportList::Clear() {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <deque>
+#include <vector>
 
 // One touch report as the picture viewer lists it: its gesture code and its raw bytes as text.
 struct GestureReportRow {
@@ -23,6 +24,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void AddRow(const QString& gesture, const QString& frame);
+    // Adds rows as AddRow one by one would, the last one topmost.
+    void AddRows(const std::vector<GestureReportRow>& rows);
     void Clear();
     const std::deque<GestureReportRow>& Rows() const { return m_rows; }
 

@@ -36,14 +36,22 @@ bool ScaleDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destination
     const std::uint8_t* from = source.Pixels().data();
     std::uint8_t* to = scaled->Pixels().data();
     // The truncations keep every index below the source's size; the clamps only guard against a
-    // last-bit rounding of the floating-point sizes.
+    // last-bit rounding of the floating-point sizes. Rows that take the same source row (an
+    // enlarged picture repeats rows) are copies of the row before.
+    const std::size_t rowBytes = static_cast<std::size_t>(newWidth) * 3;
+    std::uint64_t previousRow = height;  // none yet
     for (std::uint64_t r = 0; r < newHeight; ++r) {
         const std::uint64_t sourceRow = std::min<std::uint64_t>((r * step) >> 10, height - 1);
-        const std::uint8_t* rowFrom = from + sourceRow * sourceStride;
         std::uint8_t* rowTo = to + r * scaledStride;
-        for (std::uint64_t c = 0; c < newWidth; ++c) {
-            const std::uint64_t sourceColumn = std::min<std::uint64_t>((c * step) >> 10, width - 1);
-            std::memcpy(rowTo + c * 3, rowFrom + sourceColumn * 3, 3);
+        if (sourceRow == previousRow) {
+            std::memcpy(rowTo, rowTo - scaledStride, rowBytes);
+            continue;
+        }
+        previousRow = sourceRow;
+        const std::uint8_t* rowFrom = from + sourceRow * sourceStride;
+        std::uint64_t at = 0;  // c x step
+        for (std::uint64_t c = 0; c < newWidth; ++c, at += step) {
+            std::memcpy(rowTo + c * 3, rowFrom + std::min<std::uint64_t>(at >> 10, width - 1) * 3, 3);
         }
     }
     destination = std::move(scaled);

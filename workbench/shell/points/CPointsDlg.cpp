@@ -12,7 +12,8 @@
 #include "shell/points/GestureListModel.h"
 #include "shell/points/PointLog.h"
 #include "shell/points/PointsPainter.h"
-#include "shell/widgets/LiveListDelegate.h"
+#include "shell/widgets/LiveArea.h"
+#include "shell/widgets/LiveTableView.h"
 
 #include <qdrawutil.h>
 #include <QFileDialog>
@@ -88,18 +89,18 @@ QRect CPointsDlg::DrawRect() const {
 }
 
 void CPointsDlg::OnInitDialog() {
+    m_pArea = new LiveArea(*this, [this](QPainter& p) { PaintArea(p); });
     m_pSetPage = new CPointSetPage(*this, this);
     m_pSetPage->setFixedSize(kSetPageWidth, m_pSetPage->sizeHint().height());
 
     m_pGestureList = new GestureListModel(this);
-    m_pList1073 = new QTableView(this);
+    m_pList1073 = new LiveTableView(this);
     m_pList1073->setProperty("ctrlId", 1073);
     m_pList1073->setModel(m_pGestureList);
     m_pList1073->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pList1073->setSelectionMode(QAbstractItemView::SingleSelection);
     m_pList1073->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pList1073->setShowGrid(true);
-    m_pList1073->setItemDelegate(new LiveListDelegate(m_pList1073));
     m_pList1073->verticalHeader()->hide();
     m_pList1073->verticalHeader()->setDefaultSectionSize(m_pList1073->fontMetrics().height() + 4);
     m_pList1073->horizontalHeader()->setHighlightSections(false);
@@ -176,13 +177,13 @@ void CPointsDlg::OnRepaintTick() {
     }
     if (m_bDrawingChanged) {
         m_bDrawingChanged = false;
-        update(DrawRect());
+        m_pArea->update();
     }
 }
 
 void CPointsDlg::FlushGestureRows() {
-    for (GestureListRow& row : m_pendingRows) {
-        m_pGestureList->AddRow(std::move(row));
+    if (!m_pendingRows.empty()) {
+        m_pGestureList->AddRows(std::move(m_pendingRows));
     }
     m_pendingRows.clear();
 }
@@ -269,6 +270,7 @@ void CPointsDlg::OnSize() {
     m_rcTop = top;
     m_rcRight = right;
     m_rcBottom = bottom;
+    m_pArea->setGeometry(DrawRect());
 
     const int listsHeight = std::max(0, cH - sH);
     const int gestureHeight = static_cast<int>(listsHeight * 0.6);
@@ -284,20 +286,17 @@ void CPointsDlg::paintEvent(QPaintEvent*) {
     if (m_bFullScreen) {
         p.fillRect(rect(), Qt::black);
     }
-    const QRect draw = DrawRect();
     const int edge = m_bFullScreen ? 1 : kDrawMargin;
-    qDrawShadePanel(&p, draw.adjusted(-edge, -edge, edge, edge), palette(), true, 1);
-    if (draw.isEmpty()) {
-        return;
-    }
+    qDrawShadePanel(&p, DrawRect().adjusted(-edge, -edge, edge, edge), palette(), true, 1);
+}
+
+void CPointsDlg::PaintArea(QPainter& p) const {
     static const QFont font = [] {
         QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         f.setStyleHint(QFont::TypeWriter);
         return f;
     }();
-    p.setClipRect(draw);
-    p.translate(draw.topLeft());
-    PaintPoints(p, m_model, draw.size(), g_LinkConf.nProtocol, g_PanelConf.bPointId != 0, font);
+    PaintPoints(p, m_model, DrawRect().size(), g_LinkConf.nProtocol, g_PanelConf.bPointId != 0, font);
 }
 
 void CPointsDlg::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -13,6 +13,8 @@
 
 class CPointSetPage;
 class GestureListModel;
+class LiveArea;
+class QPainter;
 class QLabel;
 class QTableView;
 class QTableWidget;
@@ -76,6 +78,8 @@ private:
     void UpdateGestureList();
     // The 20 ms repaint.
     void OnRepaintTick();
+    // Draws the drawing area, its top-left corner at the painter's origin.
+    void PaintArea(QPainter& p) const;
     void FlushGestureRows();
     void ShowGestureListMenu(const QPoint& pos);
     void FillDefinitionList();
@@ -88,6 +92,7 @@ private:
     QString m_strGestureDefPath;
 
     QLabel* m_pBuilt = nullptr;  // control 1000: its existence tells the layout the page is built
+    LiveArea* m_pArea = nullptr;
     QTableView* m_pList1073 = nullptr;
     GestureListModel* m_pGestureList = nullptr;
     QTableWidget* m_pList1074 = nullptr;

@@ -1,12 +1,23 @@
 #include "shell/points/GestureListModel.h"
 
+#include "shell/widgets/NewestFirstRows.h"
+
 void GestureListModel::AddRow(GestureListRow row) {
-    if (m_rows.size() > static_cast<std::size_t>(kMaxRows)) {
-        Clear();
-    }
-    beginInsertRows({}, 0, 0);
-    m_rows.push_front(std::move(row));
-    endInsertRows();
+    std::vector<GestureListRow> rows;
+    rows.push_back(std::move(row));
+    AddRows(std::move(rows));
+}
+
+void GestureListModel::AddRows(std::vector<GestureListRow> rows) {
+    AddNewestFirstRows(
+        m_rows.size(), static_cast<std::size_t>(kMaxRows) + 1, rows.size(), [this] { Clear(); },
+        [&](std::size_t first, std::size_t n) {
+            beginInsertRows({}, 0, static_cast<int>(n) - 1);
+            for (std::size_t i = first; i < first + n; ++i) {
+                m_rows.push_front(std::move(rows[i]));
+            }
+            endInsertRows();
+        });
 }
 
 void GestureListModel::Clear() {

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 
 #include <deque>
+#include <vector>
 
 // The rows of the points page's gesture list, newest at the top. A row comes with every touch
 // report, so rows are kept in a deque and inserted without touching the others.
@@ -18,6 +19,8 @@ public:
 
     // Inserts a row at the top (after emptying a list that has grown beyond kMaxRows).
     void AddRow(GestureListRow row);
+    // Inserts rows at the top as AddRow one by one would, the last one topmost.
+    void AddRows(std::vector<GestureListRow> rows);
     void Clear();
     std::vector<GestureListRow> Rows() const;
 

@@ -1,0 +1,60 @@
+// The picture page's work for one step of a two-finger gesture on a picture of the size the
+// shipped ones have (1024 x 768): turning the scaled picture, and scaling the source again for a
+// zoom. Both run on the GUI thread while the fingers move, so each bounds the longest stall of the
+// page; the reference is a plain copy of the turned block's bytes.
+
+#include "shell/picture/DibOperations.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<PackedDib> Picture(int width, int height) {
+    auto dib = PackedDib::Create(width, height, 24);
+    auto pixels = dib->Pixels();
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i * 7 + (i >> 9));
+    }
+    return dib;
+}
+
+void BM_TurnAPictureBy20Degrees(benchmark::State& state) {
+    const auto source = Picture(1024, 768);
+    std::unique_ptr<PackedDib> turned;
+    float angle = 0.35f;
+    for (auto _ : state) {
+        // A turning gesture turns the same scaled picture a little further at every step.
+        angle += 0.001f;
+        benchmark::DoNotOptimize(RotateDib24(*source, turned, angle));
+    }
+    state.counters["megapixels"] = static_cast<double>(turned->Width()) * turned->Height() / 1e6;
+}
+
+void BM_ScaleAPictureBy1_2(benchmark::State& state) {
+    const auto source = Picture(1024, 768);
+    std::unique_ptr<PackedDib> scaled;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ScaleDib24(*source, scaled, 1.2f));
+    }
+}
+
+// The reference: copying as many bytes as a turn writes.
+void BM_CopyTheBytesOfATurn(benchmark::State& state) {
+    const std::size_t bytes = 1280u * 1280u * 3u;
+    std::vector<std::uint8_t> from(bytes, 1);
+    std::vector<std::uint8_t> to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+    }
+}
+
+BENCHMARK(BM_TurnAPictureBy20Degrees)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScaleAPictureBy1_2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTheBytesOfATurn)->Unit(benchmark::kMillisecond);
+
+}  // namespace
