@@ -51,6 +51,21 @@ void MatrixGridView::EndEditing() {
     }
 }
 
+void MatrixGridView::ResetRows(int rows) {
+    if (m_model == nullptr) {
+        return;
+    }
+    const QItemSelectionModel* selection = selectionModel();
+    const bool nothingToReset = rows == m_model->rowCount() && !currentIndex().isValid() &&
+                                (selection == nullptr || !selection->hasSelection()) &&
+                                state() != EditingState;
+    if (nothingToReset) {
+        return;
+    }
+    m_model->SetRowCount(0);
+    m_model->SetRowCount(rows);
+}
+
 void MatrixGridView::SetGridModel(MatrixGridModel* model) {
     m_model = model;
     setModel(model);
