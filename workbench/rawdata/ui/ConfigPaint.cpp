@@ -1,5 +1,7 @@
 #include "rawdata/ui/ConfigPaint.h"
 
+#include "shell/widgets/PaintBands.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -127,7 +129,8 @@ bool PaintTouchChart(QPainter& painter, QPoint at, QSize size, const TouchSeries
             x0 += 20 * n + 10;
         }
     }
-    painter.drawImage(at, chart);
+    // The chart's height follows the window's: copied band after band (shell/widgets/PaintBands.h).
+    DrawImageInBands(painter, at, chart);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "rawdata/ui/MatrixGridView.h"
 
 #include "rawdata/ui/MatrixGridModel.h"
+#include "shell/widgets/PaintBands.h"
 
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -39,6 +40,8 @@ MatrixGridView::MatrixGridView(QWidget* parent) : QTableView(parent) {
     // The paint covers the whole area it is asked for, so nothing fills it first.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The grids grow with the window, and their scroll bars with them.
+    PaintScrollBarInBands(*this);
 }
 
 void MatrixGridView::EndEditing() {
