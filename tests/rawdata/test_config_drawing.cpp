@@ -1,11 +1,17 @@
-// What the configuration window draws is drawn as before, at less cost: the 3-D edges filled as
-// the one-pixel lines they are.
+// What the configuration window draws and shows is drawn as before, at less cost: the 3-D edges
+// filled as the one-pixel lines they are, and the grids' column header sized and painted as Qt's
+// own header is, whatever its titles, font and widths.
 
 #include "ImageDifference.h"
 #include "rawdata/ui/ConfigPaint.h"
+#include "rawdata/ui/MatrixGridModel.h"
+#include "rawdata/ui/MatrixGridView.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
+#include <QTableView>
 
 #include <string>
 
@@ -87,6 +93,91 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"BumpOnePixelHigh", EdgeStyle::Bump, kEdgeAll, QRect(4, 10, 30, 1)},
         EdgeCase{"BumpPartlyOutside", EdgeStyle::Bump, kEdgeAll, QRect(-5, -6, 80, 60)}),
     [](const ::testing::TestParamInfo<EdgeCase>& param) { return std::string(param.param.id); });
+
+// A grid and, beside it, a table view with Qt's own header, set up as the grid sets up its own, on
+// the same titles, font and widths.
+class GridHeaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        model_.SetFirstColumn(QStringLiteral("RawData"), 65);
+        for (int c = 1; c <= 12; ++c) {
+            model_.AppendColumn(QStringLiteral("R%1").arg(c), 50);
+        }
+        model_.SetRowCount(30);
+        view_.SetGridModel(&model_);
+        view_.resize(500, 300);
+        view_.show();
+        plain_.setModel(&model_);
+        plain_.verticalHeader()->hide();
+        plain_.horizontalHeader()->setHighlightSections(false);
+        plain_.horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+        plain_.show();
+        QApplication::processEvents();
+    }
+
+    // Qt's header, with the grid's font, widths and size.
+    QHeaderView* Plain() {
+        plain_.setFont(view_.font());
+        plain_.resize(view_.size());
+        for (int c = 0; c < model_.columnCount(); ++c) {
+            plain_.setColumnWidth(c, view_.columnWidth(c));
+        }
+        QApplication::processEvents();
+        return plain_.horizontalHeader();
+    }
+
+    MatrixGridModel model_;
+    MatrixGridView view_;
+    QTableView plain_;
+};
+
+TEST_F(GridHeaderTest, ItsSizeHintIsQtsOwnThroughResizesTitlesFontsAndColumns) {
+    const struct {
+        const char* step;
+        std::function<void()> apply;
+    } steps[] = {
+        {"as made", [] {}},
+        {"after resizes of the grid",
+         [this] {
+             view_.resize(420, 200);
+             QApplication::processEvents();
+             view_.resize(610, 340);
+         }},
+        {"a title of two lines", [this] { model_.SetFirstColumn(QStringLiteral("Raw\nData"), 65); }},
+        {"a larger font",
+         [this] {
+             QFont font = view_.font();
+             font.setPointSize(font.pointSize() + 6);
+             view_.setFont(font);
+         }},
+        {"columns added", [this] { model_.AppendColumn(QStringLiteral("Total\nAvr\nAll"), 80); }},
+        {"columns removed", [this] { model_.RemoveColumnsAfterFirst(); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.apply();
+        QApplication::processEvents();
+        EXPECT_EQ(view_.horizontalHeader()->sizeHint(), Plain()->sizeHint());
+    }
+}
+
+TEST_F(GridHeaderTest, ItPaintsAsQtsOwnAlsoAfterItsTitlesAndFontChange) {
+    const auto expectSame = [this] {
+        QApplication::processEvents();
+        QHeaderView* plain = Plain();
+        EXPECT_EQ(FirstDifference(view_.horizontalHeader()->grab().toImage(), plain->grab().toImage()), "");
+    };
+    expectSame();
+    // Painted again from what it kept: the same.
+    view_.resize(520, 260);
+    expectSame();
+    model_.SetFirstColumn(QStringLiteral("Differ"), 65);
+    expectSame();
+    QFont font = view_.font();
+    font.setBold(true);
+    view_.setFont(font);
+    expectSame();
+}
 
 }  // namespace
 }  // namespace rawdata

@@ -1,5 +1,6 @@
 #include "rawdata/ui/MatrixGridView.h"
 
+#include "rawdata/ui/GridHeaderView.h"
 #include "rawdata/ui/MatrixGridModel.h"
 #include "shell/widgets/PaintBands.h"
 
@@ -29,6 +30,7 @@ QColor Blend(const QColor& colour, const QColor& background) {
 }  // namespace
 
 MatrixGridView::MatrixGridView(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new GridHeaderView(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setMinimumSectionSize(kRowHeight);
