@@ -13,7 +13,11 @@
 #include "sim/SimWorld.h"
 #include "sim/scenario/Scenario.h"
 
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 
@@ -307,6 +311,77 @@ TEST_F(ConfigWindowTest, ATypedTrimIsLimitedAndWrittenToTheChipAfterThePause) {
     EXPECT_EQ(chip->factoryRegister(0x38), 0);
     EXPECT_EQ(chip->factoryRegister(0x37), 255);
     EXPECT_EQ(chip->factoryRegister(0x63) >> 4, 15) << "Tx offset 3 in the high nibble";
+}
+
+// At every size the page empties the two grids and fills them again: that ends a grid's current
+// cell, its selection and an edit under way (its text is not written), and leaves it scrolled
+// where it was. A grid with none of those and the same count has nothing to end: it is left as it
+// is, and the resize costs it no relayout.
+TEST_F(ConfigWindowTest, AResizeEndsAGridsCellSelectionAndEditAndLeavesAnIdleGridAlone) {
+    OpenWindow();
+    CConfigDlg* page = Page();
+    SetCounts(40, 10);
+    page->SetUsedTx(40, 0);
+    SendPageMessage(page, WM_PAGE_ACTIVATE);  // the chip in factory mode, for a trim edit
+    clock_.advanceMs(150);
+    page->resize(1000, 600);
+    Settle();
+    auto* differ = static_cast<MatrixGridView*>(page->Control(CConfigDlg::kDifferGrid));
+    auto* raw = static_cast<MatrixGridView*>(page->Control(CConfigDlg::kRawGrid));
+    MatrixGridModel& differModel = page->DifferModel();
+    MatrixGridModel& rawModel = page->RawModel();
+    const int rows = differModel.rowCount();
+    QSignalSpy differEmptied(&differModel, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy rawEmptied(&rawModel, &QAbstractItemModel::rowsRemoved);
+    differ->verticalScrollBar()->setValue(10);
+    raw->verticalScrollBar()->setValue(3);
+
+    // Idle grids.
+    page->resize(1010, 610);
+    Settle();
+    EXPECT_EQ(differEmptied.count(), 0);
+    EXPECT_EQ(rawEmptied.count(), 0);
+    EXPECT_EQ(differModel.rowCount(), rows);
+    EXPECT_EQ(differ->verticalScrollBar()->value(), 10);
+
+    // A current cell and a selection in one grid: that grid is emptied, the other left alone.
+    differ->setCurrentIndex(differModel.index(20, 2));
+    differ->selectionModel()->select(differModel.index(22, 3), QItemSelectionModel::Select);
+    page->resize(1000, 600);
+    Settle();
+    EXPECT_EQ(differEmptied.count(), 1);
+    EXPECT_EQ(rawEmptied.count(), 0);
+    EXPECT_FALSE(differ->currentIndex().isValid());
+    EXPECT_FALSE(differ->selectionModel()->hasSelection());
+    EXPECT_EQ(differModel.rowCount(), rows);
+    EXPECT_EQ(differ->verticalScrollBar()->value(), 10);
+
+    // An edit under way ends with its text unwritten.
+    auto chip = Chip();
+    ASSERT_NE(chip, nullptr);
+    QModelIndex trim;
+    for (int r = 0; r < rawModel.rowCount() && !trim.isValid(); ++r) {
+        for (int c = 0; c < rawModel.columnCount() && !trim.isValid(); ++c) {
+            if (rawModel.flags(rawModel.index(r, c)).testFlag(Qt::ItemIsEditable)) {
+                trim = rawModel.index(r, c);
+            }
+        }
+    }
+    ASSERT_TRUE(trim.isValid());
+    const QString shown = trim.data().toString();
+    raw->setCurrentIndex(trim);
+    raw->edit(trim);
+    QPointer<QLineEdit> editor = raw->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("7"));
+    chip->clearFrames();
+    page->resize(1010, 610);
+    Settle();
+    EXPECT_EQ(rawEmptied.count(), 1);
+    EXPECT_TRUE(editor.isNull() || !editor->isVisible()) << "the edit ended";
+    EXPECT_FALSE(raw->currentIndex().isValid());
+    EXPECT_EQ(rawModel.index(trim.row(), trim.column()).data().toString(), shown);
+    EXPECT_TRUE(chip->frames().empty()) << "nothing written";
 }
 
 // ---- Scan frequency and the tab control ----------------------------------------------------------

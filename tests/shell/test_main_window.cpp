@@ -221,6 +221,32 @@ TEST_F(MainWindowTest, AResizeMovesEveryCreatedPageAndKeepsHiddenOnesHidden) {
     }
 }
 
+// The window's layout places the band and the status bar one after the other; the page between
+// them is resized once, where they end, not once for each of them on the way.
+TEST_F(MainWindowTest, AWindowResizeResizesThePageOnceToItsNewPlace) {
+    openWindow();
+    class ResizeRecorder : public QObject {
+    public:
+        std::vector<QRect> placed;  // the page's rectangle at each of its resizes
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Resize) {
+                placed.push_back(static_cast<QWidget*>(watched)->geometry());
+            }
+            return false;
+        }
+    } recorder;
+    page(0)->installEventFilter(&recorder);
+    QCoreApplication::processEvents();
+    for (const QSize size : {QSize(1200, 800), QSize(1000, 640), QSize(1100, 700)}) {
+        SCOPED_TRACE(size.width());
+        recorder.placed.clear();
+        window_->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(recorder.placed, std::vector<QRect>{window_->PageArea()});
+        EXPECT_EQ(page(0)->geometry(), window_->PageArea());
+    }
+}
+
 // The tabs follow their buttons whenever the toolbar is laid out again: after a page switch (the
 // buttons' styles change), a resize of the window, and a button that goes.
 TEST_F(MainWindowTest, EachTabStaysUnderItsButtonThroughPageSwitchesAndResizes) {

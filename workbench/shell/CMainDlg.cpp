@@ -84,14 +84,15 @@ constexpr PageSlot kPages[] = {
     {"CDemoDlg", 135, false},  {"CRegEditDlg", 133, false}, {"CToolsDlg", 134, false},
 };
 
-// The toolbar's row: tells the window each time it has placed the buttons, so the tabs follow them
-// once per layout pass rather than once per button moved.
-class ToolbarRowLayout : public QHBoxLayout {
+// A box layout that tells the window each time it has placed its items, so that what follows them
+// (the tabs the toolbar's buttons, the pages the band and the status bar) moves once per layout
+// pass, to where they end, rather than once per item moved.
+template <typename Box>
+class PassLayout : public Box {
 public:
-    ToolbarRowLayout(QWidget* parent, std::function<void()> laidOut)
-        : QHBoxLayout(parent), m_laidOut(std::move(laidOut)) {}
+    PassLayout(QWidget* parent, std::function<void()> laidOut) : Box(parent), m_laidOut(std::move(laidOut)) {}
     void setGeometry(const QRect& rect) override {
-        QHBoxLayout::setGeometry(rect);
+        Box::setGeometry(rect);
         m_laidOut();
     }
 
@@ -140,7 +141,7 @@ void CMainDlg::BuildChrome() {
     m_pBackground->setAttribute(Qt::WA_OpaquePaintEvent);
     m_pBackground->lower();
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new PassLayout<QVBoxLayout>(this, [this] { PagesFollowPageArea(); });
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -156,7 +157,7 @@ void CMainDlg::BuildChrome() {
     m_pToolbar = new QWidget(m_pTopBand);
     m_pToolbar->setObjectName(QStringLiteral("tbToolbar"));
     m_pToolbar->setFixedHeight(70);
-    auto* toolbarRow = new ToolbarRowLayout(m_pToolbar, [this] { AlignTabsWithToolbar(); });
+    auto* toolbarRow = new PassLayout<QHBoxLayout>(m_pToolbar, [this] { AlignTabsWithToolbar(); });
     toolbarRow->setContentsMargins(0, 0, 0, 0);
     toolbarRow->setSpacing(0);
     toolbarRow->addStretch(1);
@@ -342,6 +343,20 @@ void CMainDlg::AddTab(int index) {
     AlignTabsWithToolbar();
 }
 
+void CMainDlg::PagesFollowPageArea() {
+    // Only when the area moved: a layout pass also runs in the middle of a page switch (the page
+    // being made asks for the area), and which page shows is the switch's business then.
+    if (!m_pContainer) {
+        return;
+    }
+    const QRect area = PageArea();
+    if (area == m_laidOutPageArea) {
+        return;
+    }
+    m_laidOutPageArea = area;
+    m_pContainer->LayoutPages();
+}
+
 void CMainDlg::AlignTabsWithToolbar() {
     for (const auto& [index, tab] : m_tabs) {
         const auto button = m_toolbarCells.find(index + kFirstPageId);
@@ -433,10 +448,6 @@ bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
             return false;
         case QEvent::Resize:
         case QEvent::Move:
-            // The page area lies between the top band and the status bar: the pages follow them.
-            if ((watched == m_pTopBand || watched == m_pStatusBar) && m_pContainer) {
-                m_pContainer->LayoutPages();
-            }
             if (watched == m_pTabStrip) {
                 AlignTabsWithToolbar();
             }
@@ -599,11 +610,9 @@ void CMainDlg::OnAbout() {
 }
 
 void CMainDlg::resizeEvent(QResizeEvent* event) {
+    // The window's layout has placed the band, the status bar and with them the pages already.
     QWidget::resizeEvent(event);
     m_pBackground->setGeometry(rect());
-    if (m_pContainer) {
-        m_pContainer->LayoutPages();
-    }
 }
 
 void CMainDlg::closeEvent(QCloseEvent* event) {

@@ -92,6 +92,9 @@ private:
     // Places each tab under the toolbar button of its page, as wide as the button. Runs once per
     // layout pass of the toolbar, and when the tab strip moves.
     void AlignTabsWithToolbar();
+    // The page area lies between the top band and the status bar: once per layout pass of the
+    // window, where they have ended, the pages follow them when the area moved.
+    void PagesFollowPageArea();
     bool IsChrome(const QWidget* widget) const;
 
     void OnInitDialog();
@@ -146,6 +149,7 @@ private:
     QLabel* m_pStatusText = nullptr;
     int m_nStatusStyle = -1;  // the style the status text has now: 1 error, 0 normal
     ScaledPicture* m_pStatusImage = nullptr;
+    QRect m_laidOutPageArea;  // the page area the pages were last laid out in
     // The elements the layout and the page switch address, kept as they are made.
     std::map<int, ToolbarCell*> m_toolbarCells;  // by toolbar id
     std::map<int, TabElement*> m_tabs;           // by page index

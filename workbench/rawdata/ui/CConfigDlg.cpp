@@ -744,10 +744,8 @@ void CConfigDlg::resizeEvent(QResizeEvent* event) {
         }
     } else {
         const int rows = MatrixGridRows(static_cast<int>(UsedTx()), m_shown->extraGridRows);
-        m_rawModel.SetRowCount(0);
-        m_rawModel.SetRowCount(rows);
-        m_differModel.SetRowCount(0);
-        m_differModel.SetRowCount(rows);
+        m_rawGrid->ResetRows(rows);
+        m_differGrid->ResetRows(rows);
     }
     update();
 }

@@ -1,8 +1,11 @@
 #include "rawdata/ui/ConfigPaint.h"
 
+#include "shell/widgets/PaintBands.h"
+
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 
 namespace rawdata {
@@ -15,6 +18,15 @@ const QColor kLight{227, 227, 227};
 const QColor kShadow{160, 160, 160};
 const QColor kDarkShadow{105, 105, 105};
 
+// A one-pixel line from a to b (level or upright, both ends in it), as a one-pixel pen strokes it.
+// Filled: a stroked line is blended pixel by pixel, and the chart's grid alone is thousands of
+// pixels at every repaint.
+void Line(QPainter& p, QPoint a, QPoint b, const QColor& colour) {
+    p.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                     QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
+               colour);
+}
+
 // One one-pixel ring inside r: topLeft colour on the left and top, bottomRight on the right and bottom.
 void Ring(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bottomRight, unsigned sides) {
     const int l = r.left();
@@ -22,20 +34,16 @@ void Ring(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bott
     const int rr = r.left() + r.width() - 1;
     const int b = r.top() + r.height() - 1;
     if (sides & kEdgeLeft) {
-        p.setPen(topLeft);
-        p.drawLine(l, t, l, b);
+        Line(p, {l, t}, {l, b}, topLeft);
     }
     if (sides & kEdgeTop) {
-        p.setPen(topLeft);
-        p.drawLine(l, t, rr, t);
+        Line(p, {l, t}, {rr, t}, topLeft);
     }
     if (sides & kEdgeRight) {
-        p.setPen(bottomRight);
-        p.drawLine(rr, t, rr, b);
+        Line(p, {rr, t}, {rr, b}, bottomRight);
     }
     if (sides & kEdgeBottom) {
-        p.setPen(bottomRight);
-        p.drawLine(l, b, rr, b);
+        Line(p, {l, b}, {rr, b}, bottomRight);
     }
 }
 
@@ -49,14 +57,12 @@ void DrawEdge(QPainter& painter, const QRect& rect, EdgeStyle style, unsigned si
     if (rect.width() <= 0 || rect.height() <= 0) {
         return;
     }
-    painter.save();
     if (style == EdgeStyle::Bump) {
         Ring(painter, rect, kLight, kDarkShadow, sides);
         Ring(painter, rect.adjusted(1, 1, -1, -1), kShadow, kHighlight, sides);
     } else {
         Ring(painter, rect, kShadow, kHighlight, sides);
     }
-    painter.restore();
 }
 
 void PaintHeader(QPainter& painter, const LayoutRect& header, int selection, const QFont& font) {
@@ -88,15 +94,14 @@ bool PaintTouchChart(QPainter& painter, QPoint at, QSize size, const TouchSeries
     {
         QPainter p(&chart);
         DrawEdge(p, QRect(0, 0, W, H), EdgeStyle::SunkenInner, kEdgeAll);
-        p.setPen(QPen(kChartGrid, 1, Qt::SolidLine));
         if (const int step = W / 16; step > 0) {
             for (int x = step; x < W; x += step) {
-                p.drawLine(x, 0, x, H);
+                Line(p, {x, 0}, {x, H}, kChartGrid);
             }
         }
         if (const int step = H / 16; step > 0) {
             for (int y = step; y < H; y += step) {
-                p.drawLine(0, y, W, y);
+                Line(p, {0, y}, {W, y}, kChartGrid);
             }
         }
         p.setFont(labelFont);
@@ -124,7 +129,8 @@ bool PaintTouchChart(QPainter& painter, QPoint at, QSize size, const TouchSeries
             x0 += 20 * n + 10;
         }
     }
-    painter.drawImage(at, chart);
+    // The chart's height follows the window's: copied band after band (shell/widgets/PaintBands.h).
+    DrawImageInBands(painter, at, chart);
     return true;
 }
 

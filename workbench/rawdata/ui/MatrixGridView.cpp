@@ -1,6 +1,8 @@
 #include "rawdata/ui/MatrixGridView.h"
 
+#include "rawdata/ui/GridHeaderView.h"
 #include "rawdata/ui/MatrixGridModel.h"
+#include "shell/widgets/PaintBands.h"
 
 #include <QHeaderView>
 #include <QPaintEvent>
@@ -28,6 +30,7 @@ QColor Blend(const QColor& colour, const QColor& background) {
 }  // namespace
 
 MatrixGridView::MatrixGridView(QWidget* parent) : QTableView(parent) {
+    setHorizontalHeader(new GridHeaderView(this));
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     verticalHeader()->setMinimumSectionSize(kRowHeight);
@@ -39,6 +42,8 @@ MatrixGridView::MatrixGridView(QWidget* parent) : QTableView(parent) {
     // The paint covers the whole area it is asked for, so nothing fills it first.
     viewport()->setAutoFillBackground(false);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The grids grow with the window, and their scroll bars with them.
+    PaintScrollBarInBands(*this);
 }
 
 void MatrixGridView::EndEditing() {
@@ -49,6 +54,21 @@ void MatrixGridView::EndEditing() {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+void MatrixGridView::ResetRows(int rows) {
+    if (m_model == nullptr) {
+        return;
+    }
+    const QItemSelectionModel* selection = selectionModel();
+    const bool nothingToReset = rows == m_model->rowCount() && !currentIndex().isValid() &&
+                                (selection == nullptr || !selection->hasSelection()) &&
+                                state() != EditingState;
+    if (nothingToReset) {
+        return;
+    }
+    m_model->SetRowCount(0);
+    m_model->SetRowCount(rows);
 }
 
 void MatrixGridView::SetGridModel(MatrixGridModel* model) {

@@ -21,6 +21,11 @@ public:
 
     void SetGridModel(MatrixGridModel* model);
     MatrixGridModel* GridModel() const { return m_model; }
+    // Empties the grid and fills it again with rows rows: the current cell, the selection and an
+    // edit under way go (the edit's text with it); the scroll position stays. Where the count
+    // stays and the grid has none of those, emptying it would change nothing that shows, and it is
+    // skipped: the page does this at every size, and the grid's relayout is most of a resize.
+    void ResetRows(int rows);
     // Ends an in-place edit under way: its text goes to the model as when the editor is left.
     void EndEditing();
     // When on, columns wider together than the view narrow in proportion, each no narrower than
