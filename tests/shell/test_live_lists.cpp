@@ -241,7 +241,7 @@ TEST(LiveTableView, WhatItShowsAfterRowsCameAtTheTopIsWhatAWholeRepaintDraws) {
     }
 }
 
-TEST(LiveTableView, RowsRemovedOrAResetDrawTheWholeList) {
+TEST(LiveTableView, RowsRemovedAResetOrAnotherModelDrawTheWholeList) {
     ListHost host;
     PaintRegions painted(*host.view->viewport());
     host.model.RemoveTop();
@@ -256,6 +256,18 @@ TEST(LiveTableView, RowsRemovedOrAResetDrawTheWholeList) {
     Settle();
     EXPECT_EQ(painted.Take(), QRegion(0, 0, host.view->viewport()->width(), host.RowHeight()))
         << "rows at the top after the reset";
+
+    NewestFirstModel other;
+    host.view->setModel(&other);
+    Settle();
+    EXPECT_EQ(painted.Take(), QRegion(host.view->viewport()->rect())) << "another model";
+    host.Add(2);
+    Settle();
+    EXPECT_TRUE(painted.Take().isEmpty()) << "rows of the model it no longer shows";
+    other.AddRows({ReportText(1)});
+    Settle();
+    EXPECT_EQ(painted.Take(), QRegion(0, 0, host.view->viewport()->width(), host.RowHeight()))
+        << "rows at the top of the model it shows";
 }
 
 // ---- Cells cut at the view's edge ------------------------------------------------------------------

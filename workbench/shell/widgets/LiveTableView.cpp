@@ -13,24 +13,30 @@ LiveTableView::LiveTableView(QWidget* parent) : QTableView(parent) {
 }
 
 void LiveTableView::setModel(QAbstractItemModel* model) {
-    if (QAbstractItemModel* old = this->model()) {
-        disconnect(old, nullptr, this, nullptr);
+    if (model == this->model()) {
+        return;
     }
+    for (const QMetaObject::Connection& connection : m_modelConnections) {
+        disconnect(connection);
+    }
+    m_modelConnections.clear();
     QTableView::setModel(model);
     LayOutWhole();
     if (model == nullptr) {
         return;
     }
     // Connected after the table's own handlers, so the rows are in place when they are seen here.
-    connect(model, &QAbstractItemModel::rowsInserted, this, &LiveTableView::OnRowsInserted);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::rowsMoved, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::columnsInserted, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::columnsRemoved, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::columnsMoved, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::modelReset, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::layoutChanged, this, &LiveTableView::LayOutWhole);
-    connect(model, &QAbstractItemModel::headerDataChanged, this, &LiveTableView::LayOutWhole);
+    m_modelConnections = {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &LiveTableView::OnRowsInserted),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::rowsMoved, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::columnsInserted, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::columnsRemoved, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::columnsMoved, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::modelReset, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::layoutChanged, this, &LiveTableView::LayOutWhole),
+        connect(model, &QAbstractItemModel::headerDataChanged, this, &LiveTableView::LayOutWhole),
+    };
 }
 
 void LiveTableView::setRootIndex(const QModelIndex& index) {

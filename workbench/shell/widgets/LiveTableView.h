@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <vector>
+
 // The table of a live page's report list. A row comes with every report, at the top, and the rows
 // under it only move down. A table view draws its whole visible part again whenever rows are
 // inserted; this one moves the pixels already drawn down by the new rows' height and draws only
@@ -29,4 +31,5 @@ private:
     // or something came that needs the whole table drawn again.
     bool m_bRowsOnTop = false;
     bool m_bWhole = false;
+    std::vector<QMetaObject::Connection> m_modelConnections;
 };
