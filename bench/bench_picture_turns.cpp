@@ -1,7 +1,7 @@
 // The picture page's work for one step of a two-finger gesture on a picture of the size the
-// shipped ones have (1024 x 768): turning the scaled picture, and scaling the source again for a
-// zoom. Both run on the GUI thread while the fingers move, so each bounds the longest stall of the
-// page; the reference is a plain copy of the turned block's bytes.
+// shipped ones have (1024 x 768): turning the scaled picture, scaling the source again, and a
+// zoom step, which does both into new blocks. Both run on the GUI thread while the fingers move, so each
+// bounds the longest stall of the page; the reference is a plain copy of the turned block's bytes.
 
 #include "shell/picture/DibOperations.h"
 
@@ -42,6 +42,24 @@ void BM_ScaleAPictureBy1_2(benchmark::State& state) {
     }
 }
 
+// A step of a pinch on a turned picture, as the page makes it: the source scaled afresh and the
+// scaled copy turned into a new block, both replacing the ones shown; from 1x to 2x in 5% steps.
+void BM_ZoomStepOfATurnedPicture(benchmark::State& state) {
+    const auto source = Picture(1024, 768);
+    std::unique_ptr<PackedDib> scaledShown;
+    std::unique_ptr<PackedDib> turnedShown;
+    int step = 0;
+    for (auto _ : state) {
+        const float factor = 1.0f + 0.05f * static_cast<float>(step++ % 21);
+        std::unique_ptr<PackedDib> scaled;
+        std::unique_ptr<PackedDib> turned;
+        benchmark::DoNotOptimize(ScaleDib24(*source, scaled, factor));
+        benchmark::DoNotOptimize(RotateDib24(*scaled, turned, 0.35f));
+        scaledShown = std::move(scaled);
+        turnedShown = std::move(turned);
+    }
+}
+
 // The reference: copying as many bytes as a turn writes.
 void BM_CopyTheBytesOfATurn(benchmark::State& state) {
     const std::size_t bytes = 1280u * 1280u * 3u;
@@ -55,6 +73,7 @@ void BM_CopyTheBytesOfATurn(benchmark::State& state) {
 
 BENCHMARK(BM_TurnAPictureBy20Degrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleAPictureBy1_2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStepOfATurnedPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTheBytesOfATurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -128,6 +128,31 @@ TEST(PackedDibTest, StrideRoundsRowsToWholeWordsIn64Bits) {
     }
 }
 
+TEST(PackedDibTest, ALargeBlockGivenBackServesTheNextOneThatFitsAndIsZeroedWhenAsked) {
+    PackedDib::ReleaseKeptBlocks();
+    auto first = PackedDib::Create(1000, 500, 24);  // 1.5 MB
+    ASSERT_NE(first, nullptr);
+    std::fill(first->Pixels().begin(), first->Pixels().end(), 0xAB);
+    const std::uint8_t* memory = first->Pixels().data();
+    first.reset();
+
+    // A zoom step further: a larger picture, still within the first block.
+    auto next = PackedDib::Create(1050, 520, 24);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->Pixels().data(), memory) << "no fresh memory for the next step";
+    ExpectHeader(*next, 1050, 520);
+    EXPECT_EQ(next->Pixels().size(), static_cast<std::size_t>(Stride24(1050)) * 520);
+    EXPECT_TRUE(std::all_of(next->Pixels().begin(), next->Pixels().end(), [](std::uint8_t b) {
+        return b == 0;
+    })) << "a block asked for zeroed is zeroed";
+
+    // Small blocks come from the heap as they are.
+    auto small = PackedDib::Create(10, 10, 24);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->Pixels().size(), static_cast<std::size_t>(Stride24(10)) * 10);
+    PackedDib::ReleaseKeptBlocks();
+}
+
 TEST(PackedDibTest, SizesPastTheCapAreRefusedBeforeAnyAllocation) {
     const std::uint64_t stride = DibStride(4096, 24);
     const std::uint64_t rowsThatFit = PackedDib::kMaxImageBytes / stride;

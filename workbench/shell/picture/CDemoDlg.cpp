@@ -69,6 +69,7 @@ void CDemoDlg::OnDestroy() {
     m_pSourceDib.reset();
     m_pShowDib.reset();
     m_pRotateDib.reset();
+    PackedDib::ReleaseKeptBlocks();
     m_NextImage = QImage();
     QSettings profile;
     WriteGestureSettings(profile, m_settings);
@@ -99,6 +100,8 @@ void CDemoDlg::OnPageDeactivate() {
     FlushReportRows();
     // A class chosen with the panel's mode button holds only while this page is current.
     g_ChipClass = m_nSavedChipClass;
+    // The blocks kept for the next gesture's steps are not needed elsewhere.
+    PackedDib::ReleaseKeptBlocks();
 }
 
 void CDemoDlg::AddReportRow(QString gesture, QString frame) {

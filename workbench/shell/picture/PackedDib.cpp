@@ -1,8 +1,84 @@
 #include "shell/picture/PackedDib.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
+
+namespace {
+
+// Large blocks given back, kept for the next ones. A step of a turning or pinching gesture makes
+// new blocks about as large as the ones it replaces, and memory fresh from the system costs a
+// page fault for every page of it, half of such a step's time. So a large block is made up to
+// twice as large as asked (a picture zoomed some steps further fits into it) and, when its
+// picture goes, kept for the next block that fits. Two blocks are kept at most, none beyond
+// kKeptUpTo, until ReleaseKeptBlocks.
+constexpr std::size_t kKeptFrom = std::size_t{1} << 20;
+constexpr std::size_t kKeptUpTo = std::size_t{48} << 20;
+constexpr std::size_t kKeptBlocks = 2;
+
+struct KeptBlock {
+    std::unique_ptr<std::uint8_t[]> block;
+    std::size_t capacity = 0;
+};
+
+class KeptBlocks {
+public:
+    // The smallest kept block of at least bytes, or none.
+    KeptBlock Take(std::size_t bytes) {
+        std::lock_guard lock(m_mutex);
+        auto best = m_blocks.end();
+        for (auto it = m_blocks.begin(); it != m_blocks.end(); ++it) {
+            if (it->capacity >= bytes && (best == m_blocks.end() || it->capacity < best->capacity)) {
+                best = it;
+            }
+        }
+        if (best == m_blocks.end()) {
+            return {};
+        }
+        KeptBlock taken = std::move(*best);
+        m_blocks.erase(best);
+        return taken;
+    }
+
+    // Keeps the block, in place of the smallest one kept when there are enough; a block that
+    // cannot be kept is freed.
+    void Give(KeptBlock block) noexcept {
+        std::lock_guard lock(m_mutex);
+        if (m_blocks.size() >= kKeptBlocks) {
+            auto smallest =
+                std::min_element(m_blocks.begin(), m_blocks.end(),
+                                 [](const auto& a, const auto& b) { return a.capacity < b.capacity; });
+            if (smallest->capacity >= block.capacity) {
+                return;
+            }
+            m_blocks.erase(smallest);
+        }
+        try {
+            m_blocks.push_back(std::move(block));
+        } catch (const std::bad_alloc&) {
+        }
+    }
+
+    void Release() {
+        std::vector<KeptBlock> released;
+        std::lock_guard lock(m_mutex);
+        released.swap(m_blocks);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<KeptBlock> m_blocks;
+};
+
+KeptBlocks& Kept() {
+    // Never destroyed: a block may be given back while the program ends.
+    static auto* const kept = new KeptBlocks;
+    return *kept;
+}
+
+}  // namespace
 
 std::uint64_t DibStride(std::uint64_t width, unsigned bitCount) {
     return (width * bitCount + 31) / 32 * 4;
@@ -22,11 +98,36 @@ std::optional<std::uint64_t> DibImageBytes(std::uint64_t width, std::uint64_t he
 
 std::unique_ptr<PackedDib> PackedDib::Allocate(std::size_t bytes, bool zeroed) {
     try {
-        auto block = zeroed ? std::make_unique<std::uint8_t[]>(bytes)
-                            : std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-        return std::make_unique<PackedDib>(Key{}, std::move(block), bytes);
+        if (bytes < kKeptFrom || bytes > kKeptUpTo) {
+            auto block = zeroed ? std::make_unique<std::uint8_t[]>(bytes)
+                                : std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+            return std::make_unique<PackedDib>(Key{}, std::move(block), bytes, bytes);
+        }
+        KeptBlock kept = Kept().Take(bytes);
+        if (!kept.block) {
+            const std::size_t larger = std::min(bytes * 2, kKeptUpTo);
+            try {
+                kept = {std::make_unique_for_overwrite<std::uint8_t[]>(larger), larger};
+            } catch (const std::bad_alloc&) {
+                kept = {std::make_unique_for_overwrite<std::uint8_t[]>(bytes), bytes};
+            }
+        }
+        if (zeroed) {
+            std::memset(kept.block.get(), 0, bytes);
+        }
+        return std::make_unique<PackedDib>(Key{}, std::move(kept.block), bytes, kept.capacity);
     } catch (const std::bad_alloc&) {
         return nullptr;
+    }
+}
+
+void PackedDib::ReleaseKeptBlocks() {
+    Kept().Release();
+}
+
+PackedDib::~PackedDib() {
+    if (m_block && m_capacity >= kKeptFrom && m_capacity <= kKeptUpTo) {
+        Kept().Give({std::move(m_block), m_capacity});
     }
 }
 

@@ -37,6 +37,10 @@ public:
     // An exact copy of the block; null when memory runs out.
     std::unique_ptr<PackedDib> Clone() const;
 
+    // Large blocks are kept when their bitmaps go, for the next blocks of about their size (the
+    // steps of a gesture); this gives them back to the system.
+    static void ReleaseKeptBlocks();
+
     std::int32_t Width() const { return ReadI32(4); }
     std::int32_t Height() const { return ReadI32(8); }
     unsigned BitCount() const { return ReadU16(14); }
@@ -56,8 +60,11 @@ private:
     struct Key {};
 
 public:
-    PackedDib(Key, std::unique_ptr<std::uint8_t[]> block, std::size_t size)
-        : m_block(std::move(block)), m_size(size) {}
+    PackedDib(Key, std::unique_ptr<std::uint8_t[]> block, std::size_t size, std::size_t capacity)
+        : m_block(std::move(block)), m_size(size), m_capacity(capacity) {}
+    ~PackedDib();
+    PackedDib(const PackedDib&) = delete;
+    PackedDib& operator=(const PackedDib&) = delete;
 
 private:
     // zeroed: every byte 0; otherwise as the memory had them.
@@ -74,6 +81,7 @@ private:
 
     std::unique_ptr<std::uint8_t[]> m_block;
     std::size_t m_size = 0;
+    std::size_t m_capacity = 0;  // bytes m_block holds, m_size or more
 };
 
 // Bytes per row of a bitmap of that width: rows are padded to whole 32-bit words.
