@@ -103,6 +103,92 @@ protected:
     std::vector<Box> boxes_;
 };
 
+// What a page's controls show: for each, its kind, whether it is hidden, and its text or its list's
+// entries and choice.
+std::vector<std::string> ControlsOf(CConfTabBaseSCap& page) {
+    std::vector<std::string> shown;
+    for (const int id : {CConfTabBaseSCap::kChipTypeList,
+                         CConfTabBaseSCap::kScanTimesList,
+                         CConfTabBaseSCap::kChannelNumList,
+                         CConfTabBaseSCap::kKeyNumList,
+                         CConfTabBaseSCap::kCsChannelList,
+                         CConfTabBaseSCap::kCsKeysList,
+                         CConfTabBaseSCap::kCfList,
+                         CConfTabBaseSCap::kK1List,
+                         CConfTabBaseSCap::kK2List,
+                         CConfTabBaseSCap::kVdd5List,
+                         CConfTabBaseSCap::kSetRowsList,
+                         CConfTabBaseSCap::kGetFwConfigButton,
+                         CConfTabBaseSCap::kGetCiButton,
+                         CConfTabBaseSCap::kRecordButton,
+                         CConfTabBaseSCap::kUnDivCfButton,
+                         CConfTabBaseSCap::kNoiseTestButton,
+                         CConfTabBaseSCap::kGlobalOffsetList,
+                         CConfTabBaseSCap::kVdd5SecondList,
+                         CConfTabBaseSCap::kFourRowsButton,
+                         CConfTabBaseSCap::kChannelGrid,
+                         CConfTabBaseSCap::kOutputNoiseButton,
+                         CConfTabBaseSCap::kNoiseBaseNumEdit,
+                         CConfTabBaseSCap::kNoiseMaxNumEdit}) {
+        QWidget* control = page.Control(id);
+        if (control == nullptr) {
+            shown.push_back(std::to_string(id) + " missing");
+            continue;
+        }
+        std::string line = std::to_string(id) + " " + control->metaObject()->className() +
+                           (control->isHidden() ? " hidden" : " shown");
+        if (auto* list = qobject_cast<QComboBox*>(control)) {
+            for (int i = 0; i < list->count(); ++i) {
+                line += " " + list->itemText(i).toStdString();
+            }
+            line += " @" + std::to_string(list->currentIndex());
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            line += " " + button->text().toStdString() + (button->isEnabled() ? "" : " disabled");
+        }
+        shown.push_back(line);
+    }
+    return shown;
+}
+
+TEST_F(SCapPageTest, ThePageFeedsTheGridsBeforeItsControlsAreMadeAndMadeLateTheyHoldWhatTheyWouldHaveHeld) {
+    ASSERT_TRUE(sim::world().setDefaultChipFamily("KR4x01"));
+    sim::world().reset();
+    OpenWindow();
+    page_ = g_pConfTabBaseSCap;
+    ASSERT_NE(page_, nullptr);
+    EXPECT_FALSE(page_->ControlsMade()) << "the tab was never shown";
+    EXPECT_TRUE(page_->findChildren<QComboBox*>().isEmpty());
+
+    // The chip class set elsewhere (as the picture page does): the window's grids take the
+    // self-capacitance views the page installed, laid out from its settings.
+    CConfigDlg* window = Page();
+    g_ChipClass = 1;
+    SendPageMessage(window, WM_PAGE_ACTIVATE);
+    window->resize(window->size() + QSize(1, 1));
+    Settle();
+    EXPECT_TRUE(
+        window->DifferModel().headerData(1, Qt::Horizontal, Qt::DisplayRole).toString().startsWith("1/"));
+    EXPECT_EQ(Cell(window->RawModel(), 1, 0), "Ci");
+    EXPECT_EQ(Cell(window->DifferModel(), 2, 0), "KeyNO");
+    SendPageMessage(window, WM_PAGE_DEACTIVATE);
+    EXPECT_FALSE(page_->ControlsMade());
+
+    // A page whose controls are made at once, as at the window's start.
+    CConfTabBaseSCap atStart(*window);
+    const std::vector<std::string> expected = ControlsOf(atStart);
+
+    QTabBar* strip = window->TabControl()->TabBar();
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(CConfTabBaseSCap::kTabItem).center());
+    Settle();
+    ASSERT_TRUE(page_->ControlsMade());
+    EXPECT_EQ(ControlsOf(*page_), expected);
+    // The hidden channel grid shows the page's channel table, set up with the page.
+    const QAbstractItemModel* channels =
+        qobject_cast<MatrixGridView*>(page_->Control(CConfTabBaseSCap::kChannelGrid))->model();
+    EXPECT_EQ(channels->rowCount(), 64);
+    EXPECT_EQ(channels->columnCount(), 2);
+}
+
 TEST_F(SCapPageTest, OnTheSimulatedSelfCapacitanceChipTheGridsShowLiveValues) {
     Open();
     CConfigDlg* page = Page();

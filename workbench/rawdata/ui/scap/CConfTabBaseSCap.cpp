@@ -90,7 +90,6 @@ CConfTabBaseSCap::CConfTabBaseSCap(CConfigDlg& window, QWidget* parent)
           [this](int entry, const QString& text) { OnCiEdit(entry, text); })),
       m_recorder(window.Engine()) {
     m_channelModel.SetSource(m_channelSource.get());
-    BuildControls();
 }
 
 CConfTabBaseSCap::~CConfTabBaseSCap() {
@@ -195,13 +194,18 @@ void CConfTabBaseSCap::BuildControls() {
     connect(outputNoise, &QPushButton::clicked, this, [] { CNoiseTestDlg::OnOutputNoise(); });
 }
 
-void CConfTabBaseSCap::OnInitDialog() {
-    g_pConfTabBaseSCap = this;
-    m_variant = 0;
-    m_view.numbers.fill(kDefaultChannelNumber);
-    Fill(m_chipType, {kSCapChipNames[0], kSCapChipNames[1]}, 0);
+// The controls and their lists as OnInitDialog leaves them: until the controls are made, nothing can
+// change what they show (every change comes through them, or through a handler that makes them
+// first).
+void CConfTabBaseSCap::MakeControls() {
+    if (m_bControlsMade) {
+        return;
+    }
+    m_bControlsMade = true;
+    BuildControls();
+    Fill(m_chipType, {kSCapChipNames[0], kSCapChipNames[1]}, m_variant);
     Fill(m_channelNum, SCapCountEntries(), m_channels);
-    Fill(m_keyNum, SCapCountEntries(), 0);
+    Fill(m_keyNum, SCapCountEntries(), m_keys);
     for (auto [list, setting] :
          {std::pair{m_csChannel, SCapSetting::CsChannel}, std::pair{m_csKeys, SCapSetting::CsKeys},
           std::pair{m_cf, SCapSetting::Cf}}) {
@@ -209,6 +213,28 @@ void CConfTabBaseSCap::OnInitDialog() {
     }
     Fill(m_setRows, {"2", "3", "4"}, 0);
     FillVariantLists();
+}
+
+void CConfTabBaseSCap::setVisible(bool visible) {
+    if (visible) {
+        MakeControls();
+    }
+    QWidget::setVisible(visible);
+}
+
+QWidget* CConfTabBaseSCap::Control(int id) {
+    MakeControls();
+    return m_controls.Get(id);
+}
+
+bool CConfTabBaseSCap::ControlsMade() const {
+    return m_bControlsMade;
+}
+
+void CConfTabBaseSCap::OnInitDialog() {
+    g_pConfTabBaseSCap = this;
+    m_variant = 0;
+    m_view.numbers.fill(kDefaultChannelNumber);
     m_channelModel.SetFirstColumn(QStringLiteral("No."), 40);
     m_channelModel.RemoveColumnsAfterFirst();
     m_channelModel.AppendColumn(QStringLiteral("Ch"), 40);
@@ -275,6 +301,7 @@ int CConfTabBaseSCap::WindowChannels() const {
 // ---- Handlers --------------------------------------------------------------------------------------
 
 void CConfTabBaseSCap::RestoreCounts() {
+    MakeControls();
     // The chip list shows the variant in force (it has no entry for anything else).
     m_chipType->setCurrentIndex(m_variant);
     m_channelNum->setCurrentIndex(m_channels);
@@ -282,6 +309,7 @@ void CConfTabBaseSCap::RestoreCounts() {
 }
 
 void CConfTabBaseSCap::OnChipType(int selection) {
+    MakeControls();
     if (selection < 0 || selection >= kSCapVariants) {
         return;
     }
@@ -293,6 +321,7 @@ void CConfTabBaseSCap::OnChipType(int selection) {
 }
 
 void CConfTabBaseSCap::OnChannelNum(int selection) {
+    MakeControls();
     if (CountsRefused(selection, m_keys)) {
         m_channelNum->setCurrentIndex(m_channels);
         return;
@@ -304,6 +333,7 @@ void CConfTabBaseSCap::OnChannelNum(int selection) {
 }
 
 void CConfTabBaseSCap::OnKeyNum(int selection) {
+    MakeControls();
     if (CountsRefused(m_channels, selection)) {
         m_keyNum->setCurrentIndex(m_keys);
         return;
@@ -318,6 +348,7 @@ void CConfTabBaseSCap::OnSetting(SCapSetting setting, int selection) {
 }
 
 void CConfTabBaseSCap::OnSetRows() {
+    MakeControls();
     bool ok = false;
     const int rows = m_setRows->currentText().toInt(&ok);
     m_window.Engine().WithState([&](RawDataState& s) { s.scap.rowsPerGroup = ok ? rows : 2; });
@@ -325,6 +356,7 @@ void CConfTabBaseSCap::OnSetRows() {
 }
 
 void CConfTabBaseSCap::OnFourRows() {
+    MakeControls();
     const bool four = m_fourRows->text() == QLatin1String(kFourRows);
     m_window.Engine().WithState([four](RawDataState& s) { s.scap.rowsPerGroup = four ? 4 : 2; });
     m_fourRows->setText(QString::fromLatin1(four ? kTwoRows : kFourRows));
@@ -332,12 +364,14 @@ void CConfTabBaseSCap::OnFourRows() {
 }
 
 void CConfTabBaseSCap::OnUnDivCf() {
+    MakeControls();
     const bool undivide = m_unDivCf->text() == QLatin1String(kUnDivCf);
     m_window.Engine().WithState([undivide](RawDataState& s) { s.scap.undivided = undivide; });
     m_unDivCf->setText(QString::fromLatin1(undivide ? kDivCf : kUnDivCf));
 }
 
 void CConfTabBaseSCap::OnGetFwConfig() {
+    MakeControls();
     m_getFwConfig->setEnabled(false);
     const SCapOps::FwConfig read = Ops().GetFwConfig(m_variant, m_channels, m_keys, m_view.numbers);
     const struct {
@@ -388,6 +422,7 @@ void CConfTabBaseSCap::OnCiEdit(int entry, const QString& text) {
 }
 
 void CConfTabBaseSCap::OnRecord() {
+    MakeControls();
     if (m_record->text() != QLatin1String(kStartRecord)) {
         m_record->setText(QString::fromLatin1(kStartRecord));
         if (!m_recorder.Close()) {
@@ -408,5 +443,6 @@ void CConfTabBaseSCap::OnRecord() {
 }
 
 void CConfTabBaseSCap::OnNoiseTest() {
+    MakeControls();
     CNoiseTestDlg::Open(this, m_noise);
 }

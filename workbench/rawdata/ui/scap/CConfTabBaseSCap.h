@@ -27,6 +27,11 @@ class SCapGridViews;
 // records self-capacitance frames to a text file; and sets how the window lays the self-capacitance
 // views out. Its chip work goes through the window's engine (SCapOps); "4 rows", "Output Noise..",
 // "Global Offset:", the second "VDD5:", the two noise edits and the channel grid are built hidden.
+//
+// What feeds the window's grids (the view settings, the self-capacitance grid views, the channel
+// counts) is there from OnInitDialog on, since the window shows those views whenever the chip class
+// is 1, whoever set it. The page's controls are made when it is first shown or one of them asked
+// for: most sessions never open this tab.
 class CConfTabBaseSCap : public QWidget {
     Q_OBJECT
 public:
@@ -66,7 +71,12 @@ public:
     // and this page's restore, and makes the page g_pConfTabBaseSCap.
     void OnInitDialog();
 
-    QWidget* Control(int id) const { return m_controls.Get(id); }
+    // A control, made with the others when first asked for (see MakeControls).
+    QWidget* Control(int id);
+    // Whether the controls are made: when the page is first shown, a control asked for or a handler
+    // that shows on them called.
+    bool ControlsMade() const;
+    void setVisible(bool visible) override;
     int ChannelCount() const { return m_channels; }
     int KeyCount() const { return m_keys; }
     const rawdata::SCapViewSettings& ViewSettings() const { return m_view; }
@@ -97,6 +107,7 @@ protected:
 private:
     class ChannelGridSource;
 
+    void MakeControls();
     void BuildControls();
     void FillVariantLists();
     void ShowNow();
@@ -124,6 +135,7 @@ private:
     QPushButton* m_noise = nullptr;
     QPushButton* m_fourRows = nullptr;
 
+    bool m_bControlsMade = false;
     int m_channels = 18;
     int m_keys = 0;
     int m_variant = 0;
