@@ -271,9 +271,11 @@ void CMainDlg::OnNavigateComplete() {
         chrome->setStyleSheet(styleSheet);
     }
 
+    // The current page's button is made grey, as selecting that page below leaves it: styled once
+    // rather than styled and then restyled.
     for (const ToolbarEntry& entry : kToolbar) {
         AddToolbarItem(QLatin1String(entry.picture), QLatin1String(entry.caption),
-                       QLatin1String(entry.tooltip), entry.id, true);
+                       QLatin1String(entry.tooltip), entry.id, entry.id != m_nCurToolbarId);
     }
 
     if (m_parts.registerPages) {
@@ -310,9 +312,13 @@ void CMainDlg::AddToolbarItem(const QString& picture, const QString& caption, co
 }
 
 void CMainDlg::SetToolbarItemState(int id, bool enabled) {
-    if (const auto it = m_toolbarCells.find(id); it != m_toolbarCells.end()) {
-        it->second->SetEnabledState(enabled);
+    const auto it = m_toolbarCells.find(id);
+    // A button already in that state is left as it is: restyling it would change nothing and
+    // polish its parts again.
+    if (it == m_toolbarCells.end() || it->second->property("bar") == QVariant(enabled ? 1 : 0)) {
+        return;
     }
+    it->second->SetEnabledState(enabled);
 }
 
 QWidget* CMainDlg::GetElementById(const QString& id) const {
