@@ -517,6 +517,39 @@ TEST_F(ConfigWindowTest, PageStatusShowsCodesBelowSixteen) {
 
 // ---- Layouts ---------------------------------------------------------------------------------------
 
+TEST_F(ConfigWindowTest, TheNoiseGridIsMadeWhenFirstShownWhereTheLastLayoutPutItAndUnderTheOtherControls) {
+    OpenWindow();
+    CConfigDlg* page = Page();
+    const QString name = QStringLiteral("ctrl_%1").arg(CConfigDlg::kNoiseGrid);
+    page->resize(1000, 600);
+    EXPECT_EQ(page->findChild<QWidget*>(name), nullptr) << "not made before it is needed";
+    const std::optional<LayoutRect> place =
+        ResizeLayout(page->width(), page->height(), page->TabControl()->width(), page->TabControl()->height())
+            .controls[static_cast<std::size_t>(ConfigControl::NoiseGrid)];
+    ASSERT_TRUE(place.has_value());
+
+    const LayoutRect header = page->HeaderRect();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(header.right() - 5, 8));
+    ASSERT_EQ(page->HeaderSelection(), 1);
+    auto* grid = page->findChild<MatrixGridView*>(name);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(page->Control(CConfigDlg::kNoiseGrid), grid);
+    EXPECT_TRUE(grid->isVisible());
+    EXPECT_EQ(grid->geometry(), QRect(place->x, place->y, place->w, place->h));
+    EXPECT_EQ(grid->model(), &page->NoiseModel());
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(grid->hasMouseTracking());
+    EXPECT_TRUE(grid->viewport()->hasMouseTracking());
+    // Stacked where it would have been made: over the raw grid, under the progress bar.
+    const QObjectList& controls = page->children();
+    EXPECT_GT(controls.indexOf(grid), controls.indexOf(page->Control(CConfigDlg::kRawGrid)));
+    EXPECT_LT(controls.indexOf(grid), controls.indexOf(page->Control(CConfigDlg::kProgressBar)));
+
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(header.x + 5, 8));
+    EXPECT_TRUE(grid->isHidden());
+    EXPECT_EQ(page->findChild<MatrixGridView*>(name), grid) << "kept once made";
+}
+
 TEST_F(ConfigWindowTest, UpDownReturnDragsAndHeaderClicks) {
     OpenWindow();
     CConfigDlg* page = Page();

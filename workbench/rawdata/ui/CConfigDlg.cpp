@@ -202,13 +202,6 @@ void CConfigDlg::BuildControls() {
     m_differGrid->SetGridModel(&m_differModel);
     m_rawGrid = m_controls.Add(kRawGrid, new MatrixGridView(this));
     m_rawGrid->SetGridModel(&m_rawModel);
-    m_noiseGrid = m_controls.Add(kNoiseGrid, new MatrixGridView(this));
-    m_noiseGrid->SetGridModel(&m_noiseModel);
-    m_noiseGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The noise results are read side by side: every channel's column shows in the grid's width.
-    m_noiseGrid->SetColumnsFitWidth(true);
-    m_noiseGrid->hide();
-
     m_progress = m_controls.Add(kProgressBar, new QProgressBar(this));
     m_progress->setTextVisible(false);
     m_progress->hide();
@@ -237,6 +230,39 @@ void CConfigDlg::BuildControls() {
     connect(m_btnReturn, &QPushButton::clicked, this, &CConfigDlg::OnReturn);
     connect(m_btnRefresh, &QPushButton::clicked, this, &CConfigDlg::OnRefreshBase);
     connect(m_btnStart, &QPushButton::clicked, this, &CConfigDlg::OnStartRawData);
+}
+
+MatrixGridView* CConfigDlg::NoiseGrid() {
+    if (m_noiseGrid != nullptr) {
+        return m_noiseGrid;
+    }
+    m_noiseGrid = m_controls.Add(kNoiseGrid, new MatrixGridView(this));
+    m_noiseGrid->setObjectName(QStringLiteral("ctrl_%1").arg(kNoiseGrid));
+    m_noiseGrid->hide();
+    // Among the controls where it would have been made: below the progress bar, the buttons and
+    // the tab control.
+    m_noiseGrid->stackUnder(m_progress);
+    if (m_noiseGridPlace) {
+        m_noiseGrid->setGeometry(*m_noiseGridPlace);
+    }
+    m_noiseGrid->SetGridModel(&m_noiseModel);
+    m_noiseGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The noise results are read side by side: every channel's column shows in the grid's width.
+    m_noiseGrid->SetColumnsFitWidth(true);
+    TrackMouse(m_noiseGrid);
+    return m_noiseGrid;
+}
+
+void CConfigDlg::ShowNoiseGrid(bool shown) {
+    if (shown) {
+        NoiseGrid()->show();
+    } else if (m_noiseGrid != nullptr) {
+        m_noiseGrid->hide();
+    }
+}
+
+QWidget* CConfigDlg::Control(int id) {
+    return id == kNoiseGrid ? NoiseGrid() : m_controls.Get(id);
 }
 
 void CConfigDlg::OnInitDialog() {
@@ -622,9 +648,10 @@ void CConfigDlg::WriteTrim(std::optional<TrimTarget> target, const QString& text
 
 void CConfigDlg::ShowNewestSnapshot() {
     m_shown = &m_engine->TakeSnapshot();
-    // A noise test switches the header to "Noise" itself.
-    if (m_noiseGrid != nullptr) {
-        m_noiseGrid->setVisible(m_shown->headerSelection == 1);
+    // A noise test switches the header to "Noise" itself (once the controls are built: a snapshot
+    // can be shown before).
+    if (m_progress != nullptr) {
+        ShowNoiseGrid(m_shown->headerSelection == 1);
     }
     RefreshGrids();
     if (m_progress != nullptr) {
@@ -709,6 +736,9 @@ void CConfigDlg::ApplyLayout(const ConfigLayout& layout) {
     std::vector<QRect> places;
     for (std::size_t i = 0; i < static_cast<std::size_t>(ConfigControl::Count); ++i) {
         const auto& r = layout.controls[i];
+        if (kIds[i] == kNoiseGrid && r) {
+            m_noiseGridPlace = QRect(r->x, r->y, r->w, r->h);
+        }
         QWidget* w = m_controls.Get(kIds[i]);
         if (!r || w == nullptr) {
             continue;
@@ -936,7 +966,7 @@ void CConfigDlg::SetHeaderSelection(int selection) {
     if (!changed) {
         return;
     }
-    m_noiseGrid->setVisible(selection == 1);
+    ShowNoiseGrid(selection == 1);
     m_engine->Publish();
     ShowNewestSnapshot();
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace rawdata {
@@ -76,7 +77,8 @@ public:
     ~CConfigDlg() override;
 
     rawdata::RawDataEngine& Engine() { return *m_engine; }
-    QWidget* Control(int id) const { return m_controls.Get(id); }
+    // A control; the noise grid is made when first shown or asked for.
+    QWidget* Control(int id);
     rawdata::MatrixGridModel& DifferModel() { return m_differModel; }
     rawdata::MatrixGridModel& RawModel() { return m_rawModel; }
     rawdata::MatrixGridModel& NoiseModel() { return m_noiseModel; }
@@ -191,6 +193,10 @@ private:
     enum class RowRefresh { Layout, Return, DragEnd };
 
     void BuildControls();
+    // The noise grid, made hidden at its place the first time it is needed: it shows only when the
+    // header's "Noise" is chosen, and most sessions never do.
+    rawdata::MatrixGridView* NoiseGrid();
+    void ShowNoiseGrid(bool shown);
     void ReadProfile();
     // The "【M-Cap_Application】" page, made on its first use (see OnInitDialog).
     QWidget* MakeAppPage();
@@ -219,6 +225,7 @@ private:
     rawdata::MatrixGridView* m_differGrid = nullptr;
     rawdata::MatrixGridView* m_rawGrid = nullptr;
     rawdata::MatrixGridView* m_noiseGrid = nullptr;
+    std::optional<QRect> m_noiseGridPlace;  // where the last layout put the noise grid
     QProgressBar* m_progress = nullptr;
     QPushButton* m_btnUp = nullptr;
     QPushButton* m_btnDown = nullptr;
