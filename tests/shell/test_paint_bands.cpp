@@ -1,7 +1,8 @@
 // Painting band after band makes every pixel as one paint of the whole makes it: the style's scroll
 // bars in their states, a frame with translucent edges, drawing that sets a clip of its own, a
-// picture copied in bands; a painter that is not whole-pixel is painted on directly. And a scroll
-// area given the banded scroll bar looks as Qt's own does.
+// picture copied in bands; a painter that is not whole-pixel is painted on directly. Drawing
+// clipped to each rectangle of a region makes what one paint under the region makes. And a scroll
+// area given the banded scroll bars looks as Qt's own does.
 
 #include "ImageDifference.h"
 #include "shell/widgets/PaintBands.h"
@@ -145,6 +146,54 @@ INSTANTIATE_TEST_SUITE_P(Drawings, PaintInBandsTest, ::testing::ValuesIn(kCases)
                              return std::string(param.param.id);
                          });
 
+// Drawing clipped to each rectangle of a region (in bands or not) makes what one paint under the
+// region makes: a region with a hole, as a widget with an opaque child gets, and the whole area.
+// (Fusion's scroll bars set clips of their own: they are clipped to one rectangle only.)
+struct ClipCase {
+    const char* id;
+    QRect area;
+    QRegion region;
+    int bandRows;
+    std::function<void(QPainter&, const QRect&)> paint;
+};
+
+const ClipCase kClipCases[] = {
+    {"TabFrameAroundAnOpaqueChild", QRect(10, 30, 200, 290),
+     QRegion(0, 0, 240, 360) - QRegion(60, 80, 120, 200), 0, TabFrame},
+    {"TabFrameWhole", QRect(10, 30, 200, 290), QRegion(0, 0, 240, 360), 0, TabFrame},
+    {"HorizontalScrollBarWhole", QRect(5, 200, 230, 14), QRegion(5, 200, 230, 14), 0,
+     ScrollBar(Qt::Horizontal, 70, QStyle::SC_None, {})},
+    {"HorizontalScrollBarWithItsSliderPressed", QRect(5, 200, 230, 14), QRegion(5, 200, 230, 14), 0,
+     ScrollBar(Qt::Horizontal, 30, QStyle::SC_ScrollBarSlider, QStyle::State_Sunken)},
+    {"TabFrameInBands", QRect(10, 30, 200, 290), QRegion(0, 0, 240, 360) - QRegion(60, 80, 120, 200),
+     kPaintBandRows, TabFrame},
+    {"DrawingOfOwnClipUnderOneRectangle", QRect(10, 10, 200, 330), QRegion(10, 10, 200, 330), 0,
+     OwnClipDrawing},
+};
+
+class PaintInClipRectsTest : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(PaintInClipRectsTest, EveryPixelIsAsOnePaintUnderTheRegionMakesIt) {
+    const ClipCase& c = GetParam();
+    QImage once = Background();
+    QImage clipped = Background();
+    QPainter a(&once);
+    QPainter b(&clipped);
+    a.setClipRegion(c.region);
+    b.setClipRegion(c.region);
+    c.paint(a, c.area);
+    PaintInClipRects(
+        b, c.region, [&](QPainter& p) { c.paint(p, c.area); }, c.bandRows);
+    a.end();
+    b.end();
+    EXPECT_EQ(FirstDifference(clipped, once), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, PaintInClipRectsTest, ::testing::ValuesIn(kClipCases),
+                         [](const ::testing::TestParamInfo<ClipCase>& param) {
+                             return std::string(param.param.id);
+                         });
+
 TEST(DrawImageInBands, CopiesATallPictureAsOneCopyDoesAlsoUnderAClipRegion) {
     QImage picture = Background().copy(0, 0, 100, 300);
     // A translucent picture: each band blends as the whole does.
@@ -171,15 +220,16 @@ TEST(DrawImageInBands, CopiesATallPictureAsOneCopyDoesAlsoUnderAClipRegion) {
     }
 }
 
-TEST(PaintScrollBarInBands, AListsScrollBarLooksAsQtsOwn) {
+TEST(PaintScrollBarInBands, AListsScrollBarsLookAsQtsOwn) {
     const auto makeList = [](QListWidget& list) {
         for (int i = 0; i < 200; ++i) {
-            list.addItem(QStringLiteral("row %1").arg(i));
+            list.addItem(QStringLiteral("row %1 ").arg(i).repeated(i % 7 == 0 ? 8 : 1));
         }
         list.resize(160, 330);
         list.show();
         QApplication::processEvents();
         list.verticalScrollBar()->setValue(57);
+        list.horizontalScrollBar()->setValue(40);
         QApplication::processEvents();
     };
     QListWidget plain;
@@ -188,9 +238,14 @@ TEST(PaintScrollBarInBands, AListsScrollBarLooksAsQtsOwn) {
     makeList(plain);
     makeList(banded);
     ASSERT_NE(qobject_cast<BandedScrollBarStyle*>(banded.verticalScrollBar()->style()), nullptr);
+    ASSERT_NE(qobject_cast<BandedScrollBarStyle*>(banded.horizontalScrollBar()->style()), nullptr);
     ASSERT_GT(banded.verticalScrollBar()->height(), 3 * kPaintBandRows);
+    ASSERT_TRUE(banded.horizontalScrollBar()->isVisible());
     EXPECT_EQ(FirstDifference(banded.verticalScrollBar()->grab().toImage(),
                               plain.verticalScrollBar()->grab().toImage()),
+              "");
+    EXPECT_EQ(FirstDifference(banded.horizontalScrollBar()->grab().toImage(),
+                              plain.horizontalScrollBar()->grab().toImage()),
               "");
 }
 

@@ -1,8 +1,10 @@
 #include "rawdata/ui/CConfTabCtrl.h"
 
 #include "shell/widgets/ClickTabBar.h"
+#include "shell/widgets/PaintBands.h"
 #include "shell/widgets/TabPagesLayout.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
 
@@ -99,7 +101,7 @@ void CConfTabCtrl::resizeEvent(QResizeEvent* event) {
     LayoutPages();
 }
 
-void CConfTabCtrl::paintEvent(QPaintEvent*) {
+void CConfTabCtrl::paintEvent(QPaintEvent* event) {
     // The frame around the pages, as a tab widget draws it.
     QPainter painter(this);
     QStyleOptionTabWidgetFrame frame;
@@ -107,7 +109,10 @@ void CConfTabCtrl::paintEvent(QPaintEvent*) {
     const int top = m_pTabBar->geometry().bottom() + 1;
     frame.rect = QRect(0, top - 1, width(), height() - top + 1);
     frame.tabBarSize = m_pTabBar->size();
-    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+    // The page's grid covers part of the frame, so the region painted is rarely one rectangle.
+    PaintInClipRects(painter, event->region(), [&](QPainter& p) {
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &p, this);
+    });
 }
 
 void CConfTabCtrl::PlaceTabBar() {

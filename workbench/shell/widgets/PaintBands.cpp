@@ -117,6 +117,29 @@ void PaintInBands(QPainter& painter, const QRect& area, const std::function<void
     DrawImageInBands(painter, area.topLeft(), whole);
 }
 
+void PaintInClipRects(QPainter& painter, const QRegion& region, const std::function<void(QPainter&)>& paint,
+                      int bandRows) {
+    if (region.isEmpty()) {
+        return;
+    }
+    if (region.rectCount() > kMaxClipRects || WholePixelScale(painter) == 0) {
+        paint(painter);
+        return;
+    }
+    const int scale = WholePixelScale(painter);
+    for (const QRect& rect : region) {
+        const int rows = bandRows > 0 ? std::max(1, bandRows / scale) : rect.height();  // logical rows
+        for (int top = rect.top(); top <= rect.bottom(); top += rows) {
+            painter.save();
+            painter.setClipRect(
+                QRect(rect.left(), top, rect.width(), std::min(rows, rect.bottom() + 1 - top)),
+                Qt::IntersectClip);
+            paint(painter);
+            painter.restore();
+        }
+    }
+}
+
 void DrawImageInBands(QPainter& painter, const QPoint& at, const QImage& image) {
     // Banded only where the image's pixels are the device's, one to one.
     const int scale = WholePixelScale(painter);
@@ -138,8 +161,14 @@ void BandedScrollBarStyle::drawComplexControl(ComplexControl control, const QSty
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    PaintInBands(*painter, option->rect,
-                 [&](QPainter& p) { QProxyStyle::drawComplexControl(control, option, &p, widget); });
+    const auto paint = [&](QPainter& p) { QProxyStyle::drawComplexControl(control, option, &p, widget); };
+    if (option->rect.height() > option->rect.width()) {
+        PaintInBands(*painter, option->rect, paint);
+        return;
+    }
+    // A level bar's fills are short; its long edges are what would go through the span path. (Its
+    // widget is seldom partly covered, so a clip to the bar is most often a clip to one rectangle.)
+    PaintInClipRects(*painter, QRegion(option->rect), paint);
 }
 
 void PaintScrollBarInBands(QAbstractScrollArea& area) {
@@ -153,4 +182,5 @@ void PaintScrollBarInBands(QAbstractScrollArea& area) {
         style->setParent(qApp);
     }
     area.verticalScrollBar()->setStyle(style);
+    area.horizontalScrollBar()->setStyle(style);
 }

@@ -9,6 +9,7 @@
 class QAbstractScrollArea;
 class QImage;
 class QPainter;
+class QRegion;
 
 // Qt's raster engine hands any step that blends 96 spans or more (rows of a fill, pixels of a
 // stroked line) to its pool of threads and waits for them. For a tall, narrow element such as a
@@ -30,6 +31,19 @@ inline constexpr int kPaintBandRows = 32;
 // composition mode than drawing over, paint draws on it directly.
 void PaintInBands(QPainter& painter, const QRect& area, const std::function<void(QPainter&)>& paint);
 
+// Draws what paint draws once for each rectangle of region, clipped to it; with bandRows, once for
+// each band of at most that many rows of each rectangle. Under a clip of one rectangle Qt's raster
+// engine sets one-pixel lines straight into the pixels; under a clip region (a widget partly covered
+// by opaque children paints under one) it passes each pixel of a line through its span path, which
+// hands any run of 96 spans or more (pixels of a line, rows of a fill) to its pool of threads and
+// waits for them. In bands no fill comes near that either. Every pixel comes out as one paint under
+// region makes it, for drawing that does not set a clip of its own (it would reach past its
+// rectangle and draw some pixels twice). A region of more than kMaxClipRects rectangles, or a
+// painter that is not whole-pixel, is painted at once.
+inline constexpr int kMaxClipRects = 8;
+void PaintInClipRects(QPainter& painter, const QRegion& region, const std::function<void(QPainter&)>& paint,
+                      int bandRows = 0);
+
 // Draws image with its top left at at, band after band of rows.
 void DrawImageInBands(QPainter& painter, const QPoint& at, const QImage& image);
 
@@ -44,7 +58,8 @@ int WholePixelScale(const QPainter& painter);
 // and round differently.
 bool CopiesAsDrawn(const QImage& image);
 
-// The application's style, unchanged, except that it paints scroll bars band after band.
+// The application's style, unchanged, except that it paints upright scroll bars band after band
+// and level ones clipped to each rectangle they are painted in.
 // PaintScrollBarInBands gives it to a scroll bar only where the application's style is Fusion,
 // which draws them from fills, one-pixel lines and pictures; another style may draw antialiased
 // shapes, and keeps painting its bars at once.
@@ -56,5 +71,6 @@ public:
                             const QWidget* widget = nullptr) const override;
 };
 
-// Gives the vertical scroll bar of area, which grows with the window, the banded style.
+// Gives the scroll bars of area, which grow with the window, the banded style: the upright one is
+// painted in bands, the level one clipped to each rectangle it is painted in.
 void PaintScrollBarInBands(QAbstractScrollArea& area);
