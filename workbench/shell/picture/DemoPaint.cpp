@@ -17,23 +17,6 @@ namespace {
 constexpr int kAreaMargin = 4;
 const QColor kGridGrey(175, 175, 175);
 
-// A bitmap block drawn at its natural size with its top-left corner at (x, y). Its rows are
-// stored bottom-up, so it is drawn through a vertical flip instead of being copied.
-void DrawDib(QPainter& painter, const PackedDib& dib, int x, int y) {
-    const int width = dib.Width();
-    const int height = dib.Height();
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    const QImage rows(dib.Pixels().data(), width, height, static_cast<qsizetype>(DibStride(width, 24)),
-                      QImage::Format_BGR888);
-    painter.save();
-    painter.translate(x, y + height);
-    painter.scale(1.0, -1.0);
-    painter.drawImage(0, 0, rows);
-    painter.restore();
-}
-
 }  // namespace
 
 void CDemoDlg::OnSize() {
@@ -105,9 +88,9 @@ void CDemoDlg::DrawPicture(QPainter& painter, QSize area) const {
         painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter | Qt::TextSingleLine,
                          QStringLiteral("No picture in current directory!"));
     }
-    if (m_pShowDib) {
-        DrawDib(painter, *m_pShowDib, ((width - m_pShowDib->Width()) >> 1) + m_nOffsetX,
-                ((height - m_pShowDib->Height()) >> 1) + m_nOffsetY);
+    if (m_shown) {
+        DrawShown(painter, area, ((width - m_shown->Width()) >> 1) + m_nOffsetX,
+                  ((height - m_shown->Height()) >> 1) + m_nOffsetY);
     }
     if (!m_NextImage.isNull()) {
         painter.drawImage(((width - m_NextImage.width()) >> 1) + m_nSlideX,
@@ -117,6 +100,37 @@ void CDemoDlg::DrawPicture(QPainter& painter, QSize area) const {
         DrawPointTexts(painter, width);
         DrawOverview(painter, area);
     }
+}
+
+void CDemoDlg::DrawShown(QPainter& painter, QSize area, std::int64_t x, std::int64_t y) const {
+    // Only the part inside the area is worked out: at any zoom or turn a repaint costs the area's
+    // pixels, not the picture's.
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(x + m_shown->Width(), area.width());
+    const std::int64_t bottom = std::min<std::int64_t>(y + m_shown->Height(), area.height());
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const QRect part(static_cast<int>(left - x), static_cast<int>(top - y), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top));
+    if (m_shownPartVersion != m_shownVersion || m_shownPartRect != part) {
+        if (m_shownPart.width() < part.width() || m_shownPart.height() < part.height()) {
+            m_shownPart = QImage(std::max(part.width(), m_shownPart.width()),
+                                 std::max(part.height(), m_shownPart.height()), QImage::Format_RGB32);
+        }
+        m_shownPart.detach();
+        m_shownPartRect = QRect();
+        if (m_shownPart.isNull()) {
+            return;
+        }
+        m_shown->FillRgb32(part, reinterpret_cast<std::uint32_t*>(m_shownPart.bits()),
+                           m_shownPart.bytesPerLine() / 4);
+        m_shownPartRect = part;
+        m_shownPartVersion = m_shownVersion;
+    }
+    painter.drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), m_shownPart,
+                      QRect(QPoint(), part.size()));
 }
 
 void CDemoDlg::DrawPointTexts(QPainter& painter, int width) const {
