@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -70,28 +71,49 @@ void ShownPicture::FillRgb32(const QRect& part, std::uint32_t* to, std::ptrdiff_
     const auto pictureHeight = static_cast<std::uint64_t>(picture.Height());
     const std::uint64_t pictureStride = DibStride(pictureWidth, 24);
     const std::uint8_t* from = picture.Pixels().data();
-    // The picture pixel a pixel (r, c) of the scaled bitmap shows, rows in memory order, as
-    // ScaleDib24 picks it.
-    const auto scaledPixel = [&](std::uint64_t r, std::uint64_t c) {
-        const std::uint64_t row = std::min<std::uint64_t>((r * m_step) >> 10, pictureHeight - 1);
-        const std::uint64_t column = std::min<std::uint64_t>((c * m_step) >> 10, pictureWidth - 1);
-        return from + row * pictureStride + column * 3;
+    // Where the picture pixel that scaled row r or column c shows starts in its block, rows in
+    // memory order, as ScaleDib24 picks it.
+    const auto rowOffset = [&](std::uint64_t r) {
+        return std::min<std::uint64_t>((r * m_step) >> 10, pictureHeight - 1) * pictureStride;
+    };
+    const auto columnOffset = [&](std::uint64_t c) {
+        return std::min<std::uint64_t>((c * m_step) >> 10, pictureWidth - 1) * 3;
     };
 
     const std::int64_t height = Height();
     const std::int64_t left = part.left();
     const std::int64_t end = left + part.width();
-    const dibgeometry::Turn turn(m_scaledWidth, m_scaledHeight, m_turned ? m_angle : 0.0f);
+    if (!m_turned) {
+        std::vector<std::uint64_t> columns(static_cast<std::size_t>(part.width()));
+        for (std::int64_t c = left; c < end; ++c) {
+            columns[static_cast<std::size_t>(c - left)] = columnOffset(static_cast<std::uint64_t>(c));
+        }
+        for (std::int64_t k = 0; k < part.height(); ++k) {
+            std::uint32_t* rowTo = to + k * stride;
+            // Rows are stored bottom-up: the drawn row part.top() + k is this one in memory.
+            const std::uint8_t* rowFrom =
+                from + rowOffset(static_cast<std::uint64_t>(height - 1 - (part.top() + k)));
+            for (const std::uint64_t column : columns) {
+                *rowTo++ = Rgb32(rowFrom + column);
+            }
+        }
+        return;
+    }
+
+    // A turned picture's scaled sides are below the side of its square, which the size cap keeps
+    // to some thousands of pixels: the offsets of every scaled row and column fit small tables.
+    std::vector<std::uint64_t> rows(static_cast<std::size_t>(m_scaledHeight));
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r] = rowOffset(r);
+    }
+    std::vector<std::uint64_t> columns(static_cast<std::size_t>(m_scaledWidth));
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        columns[c] = columnOffset(c);
+    }
+    const dibgeometry::Turn turn(m_scaledWidth, m_scaledHeight, m_angle);
     for (std::int64_t k = 0; k < part.height(); ++k) {
         std::uint32_t* rowTo = to + k * stride;
-        // Rows are stored bottom-up: the drawn row part.top() + k is this one in memory.
         const std::int64_t j = height - 1 - (part.top() + k);
-        if (!m_turned) {
-            for (std::int64_t c = left; c < end; ++c) {
-                *rowTo++ = Rgb32(scaledPixel(static_cast<std::uint64_t>(j), static_cast<std::uint64_t>(c)));
-            }
-            continue;
-        }
         const std::int64_t rowU = turn.RowU(j);
         const std::int64_t rowV = turn.RowV(j);
         const auto run = turn.RowRun(rowU, rowV);
@@ -101,8 +123,9 @@ void ShownPicture::FillRgb32(const QRect& part, std::uint32_t* to, std::ptrdiff_
         std::int64_t u = rowU + runFirst * turn.Sin();
         std::int64_t v = rowV + runFirst * turn.Cos();
         for (std::int64_t i = runFirst; i < runEnd; ++i) {
-            rowTo[i - left] = Rgb32(scaledPixel(static_cast<std::uint64_t>(turn.SourceRow(u)),
-                                                static_cast<std::uint64_t>(turn.SourceColumn(v))));
+            // Inside the run every source row and column lies within the scaled picture.
+            rowTo[i - left] = Rgb32(from + rows[static_cast<std::size_t>(turn.SourceRow(u))] +
+                                    columns[static_cast<std::size_t>(turn.SourceColumn(v))]);
             u += turn.Sin();
             v += turn.Cos();
         }
