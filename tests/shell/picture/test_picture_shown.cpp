@@ -220,44 +220,52 @@ TEST_P(ShownAreaTable, LooksAsTheWholeBitmapDrawnInPlace) {
         SendCode(0x81);
     }
     page_->SetGestureSource(0);
-    for (const QPoint& pan : c.pans) {
-        page_->MovePicture(pan.x(), pan.y());
-    }
     ASSERT_EQ(page_->PictureCount(), 1);
-
     auto* area = page_->findChild<LiveArea*>();
     ASSERT_NE(area, nullptr);
-    // Drawn twice: the second time from the part kept from the first.
-    const QImage first = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage drawn = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(first, drawn);
 
-    QImage expected(area->size(), QImage::Format_RGB32);
-    expected.fill(Qt::black);
-    const PackedDib* whole = page_->ShowDib();
-    ASSERT_NE(whole, nullptr);
-    {
-        // The whole bitmap's rows are stored bottom-up: drawn through a vertical flip.
-        const QImage rows(whole->Pixels().data(), whole->Width(), whole->Height(),
-                          static_cast<qsizetype>(DibStride(static_cast<std::uint64_t>(whole->Width()), 24)),
-                          QImage::Format_BGR888);
-        QPainter painter(&expected);
-        const int x = ((area->width() - whole->Width()) >> 1) + page_->Offset().x();
-        const int y = ((area->height() - whole->Height()) >> 1) + page_->Offset().y();
-        painter.translate(x, y + whole->Height());
-        painter.scale(1.0, -1.0);
-        painter.drawImage(0, 0, rows);
-    }
-    ASSERT_EQ(drawn.size(), expected.size());
-    int wrong = 0;
-    for (int y = 0; y < drawn.height() && wrong < 5; ++y) {
-        for (int x = 0; x < drawn.width() && wrong < 5; ++x) {
-            if (drawn.pixel(x, y) != expected.pixel(x, y)) {
-                ++wrong;
-                ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << drawn.pixel(x, y)
-                              << " instead of " << expected.pixel(x, y);
+    const auto expectWholeBitmapLook = [&] {
+        // Drawn twice: the second time from the part kept from the first.
+        const QImage first = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = area->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(first, drawn);
+
+        QImage expected(area->size(), QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        const PackedDib* whole = page_->ShowDib();
+        ASSERT_NE(whole, nullptr);
+        {
+            // The whole bitmap's rows are stored bottom-up: drawn through a vertical flip.
+            const QImage rows(
+                whole->Pixels().data(), whole->Width(), whole->Height(),
+                static_cast<qsizetype>(DibStride(static_cast<std::uint64_t>(whole->Width()), 24)),
+                QImage::Format_BGR888);
+            QPainter painter(&expected);
+            const int x = ((area->width() - whole->Width()) >> 1) + page_->Offset().x();
+            const int y = ((area->height() - whole->Height()) >> 1) + page_->Offset().y();
+            painter.translate(x, y + whole->Height());
+            painter.scale(1.0, -1.0);
+            painter.drawImage(0, 0, rows);
+        }
+        ASSERT_EQ(drawn.size(), expected.size());
+        int wrong = 0;
+        for (int y = 0; y < drawn.height() && wrong < 5; ++y) {
+            for (int x = 0; x < drawn.width() && wrong < 5; ++x) {
+                if (drawn.pixel(x, y) != expected.pixel(x, y)) {
+                    ++wrong;
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << drawn.pixel(x, y)
+                                  << " instead of " << expected.pixel(x, y);
+                }
             }
         }
+    };
+    expectWholeBitmapLook();
+    // After each pan, drawn from what the repaint before showed where the two meet.
+    for (const QPoint& pan : c.pans) {
+        page_->MovePicture(pan.x(), pan.y());
+        SCOPED_TRACE(testing::Message()
+                     << "after a pan to " << page_->Offset().x() << ", " << page_->Offset().y());
+        expectWholeBitmapLook();
     }
 }
 
@@ -270,7 +278,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ViewCase{
                           "zoomed_turned_and_dragged_to_the_bottom_right", 6, {33}, {{120, 0}, {40, 90}}},
                       ViewCase{"zoomed_and_dragged_off_the_top_left", 7, {}, {{-300, -200}}},
-                      ViewCase{"dragged_out_of_sight", 0, {}, {{500, 0}}}),
+                      ViewCase{"dragged_out_of_sight_and_back", 0, {}, {{500, 0}, {-480, 0}}},
+                      ViewCase{"zoomed_turned_and_dragged_in_small_steps_every_way",
+                               6,
+                               {21},
+                               {{13, -7}, {-11, 12}, {0, 25}, {-30, 0}, {17, 17}, {-19, -23}}}),
     [](const auto& p) { return p.param.name; });
 
 // ---------------------------------------------------------------------------------------------

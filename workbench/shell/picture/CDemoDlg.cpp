@@ -70,6 +70,7 @@ void CDemoDlg::OnDestroy() {
     m_pSourceDib.reset();
     Show(std::nullopt);
     m_shownPart = QImage();
+    m_shownSpare = QImage();
     PackedDib::ReleaseKeptBlocks();
     m_NextImage = QImage();
     QSettings profile;

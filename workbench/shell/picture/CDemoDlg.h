@@ -156,6 +156,7 @@ private:
     mutable std::unique_ptr<PackedDib> m_pShowDib;  // m_shown made whole, for ShowDib()
     // The part of the shown picture last drawn, kept for repaints that show the same part.
     mutable QImage m_shownPart;
+    mutable QImage m_shownSpare;  // where the next part is made, from the last one where they meet
     mutable QRect m_shownPartRect;
     mutable std::uint64_t m_shownPartVersion = 0;
     PictureReadAhead m_readAhead;

@@ -115,17 +115,43 @@ void CDemoDlg::DrawShown(QPainter& painter, QSize area, std::int64_t x, std::int
     const QRect part(static_cast<int>(left - x), static_cast<int>(top - y), static_cast<int>(right - left),
                      static_cast<int>(bottom - top));
     if (m_shownPartVersion != m_shownVersion || m_shownPartRect != part) {
-        if (m_shownPart.width() < part.width() || m_shownPart.height() < part.height()) {
-            m_shownPart = QImage(std::max(part.width(), m_shownPart.width()),
-                                 std::max(part.height(), m_shownPart.height()), QImage::Format_RGB32);
+        QImage& next = m_shownSpare;
+        if (next.width() < part.width() || next.height() < part.height()) {
+            next = QImage(std::max(part.width(), next.width()), std::max(part.height(), next.height()),
+                          QImage::Format_RGB32);
         }
-        m_shownPart.detach();
-        m_shownPartRect = QRect();
-        if (m_shownPart.isNull()) {
+        next.detach();
+        if (next.isNull()) {
+            m_shownPartRect = QRect();
             return;
         }
-        m_shown->FillRgb32(part, reinterpret_cast<std::uint32_t*>(m_shownPart.bits()),
-                           m_shownPart.bytesPerLine() / 4);
+        auto* to = reinterpret_cast<std::uint32_t*>(next.bits());
+        const std::ptrdiff_t stride = next.bytesPerLine() / 4;
+        const auto fill = [&](const QRect& piece) {
+            if (!piece.isEmpty()) {
+                m_shown->FillRgb32(
+                    piece, to + (piece.top() - part.top()) * stride + (piece.left() - part.left()), stride);
+            }
+        };
+        // A pan shows mostly what the last repaint showed, moved: that is copied, and only what
+        // comes into view is worked out.
+        const QRect kept = m_shownPartVersion == m_shownVersion ? part.intersected(m_shownPartRect) : QRect();
+        if (kept.isEmpty()) {
+            fill(part);
+        } else {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(m_shownPart.constBits());
+            const std::ptrdiff_t fromStride = m_shownPart.bytesPerLine() / 4;
+            for (int r = kept.top(); r <= kept.bottom(); ++r) {
+                std::copy_n(
+                    from + (r - m_shownPartRect.top()) * fromStride + (kept.left() - m_shownPartRect.left()),
+                    kept.width(), to + (r - part.top()) * stride + (kept.left() - part.left()));
+            }
+            fill(QRect(part.left(), part.top(), part.width(), kept.top() - part.top()));
+            fill(QRect(part.left(), kept.bottom() + 1, part.width(), part.bottom() - kept.bottom()));
+            fill(QRect(part.left(), kept.top(), kept.left() - part.left(), kept.height()));
+            fill(QRect(kept.right() + 1, kept.top(), part.right() - kept.right(), kept.height()));
+        }
+        std::swap(m_shownPart, m_shownSpare);
         m_shownPartRect = part;
         m_shownPartVersion = m_shownVersion;
     }
