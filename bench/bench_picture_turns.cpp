@@ -4,8 +4,10 @@
 // bounds the longest stall of the page; the reference is a plain copy of the turned block's bytes.
 
 #include "shell/picture/DibOperations.h"
+#include "shell/picture/ShownPicture.h"
 
 #include <benchmark/benchmark.h>
+#include <QImage>
 
 #include <cstring>
 #include <memory>
@@ -60,6 +62,25 @@ void BM_ZoomStepOfATurnedPicture(benchmark::State& state) {
     }
 }
 
+// What the page does instead at a step of a gesture on a picture zoomed by 1.6 and turned: the
+// part of the turned picture its drawing area shows (as large as the area of the workbench's
+// window at its first size), worked out from the picture itself. The part is in the middle of the
+// turned square, where every pixel shows the picture.
+void BM_VisiblePartOfAZoomedTurnedPicture(benchmark::State& state) {
+    const std::shared_ptr<const PackedDib> source = Picture(1024, 768);
+    const auto scaled = ShownPicture::Scaled(source, 1.6f);
+    QImage part(392, 592, QImage::Format_RGB32);
+    float angle = 0.35f;
+    for (auto _ : state) {
+        angle += 0.001f;
+        const auto shown = scaled->Turned(angle);
+        const QRect visible(static_cast<int>(shown->Width() / 2) - 196,
+                            static_cast<int>(shown->Height() / 2) - 296, 392, 592);
+        shown->FillRgb32(visible, reinterpret_cast<std::uint32_t*>(part.bits()), part.bytesPerLine() / 4);
+        benchmark::DoNotOptimize(part.bits());
+    }
+}
+
 // The reference: copying as many bytes as a turn writes.
 void BM_CopyTheBytesOfATurn(benchmark::State& state) {
     const std::size_t bytes = 1280u * 1280u * 3u;
@@ -74,6 +95,7 @@ void BM_CopyTheBytesOfATurn(benchmark::State& state) {
 BENCHMARK(BM_TurnAPictureBy20Degrees)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScaleAPictureBy1_2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStepOfATurnedPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VisiblePartOfAZoomedTurnedPicture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyTheBytesOfATurn)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -66,9 +66,11 @@ void CDemoDlg::OnInitDialog() {
 void CDemoDlg::OnDestroy() {
     delete m_pSetPage;
     m_pSetPage = nullptr;
+    m_readAhead.Clear();
     m_pSourceDib.reset();
-    m_pShowDib.reset();
-    m_pRotateDib.reset();
+    Show(std::nullopt);
+    m_shownPart = QImage();
+    m_shownSpare = QImage();
     PackedDib::ReleaseKeptBlocks();
     m_NextImage = QImage();
     QSettings profile;

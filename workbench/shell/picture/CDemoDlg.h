@@ -4,6 +4,8 @@
 #include "shell/picture/GestureReportList.h"
 #include "shell/picture/GestureSettings.h"
 #include "shell/picture/PackedDib.h"
+#include "shell/picture/PictureReadAhead.h"
+#include "shell/picture/ShownPicture.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,6 +20,7 @@ class QTimer;
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CDemoSetPage;
@@ -28,9 +31,9 @@ class CDemoSetPage;
 // Module"). The settings panel at the right edge (CDemoSetPage) chooses the source, sets the codes
 // and steps and lists every report.
 //
-// The current picture is kept three times: as loaded, scaled (the start of every rotation) and
-// scaled and rotated (what is drawn). Every zoom scales the whole source again and every rotation
-// turns the whole scaled copy, so nothing degrades however long the operator plays.
+// The current picture is kept as loaded; what is drawn is that picture scaled and turned
+// (ShownPicture), worked out afresh from it at every zoom and turn, so nothing degrades however long
+// the operator plays. Only the pixels the picture area shows are made, when it is drawn.
 class CDemoDlg : public CPageDlg {
     Q_OBJECT
 public:
@@ -77,7 +80,8 @@ public:
     std::int32_t SlideX() const { return m_nSlideX; }
     bool HasNeighbour() const { return !m_NextImage.isNull(); }
     int NeighbourPicture() const { return m_nNextPicture; }
-    const PackedDib* ShowDib() const { return m_pShowDib.get(); }
+    // The whole bitmap that is drawn, made when asked for and kept until the picture changes.
+    const PackedDib* ShowDib() const;
     std::uint32_t PointCount() const { return m_nPoints; }
     const PointInfo& Point(int i) const { return m_PointInfo[static_cast<std::size_t>(i)]; }
 
@@ -108,6 +112,8 @@ private:
     void ComputeSlide();
     void SlideNeighbourIn();
     void SwitchTo(int target);
+    // Starts reading the current picture's neighbours, the ones a drag or a switch brings next.
+    void ReadNeighboursAhead();
     void RemovePicture(int index);
     int NextPicture() const;
     int PreviousPicture() const;
@@ -119,6 +125,10 @@ private:
     // What the picture area of the given size shows, drawn with its top-left corner at the
     // painter's origin onto a black ground.
     void DrawPicture(QPainter& painter, QSize area) const;
+    // The shown picture with its top-left corner at (x, y), as much of it as the area shows.
+    void DrawShown(QPainter& painter, QSize area, std::int64_t x, std::int64_t y) const;
+    // What is drawn from now on; nothing for no picture.
+    void Show(std::optional<ShownPicture> shown);
     void DrawPointTexts(QPainter& painter, int width) const;
     void DrawOverview(QPainter& painter, QSize area) const;
 
@@ -140,9 +150,16 @@ private:
     QStringList m_strPictures;
     std::int32_t m_nPictures = 0;
     std::int32_t m_nCurPicture = 0;
-    std::unique_ptr<PackedDib> m_pSourceDib;
-    std::unique_ptr<PackedDib> m_pShowDib;
-    std::unique_ptr<PackedDib> m_pRotateDib;
+    std::shared_ptr<const PackedDib> m_pSourceDib;
+    std::optional<ShownPicture> m_shown;
+    std::uint64_t m_shownVersion = 0;               // counts the changes of m_shown
+    mutable std::unique_ptr<PackedDib> m_pShowDib;  // m_shown made whole, for ShowDib()
+    // The part of the shown picture last drawn, kept for repaints that show the same part.
+    mutable QImage m_shownPart;
+    mutable QImage m_shownSpare;  // where the next part is made, from the last one where they meet
+    mutable QRect m_shownPartRect;
+    mutable std::uint64_t m_shownPartVersion = 0;
+    PictureReadAhead m_readAhead;
     QImage m_NextImage;
     std::int32_t m_nNextPicture = -1;  // the index m_NextImage was loaded from
     float m_fScale = 1.0f;

@@ -6,7 +6,6 @@
 #include "core/Records.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/CDemoSetPage.h"
-#include "shell/picture/DibOperations.h"
 
 #include <QString>
 
@@ -238,12 +237,13 @@ void CDemoDlg::Zoom(float scale) {
 }
 
 void CDemoDlg::Rotate(float angle) {
-    if (!m_pRotateDib) {
+    if (!m_shown) {
         m_fAngle = angle;
         return;
     }
-    // A turn whose bitmap cannot be made is not taken: the angle stays with the picture shown.
-    if (RotateDib24(*m_pRotateDib, m_pShowDib, angle)) {
+    // A turn whose bitmap could not be made is not taken: the angle stays with the picture shown.
+    if (auto turned = m_shown->Turned(angle)) {
+        Show(std::move(turned));
         m_fAngle = angle;
     }
 }

@@ -17,23 +17,6 @@ namespace {
 constexpr int kAreaMargin = 4;
 const QColor kGridGrey(175, 175, 175);
 
-// A bitmap block drawn at its natural size with its top-left corner at (x, y). Its rows are
-// stored bottom-up, so it is drawn through a vertical flip instead of being copied.
-void DrawDib(QPainter& painter, const PackedDib& dib, int x, int y) {
-    const int width = dib.Width();
-    const int height = dib.Height();
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    const QImage rows(dib.Pixels().data(), width, height, static_cast<qsizetype>(DibStride(width, 24)),
-                      QImage::Format_BGR888);
-    painter.save();
-    painter.translate(x, y + height);
-    painter.scale(1.0, -1.0);
-    painter.drawImage(0, 0, rows);
-    painter.restore();
-}
-
 }  // namespace
 
 void CDemoDlg::OnSize() {
@@ -105,9 +88,9 @@ void CDemoDlg::DrawPicture(QPainter& painter, QSize area) const {
         painter.drawText(QRect(0, 0, width, height), Qt::AlignCenter | Qt::TextSingleLine,
                          QStringLiteral("No picture in current directory!"));
     }
-    if (m_pShowDib) {
-        DrawDib(painter, *m_pShowDib, ((width - m_pShowDib->Width()) >> 1) + m_nOffsetX,
-                ((height - m_pShowDib->Height()) >> 1) + m_nOffsetY);
+    if (m_shown) {
+        DrawShown(painter, area, ((width - m_shown->Width()) >> 1) + m_nOffsetX,
+                  ((height - m_shown->Height()) >> 1) + m_nOffsetY);
     }
     if (!m_NextImage.isNull()) {
         painter.drawImage(((width - m_NextImage.width()) >> 1) + m_nSlideX,
@@ -117,6 +100,63 @@ void CDemoDlg::DrawPicture(QPainter& painter, QSize area) const {
         DrawPointTexts(painter, width);
         DrawOverview(painter, area);
     }
+}
+
+void CDemoDlg::DrawShown(QPainter& painter, QSize area, std::int64_t x, std::int64_t y) const {
+    // Only the part inside the area is worked out: at any zoom or turn a repaint costs the area's
+    // pixels, not the picture's.
+    const std::int64_t left = std::max<std::int64_t>(x, 0);
+    const std::int64_t top = std::max<std::int64_t>(y, 0);
+    const std::int64_t right = std::min<std::int64_t>(x + m_shown->Width(), area.width());
+    const std::int64_t bottom = std::min<std::int64_t>(y + m_shown->Height(), area.height());
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const QRect part(static_cast<int>(left - x), static_cast<int>(top - y), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top));
+    if (m_shownPartVersion != m_shownVersion || m_shownPartRect != part) {
+        QImage& next = m_shownSpare;
+        if (next.width() < part.width() || next.height() < part.height()) {
+            next = QImage(std::max(part.width(), next.width()), std::max(part.height(), next.height()),
+                          QImage::Format_RGB32);
+        }
+        next.detach();
+        if (next.isNull()) {
+            m_shownPartRect = QRect();
+            return;
+        }
+        auto* to = reinterpret_cast<std::uint32_t*>(next.bits());
+        const std::ptrdiff_t stride = next.bytesPerLine() / 4;
+        const auto fill = [&](const QRect& piece) {
+            if (!piece.isEmpty()) {
+                m_shown->FillRgb32(
+                    piece, to + (piece.top() - part.top()) * stride + (piece.left() - part.left()), stride);
+            }
+        };
+        // A pan shows mostly what the last repaint showed, moved: that is copied, and only what
+        // comes into view is worked out.
+        const QRect kept = m_shownPartVersion == m_shownVersion ? part.intersected(m_shownPartRect) : QRect();
+        if (kept.isEmpty()) {
+            fill(part);
+        } else {
+            const auto* from = reinterpret_cast<const std::uint32_t*>(m_shownPart.constBits());
+            const std::ptrdiff_t fromStride = m_shownPart.bytesPerLine() / 4;
+            for (int r = kept.top(); r <= kept.bottom(); ++r) {
+                std::copy_n(
+                    from + (r - m_shownPartRect.top()) * fromStride + (kept.left() - m_shownPartRect.left()),
+                    kept.width(), to + (r - part.top()) * stride + (kept.left() - part.left()));
+            }
+            fill(QRect(part.left(), part.top(), part.width(), kept.top() - part.top()));
+            fill(QRect(part.left(), kept.bottom() + 1, part.width(), part.bottom() - kept.bottom()));
+            fill(QRect(part.left(), kept.top(), kept.left() - part.left(), kept.height()));
+            fill(QRect(kept.right() + 1, kept.top(), part.right() - kept.right(), kept.height()));
+        }
+        std::swap(m_shownPart, m_shownSpare);
+        m_shownPartRect = part;
+        m_shownPartVersion = m_shownVersion;
+    }
+    painter.drawImage(QPoint(static_cast<int>(left), static_cast<int>(top)), m_shownPart,
+                      QRect(QPoint(), part.size()));
 }
 
 void CDemoDlg::DrawPointTexts(QPainter& painter, int width) const {

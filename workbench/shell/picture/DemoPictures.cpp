@@ -4,7 +4,6 @@
 #include "core/Records.h"
 #include "shell/DelayMs.h"
 #include "shell/picture/CDemoDlg.h"
-#include "shell/picture/DibOperations.h"
 #include "shell/picture/PictureFiles.h"
 #include "shell/widgets/LiveArea.h"
 
@@ -28,8 +27,13 @@ void CDemoDlg::LoadFirstPicture() {
     // the rest is tried, so a folder where nothing loads ends up as an empty one.
     while (m_nPictures > 0) {
         m_nCurPicture = m_nPictures / 2;
-        if (LoadPictureDib(m_strPictures[m_nCurPicture], m_pSourceDib) && RenderPicture(1.0f, 0.0f)) {
-            return;
+        std::unique_ptr<PackedDib> loaded;
+        if (LoadPictureDib(m_strPictures[m_nCurPicture], loaded)) {
+            m_pSourceDib = std::move(loaded);
+            if (RenderPicture(1.0f, 0.0f)) {
+                ReadNeighboursAhead();
+                return;
+            }
         }
         RemovePicture(m_nCurPicture);
     }
@@ -40,25 +44,16 @@ bool CDemoDlg::RenderPicture(float scale, float angle) {
     if (!m_pSourceDib) {
         return false;
     }
-    // Both copies are made before either replaces what is shown, so a size the cap refuses leaves
-    // the picture, its scale and its angle as they were.
-    std::unique_ptr<PackedDib> scaled;
-    if (!ScaleDib24(*m_pSourceDib, scaled, scale)) {
+    // Nothing replaces what is shown until both steps are known to be possible, so a size the cap
+    // refuses leaves the picture, its scale and its angle as they were.
+    auto shown = ShownPicture::Scaled(m_pSourceDib, scale);
+    if (shown && angle != 0.0f) {
+        shown = shown->Turned(angle);
+    }
+    if (!shown) {
         return false;
     }
-    std::unique_ptr<PackedDib> shown;
-    if (angle != 0.0f) {
-        if (!RotateDib24(*scaled, shown, angle)) {
-            return false;
-        }
-    } else {
-        CopyDib(*scaled, shown);
-        if (!shown) {
-            return false;
-        }
-    }
-    m_pRotateDib = std::move(scaled);
-    m_pShowDib = std::move(shown);
+    Show(std::move(shown));
     m_fScale = scale;
     m_fAngle = angle;
     if (!m_NextImage.isNull()) {
@@ -75,12 +70,26 @@ int CDemoDlg::PreviousPicture() const {
     return m_nCurPicture > 0 ? m_nCurPicture - 1 : m_nPictures - 1;
 }
 
+void CDemoDlg::Show(std::optional<ShownPicture> shown) {
+    m_shown = std::move(shown);
+    ++m_shownVersion;
+    m_pShowDib.reset();
+}
+
+const PackedDib* CDemoDlg::ShowDib() const {
+    if (m_shown && !m_pShowDib) {
+        m_pShowDib = m_shown->Whole();
+    }
+    return m_pShowDib.get();
+}
+
 void CDemoDlg::MovePicture(std::int32_t dx, std::int32_t dy) {
-    if (!m_pShowDib) {
+    if (!m_shown) {
         return;
     }
-    const std::int32_t w = m_pShowDib->Width();
-    const std::int32_t h = m_pShowDib->Height();
+    // Sizes a header field holds.
+    const auto w = static_cast<std::int32_t>(m_shown->Width());
+    const auto h = static_cast<std::int32_t>(m_shown->Height());
     const std::int32_t width = m_rcPicture.width();
     const std::int32_t height = m_rcPicture.height();
 
@@ -132,20 +141,19 @@ void CDemoDlg::MovePicture(std::int32_t dx, std::int32_t dy) {
 }
 
 bool CDemoDlg::LoadNeighbour(int target) {
-    const QImage image = ReadPicture(m_strPictures[target]);
-    if (image.isNull()) {
+    const PagePicture picture = m_readAhead.Take(m_strPictures[target]);
+    if (picture.screen.isNull()) {
         // Not to be tried again in this run.
         RemovePicture(target);
         return false;
     }
-    // Kept in the screen's own pixel format: it is drawn on every repaint while it slides.
-    m_NextImage = image.convertToFormat(QImage::Format_RGB32);
+    m_NextImage = picture.screen;
     m_nNextPicture = target;
     return true;
 }
 
 void CDemoDlg::ComputeSlide() {
-    const std::int64_t shownWidth = m_pShowDib ? m_pShowDib->Width() : 0;
+    const std::int64_t shownWidth = m_shown ? m_shown->Width() : 0;
     const std::int64_t half = (std::int64_t{m_rcPicture.width()} + shownWidth + m_NextImage.width()) >> 1;
     m_nSlideX = ClampToInt32(m_nOffsetX < 0 ? m_nOffsetX + half : m_nOffsetX - half);
 }
@@ -169,16 +177,28 @@ void CDemoDlg::SwitchTo(int target) {
     m_nOffsetX = 0;
     m_nOffsetY = 0;
     m_nSlideX = 0;
-    std::unique_ptr<PackedDib> source;
-    if (!LoadPictureDib(m_strPictures[target], source)) {
+    PagePicture picture = m_readAhead.Take(m_strPictures[target]);
+    if (!picture.dib) {
         // The picture could be shown as a neighbour but not loaded: it leaves the list and the
         // current picture comes back to the middle.
         RemovePicture(target);
         return;
     }
-    m_pSourceDib = std::move(source);
+    m_pSourceDib = std::move(picture.dib);
     m_nCurPicture = target;
     RenderPicture(1.0f, 0.0f);
+    ReadNeighboursAhead();
+}
+
+void CDemoDlg::ReadNeighboursAhead() {
+    QStringList neighbours;
+    if (m_pSourceDib && m_nPictures > 1) {
+        neighbours.append(m_strPictures[NextPicture()]);
+        if (PreviousPicture() != NextPicture()) {
+            neighbours.append(m_strPictures[PreviousPicture()]);
+        }
+    }
+    m_readAhead.Start(neighbours);
 }
 
 void CDemoDlg::RemovePicture(int index) {
@@ -189,8 +209,7 @@ void CDemoDlg::RemovePicture(int index) {
         --m_nCurPicture;
     } else if (index == m_nCurPicture) {
         m_pSourceDib.reset();
-        m_pShowDib.reset();
-        m_pRotateDib.reset();
+        Show(std::nullopt);
         if (m_nCurPicture >= m_nPictures) {
             m_nCurPicture = 0;
         }
@@ -198,4 +217,5 @@ void CDemoDlg::RemovePicture(int index) {
     // The neighbour's index may have moved with the list; it is read again when it is needed.
     m_NextImage = QImage();
     m_nNextPicture = -1;
+    ReadNeighboursAhead();
 }

@@ -87,14 +87,10 @@ QImage ReadPicture(const QString& path) {
     return image.convertToFormat(QImage::Format_BGR888);
 }
 
-bool LoadPictureDib(const QString& path, std::unique_ptr<PackedDib>& bitmap) {
-    const QImage image = ReadPicture(path);
-    if (image.isNull()) {
-        return false;
-    }
+std::unique_ptr<PackedDib> PictureDib(const QImage& image) {
     auto dib = PackedDib::Create(image.width(), image.height(), 24);
     if (!dib) {
-        return false;
+        return nullptr;
     }
     const std::size_t stride =
         static_cast<std::size_t>(DibStride(static_cast<std::uint64_t>(image.width()), 24));
@@ -105,6 +101,18 @@ bool LoadPictureDib(const QString& path, std::unique_ptr<PackedDib>& bitmap) {
         // The picture's bottom row comes first in the block.
         std::memcpy(pixels + static_cast<std::size_t>(height - 1 - y) * stride, image.constScanLine(y),
                     rowBytes);
+    }
+    return dib;
+}
+
+bool LoadPictureDib(const QString& path, std::unique_ptr<PackedDib>& bitmap) {
+    const QImage image = ReadPicture(path);
+    if (image.isNull()) {
+        return false;
+    }
+    auto dib = PictureDib(image);
+    if (!dib) {
+        return false;
     }
     bitmap = std::move(dib);
     return true;

@@ -28,6 +28,10 @@ int ScanPictureFolder(const QString& folder, QStringList& pictures);
 // image when any of that fails.
 QImage ReadPicture(const QString& path);
 
+// A 24-bit bitmap block of a picture ReadPicture read: its rows bottom row first. Null when memory
+// runs out.
+std::unique_ptr<PackedDib> PictureDib(const QImage& picture);
+
 // Loads the picture into a new 24-bit bitmap block and hands it out in bitmap; true on success.
 // On failure bitmap keeps what it held.
 bool LoadPictureDib(const QString& path, std::unique_ptr<PackedDib>& bitmap);

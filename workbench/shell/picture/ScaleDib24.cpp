@@ -1,3 +1,4 @@
+#include "shell/picture/DibGeometry.h"
 #include "shell/picture/DibOperations.h"
 
 #include <algorithm>
@@ -11,25 +12,21 @@ bool ScaleDib24(const PackedDib& source, std::unique_ptr<PackedDib>& destination
     const auto width = static_cast<std::uint32_t>(source.Width());
     const auto height = static_cast<std::uint32_t>(source.Height());
 
-    // The new size in floating point, truncated; anything too large for a header field is refused
-    // here, before it could be converted.
-    const float scaledWidth = static_cast<float>(width) * factor;
-    const float scaledHeight = static_cast<float>(height) * factor;
-    constexpr float kLimit = 2147483648.0f;
-    if (!(scaledWidth < kLimit) || !(scaledHeight < kLimit)) {
+    // The new size, truncated; anything too large for a header field is refused here, before it
+    // could be converted.
+    const auto size = dibgeometry::ScaleSize(width, height, factor);
+    if (!size) {
         return false;
     }
-    const auto newWidth = static_cast<std::uint32_t>(scaledWidth);
-    const auto newHeight = static_cast<std::uint32_t>(scaledHeight);
+    const std::uint32_t newWidth = size->width;
+    const std::uint32_t newHeight = size->height;
     // Every pixel is written below.
     auto scaled = PackedDib::CreateLikeForOverwrite(source, newWidth, newHeight);
     if (!scaled) {
         return false;
     }
 
-    // A step too large for 32 bits only comes with a factor so small that nothing is drawn.
-    const float stepFloat = 1024.0f / factor;
-    const std::uint64_t step = stepFloat < 4294967296.0f ? static_cast<std::uint32_t>(stepFloat) : 0;
+    const std::uint64_t step = dibgeometry::ScaleStep(factor);
 
     const std::uint64_t sourceStride = DibStride(width, 24);
     const std::uint64_t scaledStride = DibStride(newWidth, 24);
