@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,3 +15,18 @@ inline std::string CaseName(std::string_view description) {
     }
     return name;
 }
+
+namespace testsupport {
+
+// A table's row that carries its case's words in `name` prints as those words in GoogleTest's
+// messages. A test file brings it in beside its rows (`using testsupport::PrintTo;`), where
+// GoogleTest looks for it.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.name;
+}
+
+}  // namespace testsupport

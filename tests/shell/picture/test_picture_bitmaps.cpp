@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "shell/picture/DibOperations.h"
 #include "shell/picture/PackedDib.h"
 #include "shell/picture/PictureFiles.h"
@@ -24,13 +25,7 @@ namespace {
 using Pixel = std::array<std::uint8_t, 3>;
 
 // Table rows print as their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 constexpr Pixel kBlack = {0, 0, 0};
 
 // A pixel that names where it came from: source row r, column c (memory order).

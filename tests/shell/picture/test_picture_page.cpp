@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "PictureTestSupport.h"
 
 #include "shell/picture/CDemoSetPage.h"
@@ -18,13 +19,7 @@ namespace {
 using Points = std::vector<QPoint>;
 
 // Table rows print as their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // Gestures recognised from the points (source "PC").

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "CommaLocale.h"
 #include "PictureTestSupport.h"
 
@@ -21,13 +22,7 @@ namespace picturetest {
 namespace {
 
 // Table rows print as their names.
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+using testsupport::PrintTo;
 
 // ---------------------------------------------------------------------------------------------
 // "Set": codes and steps are read in order, the first refused entry is reported and nothing is

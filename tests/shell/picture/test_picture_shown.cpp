@@ -2,6 +2,7 @@
 // Those pixels must be the very ones the whole scaled and turned bitmap holds, and the area must
 // look as it does when that whole bitmap is drawn.
 
+#include "CaseName.h"
 #include "PictureTestSupport.h"
 
 #include "shell/picture/DibOperations.h"
@@ -26,13 +27,8 @@
 namespace picturetest {
 namespace {
 
-template <typename Row>
-requires requires(const Row& row) {
-    row.name;
-}
-void PrintTo(const Row& row, std::ostream* os) {
-    *os << row.name;
-}
+// Table rows print as their names.
+using testsupport::PrintTo;
 
 // A 24-bit picture whose pixels all differ from their neighbours.
 std::shared_ptr<const PackedDib> Patterned(int width, int height) {
