@@ -4,7 +4,9 @@
 #include "shell/CAboutDlg.h"
 #include "shell/CommTable.h"
 #include "shell/DesktopOpen.h"
+#include "shell/FileUtils.h"
 #include "shell/MainDlgElements.h"
+#include "shell/MainDlgStyle.h"
 #include "shell/MessageBox.h"
 #include "shell/PageRegistry.h"
 #include "shell/ShowStatus.h"
@@ -16,6 +18,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -274,6 +277,75 @@ TEST_F(MainWindowTest, EachTabStaysUnderItsButtonThroughPageSwitchesAndResizes) 
     expectAligned(1);
     EXPECT_LT(element("tabelem_5")->mapToGlobal(QPoint(0, 0)).x(), tabAt)
         << "the tabs moved with their buttons";
+}
+
+// Each part of the chrome takes only its own rules, yet every widget in it looks as it did when the
+// whole style sheet was set on all three parts: same palette, font, sizes and pixels, on the start
+// page and once another page's button and tab took their classes.
+TEST_F(MainWindowTest, TheChromesPartsTakingOnlyTheirOwnRulesLookAsUnderTheWholeStyleSheet) {
+    openWindow();
+    struct Look {
+        QWidget* widget;
+        QPalette palette;
+        QFont font;
+        QSize size, sizeHint, minimumSizeHint;
+        QMargins margins;
+        QImage pixels;
+    };
+    QWidget* const parts[] = {element("tbOnline"), element("content"), element("statusBar")};
+    for (QWidget* part : parts) {
+        ASSERT_NE(part, nullptr);
+    }
+    const auto looks = [&parts] {
+        QCoreApplication::processEvents();
+        std::vector<Look> all;
+        for (QWidget* part : parts) {
+            QList<QWidget*> widgets = part->findChildren<QWidget*>();
+            widgets.prepend(part);
+            for (QWidget* w : widgets) {
+                all.push_back({w, w->palette(), w->font(), w->size(), w->sizeHint(), w->minimumSizeHint(),
+                               w->contentsMargins(), w->grab().toImage()});
+            }
+        }
+        return all;
+    };
+    const MainDlgStyleSheets style = MainDlgStyle(GetAppShortDir() + QStringLiteral("/res"));
+    const QString whole = style.topBand + style.content + style.statusBar;
+    const auto compareWithWhole = [&] {
+        const std::vector<Look> own = looks();
+        for (QWidget* part : parts) {
+            part->setStyleSheet(whole);
+        }
+        const std::vector<Look> underWhole = looks();
+        ASSERT_EQ(own.size(), underWhole.size());
+        ASSERT_GT(own.size(), 30u) << "the toolbar's cells, the tabs, the links and the status bar";
+        for (std::size_t i = 0; i < own.size(); ++i) {
+            const Look& a = own[i];
+            const Look& b = underWhole[i];
+            SCOPED_TRACE(qPrintable(a.widget->objectName() + QLatin1Char(' ') +
+                                    QString::fromLatin1(a.widget->metaObject()->className())));
+            ASSERT_EQ(a.widget, b.widget);
+            EXPECT_TRUE(a.palette == b.palette);
+            EXPECT_EQ(a.font.toString(), b.font.toString());
+            EXPECT_EQ(a.size, b.size);
+            EXPECT_EQ(a.sizeHint, b.sizeHint);
+            EXPECT_EQ(a.minimumSizeHint, b.minimumSizeHint);
+            EXPECT_EQ(a.margins, b.margins);
+            EXPECT_TRUE(a.pixels == b.pixels);
+        }
+        parts[0]->setStyleSheet(style.topBand);
+        parts[1]->setStyleSheet(style.content);
+        parts[2]->setStyleSheet(style.statusBar);
+    };
+    {
+        SCOPED_TRACE("start page");
+        compareWithWhole();
+    }
+    click(captionOf(element("toolbar_1004")));
+    {
+        SCOPED_TRACE("Registers page");
+        compareWithWhole();
+    }
 }
 
 // The page area's backdrop and the status bar cover the background picture, so the repaints of a

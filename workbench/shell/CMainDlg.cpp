@@ -265,11 +265,12 @@ void CMainDlg::OnNavigateComplete() {
     m_pBackground->SetSource(AppResPath(QStringLiteral("bg.svg")));
     m_pStatusImage->SetSource(AppResPath(QStringLiteral("icon_resize.svg")));
     // The look is the chrome's alone: a style sheet reaches every widget below the one it is set
-    // on, and the pages, which it has no rule for, would pay for it in every polish and paint.
-    const QString styleSheet = MainDlgStyleSheet(GetAppShortDir() + QStringLiteral("/res"));
-    for (QWidget* chrome : {m_pTopBand, m_pContent, m_pStatusBar}) {
-        chrome->setStyleSheet(styleSheet);
-    }
+    // on, and the pages, which it has no rule for, would pay for it in every polish and paint. Each
+    // part takes only its own rules: Qt parses a style sheet for every widget it is set on.
+    const MainDlgStyleSheets style = MainDlgStyle(GetAppShortDir() + QStringLiteral("/res"));
+    m_pTopBand->setStyleSheet(style.topBand);
+    m_pContent->setStyleSheet(style.content);
+    m_pStatusBar->setStyleSheet(style.statusBar);
 
     // The current page's button is made grey, as selecting that page below leaves it: styled once
     // rather than styled and then restyled.

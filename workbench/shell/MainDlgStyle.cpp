@@ -9,7 +9,7 @@ namespace {
 
 // Pictures are named relative to the program ("res/..."), as the window's layout names them;
 // RewriteCssUrls places them beside the program at run time.
-constexpr const char* kStyleSheet = R"(
+constexpr const char* kTopBandStyle = R"(
 #tbOnline { background: transparent; }
 #tbOnline QLabel { color: white; font-size: 12px; }
 
@@ -32,8 +32,13 @@ QLabel[class="setting"]:hover, QLabel[class="help"]:hover, QLabel[class="logout"
     text-decoration: underline;
 }
 QLabel[class="whs"] { color: white; }
+)";
 
+constexpr const char* kContentStyle = R"(
 #content { background: #406DB0; border: 1px solid #CAE2FD; }
+)";
+
+constexpr const char* kStatusBarStyle = R"(
 #statusBar {
     background-color: #7FA7E2;
     background-image: url(res/statusbar_bg.svg);
@@ -67,6 +72,8 @@ QString RewriteCssUrls(const QString& text, const QString& resFolder) {
     return result;
 }
 
-QString MainDlgStyleSheet(const QString& resFolder) {
-    return RewriteCssUrls(QString::fromUtf8(kStyleSheet), resFolder);
+MainDlgStyleSheets MainDlgStyle(const QString& resFolder) {
+    return {RewriteCssUrls(QString::fromUtf8(kTopBandStyle), resFolder),
+            RewriteCssUrls(QString::fromUtf8(kContentStyle), resFolder),
+            RewriteCssUrls(QString::fromUtf8(kStatusBarStyle), resFolder)};
 }
