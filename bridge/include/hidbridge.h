@@ -163,7 +163,9 @@ HIDBRIDGE_API void Hidbridge_Shutdown(void);
 /* Waits and sleeps of the library, in milliseconds. They keep their values across restarts. */
 typedef struct HB_Timings {
     uint32_t writeWaitMs;       /* longest wait for one report write (200) */
-    uint32_t replyWaitMs;       /* wait for the replies after the last report (200) */
+    uint32_t replyWaitMs;       /* wait for the replies after the last report (200); a reply
+                                   that reached the host by then counts even when the reader
+                                   thread takes it later */
     uint32_t readWaitMs;        /* longest single read of the reader thread and of KV_USB_Read
                                    in mode 1 (200) */
     uint32_t idleSleepMs;       /* reader's pause while no device is open (100) */

@@ -28,10 +28,20 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
     }
     // The caller sleeps until the reader hands the last reply over: a board answers after a USB
     // frame or more, which is far too long to spend looking.
-    if (result == status::kOk && !rt.replyEvent().wait(t.replyWait)) {
-        result = status::kNoReply;
+    if (result == status::kOk) {
+        rt.slots().setDeadline(std::chrono::steady_clock::now() + t.replyWait);
+        if (!rt.replyEvent().wait(t.replyWait)) {
+            // The time is up, but a reply that reached the host in time may still be on its way
+            // through a reader that a busy machine has not run yet: the reader says when nothing is
+            // left, at its first look that finds nothing (a sleeping reader looks at once).
+            rt.wakeReader();
+            rt.replyEvent().wait();
+        }
     }
     replies = rt.slots().finish();
+    if (result == status::kOk && !replies.complete) {
+        result = status::kNoReply;
+    }
     return result;
 }
 

@@ -27,7 +27,10 @@ struct Fault {
                             // sees the report
         // On the replies to it (only reply number `reply` of the set, when set):
         DropReply,       // no reply is sent
-        LateReply,       // the replies (and whatever the device sends after them) wait `delay`
+        LateReply,       // the replies (and whatever the device sends after them) wait `delay`,
+                         // and then for a host read that finds nothing: they come after a host
+                         // that waits less than `delay` for them has given up, however late its
+                         // reads run
         DamageChecksum,  // the checksum byte of each reply is wrong
         PatchReply,      // byte `offset` of each reply := `value`, checksum recomputed
         ErrorReply,      // the replies are replaced by one error reply with `code`

@@ -149,14 +149,6 @@ class BridgeFirmwareUpdateTest : public shelltest::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        // No row here is about a reply that comes late, and a packet is no longer sent again after a
-        // reply wait that ran out: on a loaded machine the simulated board's reply to one of a
-        // 16 KiB image's 328 packets can take longer than the shell tests' 500 ms of real time, so
-        // the reply wait is the bridge's test default, which only has to outlast such a machine.
-        HB_Timings timings;
-        Hidbridge_GetTimings(&timings);
-        timings.replyWaitMs = 2000;
-        Hidbridge_SetTimings(&timings);
         CreateSharedEvents();
         ASSERT_TRUE(files_.isValid());
         ASSERT_TRUE(temp_.isValid());
