@@ -191,7 +191,9 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
         } else {
             accepted = true;
             log_.add(LogEntry::Kind::Request, report);
-            const auto replies = handleOutput(written, report);
+            const auto refusal = faults_.takeRefusal(report[4]);
+            const auto replies =
+                refusal ? std::vector<Report>{refusal->report} : handleOutput(written, report);
             const auto withFaults = faults_.applyToReplies(report[4], replies);
             if (withFaults.empty() && !replies.empty()) {
                 log_.add(LogEntry::Kind::Withheld, replies.front());
