@@ -118,8 +118,10 @@ HIDBRIDGE_API int KV_SPI_Update_TP_FW(uint32_t handle, const uint8_t* data, uint
 
 HIDBRIDGE_API int KV_Enter_Update_Brodix_FW_Mode(void);
 HIDBRIDGE_API int KV_Exit_Update_Brodix_FW_Mode(void);
-/* n data bytes, 1 to 57. A packet is sent again only while it could not be written: a missing or
- * wrong reply is the result, since the board may hold the packet already. */
+/* n data bytes, 1 to 57. A packet is sent again, the same bytes and three times in all at most,
+ * while it could not be written or the board's intact reply turns it down (an echo of another
+ * phase: 8; an error reply: its code). A missing, damaged or otherwise unexpected reply is the
+ * result at once, since the board may hold the packet already. */
 HIDBRIDGE_API int KV_Send_Update_Brodix_FW_FirstPacket(const uint8_t* data, uint32_t n);
 HIDBRIDGE_API int KV_Send_Update_Brodix_FW_MidPacket(const uint8_t* data, uint32_t n);
 HIDBRIDGE_API int KV_Send_Update_Brodix_FW_EndPacket(const uint8_t* data, uint32_t n);
@@ -163,7 +165,9 @@ HIDBRIDGE_API void Hidbridge_Shutdown(void);
 /* Waits and sleeps of the library, in milliseconds. They keep their values across restarts. */
 typedef struct HB_Timings {
     uint32_t writeWaitMs;       /* longest wait for one report write (200) */
-    uint32_t replyWaitMs;       /* wait for the replies after the last report (200) */
+    uint32_t replyWaitMs;       /* wait for the replies after the last report (200); a reply
+                                   that reached the host by then counts even when the reader
+                                   thread takes it later */
     uint32_t readWaitMs;        /* longest single read of the reader thread and of KV_USB_Read
                                    in mode 1 (200) */
     uint32_t idleSleepMs;       /* reader's pause while no device is open (100) */

@@ -29,17 +29,24 @@ int SendFwPacket(const uint8_t* data, uint32_t n, uint8_t phase) {
     uint8_t payload[1 + kMaxPacket];
     payload[0] = phase;
     std::copy_n(data, n, payload + 1);
-    // A try is repeated, with the same bytes, only while the packet could not be written.
     const Report req = buildRequest(kUpdatePacket, std::span(payload, n + 1));
-    return runTriesUntilSent(*rt, std::span(&req, 1), 1, 3, [phase](const ReplySlots::Snapshot& s) {
+    return runTriesUntilTaken(*rt, std::span(&req, 1), 1, 3, [phase](const ReplySlots::Snapshot& s) {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
-            return status::kBadChecksum;
+            // It may be the very confirmation of the packet, damaged on its way.
+            return OnceVerdict{status::kBadChecksum, false};
         }
-        if (r[4] == kUpdatePacket) {
-            return replyDataLength(r) >= 1 && r[5] == phase ? status::kOk : status::kUnexpectedReply;
+        if (r[4] == kKindError) {
+            return OnceVerdict{errorReplyStatus(r), true};
         }
-        return r[4] == kKindError ? errorReplyStatus(r) : status::kUnexpectedReply;
+        if (r[4] == kUpdatePacket && replyDataLength(r) >= 1) {
+            // An echo naming another phase confirms some other packet, not this one.
+            return r[5] == phase ? OnceVerdict{status::kOk, false}
+                                 : OnceVerdict{status::kUnexpectedReply, true};
+        }
+        // Not an answer to this packet at all (a stray reply of another request may come first):
+        // whether the board took the packet is unknown.
+        return OnceVerdict{status::kUnexpectedReply, false};
     });
 }
 

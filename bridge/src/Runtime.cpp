@@ -180,14 +180,17 @@ void Runtime::readerLoop() {
             }
         }
         if (!dev) {
+            slots_.foundNothing();
             readerSleep(paused ? t.pausedSleep : t.idleSleep);
             continue;
         }
         buffer.fill(0xFF);
-        const auto result = dev->read(buffer, t.readWait);
+        const auto result = dev->read(buffer, slots_.readTimeout(t.readWait));
         const bool failed = result.status == backend::IoStatus::Error;
         if (result.status == backend::IoStatus::Ok) {
             handleInput(buffer);
+        } else {
+            slots_.foundNothing();
         }
         dev.reset();
         closeDeviceEvent_->set();
@@ -195,6 +198,7 @@ void Runtime::readerLoop() {
             readerSleep(t.failedReadSleep);
         }
     }
+    slots_.readerEnded();
 }
 
 void Runtime::handleInput(const Report& report) {

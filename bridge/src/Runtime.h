@@ -55,6 +55,8 @@ public:
     std::mutex& transactionMutex() { return transactionMutex_; }
     ReplySlots& slots() { return slots_; }
     platform::Event& replyEvent() { return *usbReadEvent_; }
+    // Ends the reader's sleep at once (while no device is open or it is paused), so it looks again.
+    void wakeReader();
 
     // ---- notification ----
     // Starts a monitor that calls callback on arrival (true) and removal (false), and names the
@@ -71,7 +73,6 @@ private:
     void handleInput(const Report& report);
     // Sleeps up to d, returning early when stopping or when the device or pause state changed.
     void readerSleep(std::chrono::milliseconds d);
-    void wakeReader();
     void stopMonitor();
 
     backend::Backends backends_;

@@ -28,40 +28,60 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
     }
     // The caller sleeps until the reader hands the last reply over: a board answers after a USB
     // frame or more, which is far too long to spend looking.
-    if (result == status::kOk && !rt.replyEvent().wait(t.replyWait)) {
-        result = status::kNoReply;
+    if (result == status::kOk) {
+        rt.slots().setDeadline(std::chrono::steady_clock::now() + t.replyWait);
+        if (!rt.replyEvent().wait(t.replyWait)) {
+            // The time is up, but a reply that reached the host in time may still be on its way
+            // through a reader that a busy machine has not run yet: the reader says when nothing is
+            // left, at its first look that finds nothing (a sleeping reader looks at once).
+            rt.wakeReader();
+            rt.replyEvent().wait();
+        }
     }
     replies = rt.slots().finish();
+    if (result == status::kOk && !replies.complete) {
+        result = status::kNoReply;
+    }
     return result;
 }
 
-namespace {
-
-int tryUntil(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
-             const ReplyCheck& check, bool onlyUnsent) {
+int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+             const ReplyCheck& check) {
     int result = status::kWriteFailed;
     ReplySlots::Snapshot replies;
     for (int i = 0; i < tries; ++i) {
         std::lock_guard lock(rt.transactionMutex());
-        const int sent = sendAndWait(rt, reports, expected, replies);
-        result = sent == status::kOk ? check(replies) : sent;
-        if (result == status::kOk || (onlyUnsent && sent != status::kWriteFailed)) {
+        result = sendAndWait(rt, reports, expected, replies);
+        if (result == status::kOk) {
+            result = check(replies);
+        }
+        if (result == status::kOk) {
             break;
         }
     }
     return result;
 }
 
-}  // namespace
-
-int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
-             const ReplyCheck& check) {
-    return tryUntil(rt, reports, expected, tries, check, false);
-}
-
-int runTriesUntilSent(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
-                      const ReplyCheck& check) {
-    return tryUntil(rt, reports, expected, tries, check, true);
+int runTriesUntilTaken(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+                       const OnceCheck& check) {
+    int result = status::kWriteFailed;
+    ReplySlots::Snapshot replies;
+    for (int i = 0; i < tries; ++i) {
+        std::lock_guard lock(rt.transactionMutex());
+        result = sendAndWait(rt, reports, expected, replies);
+        if (result == status::kWriteFailed) {
+            continue;  // the board never saw the request
+        }
+        if (result != status::kOk) {
+            break;  // no reply in time: the board may have taken it all the same
+        }
+        const OnceVerdict verdict = check(replies);
+        result = verdict.status;
+        if (result == status::kOk || !verdict.refused) {
+            break;
+        }
+    }
+    return result;
 }
 
 int checkAcknowledgement(const Report& reply) {

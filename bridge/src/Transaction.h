@@ -24,12 +24,23 @@ using ReplyCheck = std::function<int(const ReplySlots::Snapshot&)>;
 int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
              const ReplyCheck& check);
 
-// The same for a request the board must never take twice (a firmware packet, which the board
-// appends to the image it builds): a try is repeated only while its reports could not be written
-// (6). Once the board may have taken the request, a missing, late, damaged or unexpected reply is
-// the result: sent again, a packet whose reply went astray would be in the image twice.
-int runTriesUntilSent(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
-                      const ReplyCheck& check);
+// The judgement of one try of a request the board must take once and once only. `refused`: the
+// board's reply is intact and says it did not take the request, so sending it again cannot give
+// the board a second copy.
+struct OnceVerdict {
+    int status = 0;
+    bool refused = false;
+};
+using OnceCheck = std::function<OnceVerdict(const ReplySlots::Snapshot&)>;
+
+// Up to `tries` tries of a request the board must never take twice (a firmware packet, which the
+// board appends to the image it builds), stopping at the first success. A try is repeated, with
+// the same reports, only while they could not be written (6: the board never saw them) or the
+// board refused them. A try whose fate is unknown ends the tries with its own result: no reply in
+// time, a damaged reply or a reply of another kind may follow a request the board did take, and
+// sent again it would be in the image twice.
+int runTriesUntilTaken(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
+                       const OnceCheck& check);
 
 // The check of an acknowledged command: damaged 1, acknowledgement 0, error reply its code, else 8.
 int checkAcknowledgement(const Report& reply);

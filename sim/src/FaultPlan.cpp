@@ -69,6 +69,12 @@ Fault Fault::precede(const Report& report, std::optional<std::uint8_t> command, 
     return f;
 }
 
+Fault Fault::refuse(const Report& reply, std::optional<std::uint8_t> command, int times) {
+    Fault f = make(Kind::Refuse, command, times);
+    f.report = reply;
+    return f;
+}
+
 Fault Fault::failTransfer(std::vector<std::uint8_t> head, int nth, int times) {
     Fault f = make(Kind::FailTransfer, std::nullopt, times);
     f.head = std::move(head);
@@ -132,6 +138,16 @@ std::optional<Fault> FaultPlan::takeWriteFault(std::uint8_t command) {
     return std::nullopt;
 }
 
+std::optional<Fault> FaultPlan::takeRefusal(std::uint8_t command) {
+    std::lock_guard lock(mutex_);
+    for (auto& e : entries_) {
+        if (e.fault.refuses() && hit(e, command)) {
+            return e.fault;
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // The replies a fault acts on: all of them, or the one it names.
@@ -164,7 +180,7 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
     if (!replies.empty()) {
         std::lock_guard lock(mutex_);
         for (auto& e : entries_) {
-            if (e.fault.actsOnWrite() || e.fault.actsOnTransfer() || !hit(e, command)) {
+            if (e.fault.actsOnWrite() || e.fault.actsOnTransfer() || e.fault.refuses() || !hit(e, command)) {
                 continue;
             }
             const Fault& f = e.fault;
@@ -213,6 +229,7 @@ std::vector<PendingReply> FaultPlan::applyToReplies(std::uint8_t command, std::v
                 case Fault::Kind::FailWrite:
                 case Fault::Kind::RemoveMidTransfer:
                 case Fault::Kind::StallWrite:
+                case Fault::Kind::Refuse:
                 case Fault::Kind::FailTransfer:
                     break;
             }

@@ -73,6 +73,14 @@ void SimDevice::setCancellableReads(bool cancellable) {
     cancellableReads_ = cancellable;
 }
 
+void SimDevice::holdReads(bool held) {
+    {
+        std::lock_guard lock(mutex_);
+        readsHeld_ = held;
+    }
+    cv_.notify_all();
+}
+
 void SimDevice::setReportLatencyMs(std::int64_t ms) {
     reportLatencyMs_.store(std::max<std::int64_t>(ms, 0), std::memory_order_relaxed);
 }
@@ -96,7 +104,8 @@ void SimDevice::sendInput(const Report& report) {
     cv_.notify_all();
 }
 
-void SimDevice::deliver(const Report& report, std::chrono::steady_clock::time_point readyAt) {
+void SimDevice::deliver(const Report& report, std::chrono::steady_clock::time_point readyAt,
+                        bool afterEmptyRead) {
     for (auto& [id, handle] : handles_) {
         if (handle.incarnation != incarnation_) {
             continue;
@@ -104,7 +113,7 @@ void SimDevice::deliver(const Report& report, std::chrono::steady_clock::time_po
         auto& q = handle.input;
         // The device sends in order: nothing overtakes a late report.
         const auto at = !q.empty() && q.back().readyAt > readyAt ? q.back().readyAt : readyAt;
-        q.push_back(Queued{report, at});
+        q.push_back(Queued{report, at, afterEmptyRead});
         if (q.size() > kHandleBuffer) {
             q.pop_front();
         }
@@ -182,14 +191,18 @@ SimDevice::WriteOutcome SimDevice::hostWriteTimed(HostId id, std::span<const std
         } else {
             accepted = true;
             log_.add(LogEntry::Kind::Request, report);
-            const auto replies = handleOutput(written, report);
+            const auto refusal = faults_.takeRefusal(report[4]);
+            const auto replies =
+                refusal ? std::vector<Report>{refusal->report} : handleOutput(written, report);
             const auto withFaults = faults_.applyToReplies(report[4], replies);
             if (withFaults.empty() && !replies.empty()) {
                 log_.add(LogEntry::Kind::Withheld, replies.front());
             }
             const auto now = std::chrono::steady_clock::now();
+            // A late reply comes after the host has given up waiting for it, however late the
+            // host's reads run: it waits for its time and then for a read that finds nothing.
             for (const auto& p : withFaults) {
-                deliver(p.report, now + p.delay);
+                deliver(p.report, now + p.delay, p.delay.count() > 0);
             }
         }
     }
@@ -243,11 +256,15 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
                 out.status = ReadOutcome::Status::Timeout;
                 break;
             }
+            if (readsHeld_) {
+                cv_.wait(lock);
+                continue;
+            }
             auto& input = handle.input;
             const auto now = std::chrono::steady_clock::now();
             std::optional<Report> got;
             const bool spontaneous = input.empty() && !reenumerationPending_;
-            if (!input.empty() && input.front().readyAt <= now) {
+            if (!input.empty() && input.front().readyAt <= now && !input.front().afterEmptyRead) {
                 got = input.front().report;
                 input.pop_front();
             } else if (spontaneous) {
@@ -261,11 +278,18 @@ SimDevice::ReadOutcome SimDevice::hostRead(HostId id, std::span<std::uint8_t> bu
                 break;
             }
             if (now >= deadline) {
+                // This read found nothing: the late replies that are due may come now.
+                for (auto& q : input) {
+                    if (q.readyAt > now) {
+                        break;
+                    }
+                    q.afterEmptyRead = false;
+                }
                 out.status = ReadOutcome::Status::Timeout;
                 break;
             }
             auto wake = deadline;
-            if (!input.empty()) {
+            if (!input.empty() && input.front().readyAt > now) {
                 wake = std::min(wake, input.front().readyAt);
             }
             if (spontaneous) {

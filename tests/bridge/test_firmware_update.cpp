@@ -210,10 +210,12 @@ TEST_F(FirmwareUpdate, TheBoardAnnouncesANewVersionAfterAnInstalledUpdateOnly) {
     }
 }
 
-// The board appends every packet it takes to the image it builds, so a packet is sent again only
-// while its report could not be written: once the board may have taken it, a reply that went
-// astray is the packet's result, never a second copy in the image.
-TEST_F(FirmwareUpdate, APacketIsSentAgainOnlyWhileItCouldNotBeWritten) {
+// The board appends every packet it takes to the image it builds. A packet is sent again, the
+// same bytes each time and three times at most, while its report could not be written or the
+// board's intact reply says it did not take it (an echo of another phase, an error reply). Once
+// the board may have taken it (no reply in time, a damaged reply, a reply that is no answer to
+// it), that try's result is the packet's: a second sending could put it into the image twice.
+TEST_F(FirmwareUpdate, APacketIsSentAgainOnlyWhileTheBoardCannotHaveTakenIt) {
     Notices notices;
     ASSERT_EQ(RegisterNotification(Notices::record, &notices, nullptr), 1);
     ASSERT_NE(open(), 0u);
@@ -221,28 +223,66 @@ TEST_F(FirmwareUpdate, APacketIsSentAgainOnlyWhileItCouldNotBeWritten) {
     reopenAfterReenumeration(notices, 0);
 
     const auto data = bytes(20, 1);
+    // What a board says when it turns a first packet down.
+    const sim::Report otherPhase = sim::makeReply(kPacket, std::vector<uint8_t>{1});
+    const sim::Report refused = sim::makeError(sim::board_error::kBadChecksum);
     const struct {
         const char* name;
-        sim::Fault fault;
+        std::vector<sim::Fault> faults;
         int expected;
-        std::size_t taken;  // copies of the packet the board took
+        std::size_t sendings;  // the packet's reports the board received
+        bool inImage;          // the board took it (once)
     } cases[] = {
-        {"every write fails", sim::Fault::failWrite(kPacket, 3), 6, 0},
-        {"the first write fails: the second goes", sim::Fault::failWrite(kPacket), 0, 1},
-        {"its reply is dropped", sim::Fault::drop(kPacket), 7, 1},
-        {"its reply is damaged", sim::Fault::damageChecksum(kPacket), 1, 1},
-        {"the echo confirms another phase", sim::Fault::patch(5, 1, kPacket), 8, 1},
+        {"every write fails", {sim::Fault::failWrite(kPacket, 3)}, 6, 0, false},
+        {"the first write fails: the second goes", {sim::Fault::failWrite(kPacket)}, 0, 1, true},
+        {"an echo of phase 1, then the confirmation", {sim::Fault::refuse(otherPhase, kPacket)}, 0, 2, true},
+        {"an echo of phase 1 every time", {sim::Fault::refuse(otherPhase, kPacket, -1)}, 8, 3, false},
+        {"an error reply, then the confirmation", {sim::Fault::refuse(refused, kPacket)}, 0, 2, true},
+        {"an error reply every time",
+         {sim::Fault::refuse(refused, kPacket, -1)},
+         sim::board_error::kBadChecksum,
+         3,
+         false},
+        {"a write fails, then two error replies, then the confirmation",
+         {sim::Fault::failWrite(kPacket), sim::Fault::refuse(refused, kPacket, 2)},
+         sim::board_error::kBadChecksum,
+         2,
+         false},
+        {"its reply is dropped", {sim::Fault::drop(kPacket)}, 7, 1, true},
+        {"its reply is damaged", {sim::Fault::damageChecksum(kPacket)}, 1, 1, true},
+        {"a refusal that comes damaged",
+         {sim::Fault::refuse(refused, kPacket), sim::Fault::damageChecksum(kPacket)},
+         1,
+         1,
+         false},
+        {"an acknowledgement in place of the echo",
+         {sim::Fault::wrongKind(sim::kKindAck, kPacket)},
+         8,
+         1,
+         true},
         // Last: the reply that comes after the wait must not meet another case's packet.
-        {"its reply comes late", sim::Fault::late(std::chrono::milliseconds(800), kPacket), 7, 1},
+        {"its reply comes late", {sim::Fault::late(std::chrono::milliseconds(800), kPacket)}, 7, 1, true},
     };
+    // Each case starts from an image of its own first packet, which a packet the board does not
+    // take leaves as it is.
+    const auto before = bytes(3, 0xA0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        board->clearLog();
         board->faults().clear();
-        board->faults().add(c.fault);
+        ASSERT_EQ(KV_Send_Update_Brodix_FW_FirstPacket(before.data(), 3), 0);
+        board->clearLog();
+        for (const auto& f : c.faults) {
+            board->faults().add(f);
+        }
         EXPECT_EQ(KV_Send_Update_Brodix_FW_FirstPacket(data.data(), 20), c.expected);
-        EXPECT_EQ(requests(board).size(), c.taken);
-        EXPECT_EQ(board->receivedImage(), c.taken == 0 ? std::vector<uint8_t>{} : data)
+        const auto sent = requests(board);
+        ASSERT_EQ(sent.size(), c.sendings);
+        for (const auto& r : sent) {
+            EXPECT_EQ(r, sent.front()) << "every sending carries the same bytes";
+            EXPECT_EQ(r[5], 0);
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), r.begin() + 6));
+        }
+        EXPECT_EQ(board->receivedImage(), c.inImage ? data : before)
             << "the board's image holds the packet at most once";
     }
 }

@@ -1,10 +1,12 @@
-// The reader thread: touch-ready reports, and transactions from several threads at once.
+// The reader thread: touch-ready reports, transactions from several threads at once, and the
+// reply wait, which ends without a reply only when the reader has found nothing after it.
 
 #include "BridgeTest.h"
 
 #include "platform/Event.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 namespace bridgetest {
@@ -145,6 +147,46 @@ TEST_F(BridgeTest, ConcurrentThreadsNeverSeeEachOthersReplies) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Request), 4u * kRounds + 2);
+}
+
+// A reply that reached the host before its deadline counts, however late the reader gets to it (a
+// reader that a loaded machine does not run): the wait ends without it only once the reader has
+// looked after the deadline and found nothing.
+TEST_F(BridgeTest, AReplyThatCameInTimeCountsHoweverLateTheReaderTakesIt) {
+    constexpr auto kReplyWait = 50ms;
+    const struct {
+        const char* name;
+        std::optional<sim::Fault> fault;
+        int expected;
+        std::size_t requests;
+    } cases[] = {
+        {"the reply waits for the reader", std::nullopt, 0, 1},
+        {"no reply: each try ends once the reader has looked", sim::Fault::drop(0x05, 3), 7, 3},
+    };
+    ASSERT_NE(open(), 0u);
+    setReplyWait(static_cast<std::uint32_t>(kReplyWait.count()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->faults().clear();
+        if (c.fault) {
+            board->faults().add(*c.fault);
+        }
+        board->clearLog();
+        board->holdReads(true);
+        std::atomic<int> result{-1};
+        uint8_t address = 0;
+        std::jthread caller([&] { result = KV_GetSlaveAddr(0, &address); });
+        EXPECT_TRUE(waitFor([&] { return board->log().count(sim::LogEntry::Kind::Request) == 1; }));
+        // The reader stays away for many reply waits after the request went out: a stretch of time
+        // is the very thing modelled here, so it is slept.
+        std::this_thread::sleep_for(8 * kReplyWait);
+        EXPECT_EQ(result, -1) << "the caller waits for the reader, not for its own clock alone";
+        board->holdReads(false);
+        caller.join();
+        EXPECT_EQ(result, c.expected);
+        EXPECT_EQ(address, c.expected == 0 ? 0x70 : 0);
+        EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Request), c.requests);
+    }
 }
 
 }  // namespace

@@ -25,9 +25,15 @@ struct Fault {
         RemoveMidTransfer,  // the device leaves the bus as the report arrives; the write fails
         StallWrite,         // the write does not complete within the host's wait; the device never
                             // sees the report
+        // On the report the device takes:
+        Refuse,  // the device does not act on it and answers `report` alone (as a board that turns
+                 // a request down); the reply faults then act on that answer
         // On the replies to it (only reply number `reply` of the set, when set):
         DropReply,       // no reply is sent
-        LateReply,       // the replies (and whatever the device sends after them) wait `delay`
+        LateReply,       // the replies (and whatever the device sends after them) wait `delay`,
+                         // and then for a host read that finds nothing: they come after a host
+                         // that waits less than `delay` for them has given up, however late its
+                         // reads run
         DamageChecksum,  // the checksum byte of each reply is wrong
         PatchReply,      // byte `offset` of each reply := `value`, checksum recomputed
         ErrorReply,      // the replies are replaced by one error reply with `code`
@@ -69,6 +75,8 @@ struct Fault {
     static Fault error(std::uint8_t code, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault repeat(int copies, std::optional<std::uint8_t> command = {}, int times = 1);
     static Fault precede(const Report& report, std::optional<std::uint8_t> command = {}, int times = 1);
+    // The device leaves the request undone and answers `reply` instead.
+    static Fault refuse(const Report& reply, std::optional<std::uint8_t> command = {}, int times = 1);
     // The n-th chip transfer (n from 1) that begins with head fails, and `times` after it.
     static Fault failTransfer(std::vector<std::uint8_t> head, int nth = 1, int times = 1);
 
@@ -83,6 +91,7 @@ struct Fault {
         return kind == Kind::FailWrite || kind == Kind::RemoveMidTransfer || kind == Kind::StallWrite;
     }
     bool actsOnTransfer() const { return kind == Kind::FailTransfer; }
+    bool refuses() const { return kind == Kind::Refuse; }
 };
 
 // A reply on its way to the host, with the time it may be read.
@@ -100,6 +109,9 @@ public:
 
     // The write fault that hits this output report, if any (consumes one hit).
     std::optional<Fault> takeWriteFault(std::uint8_t command);
+
+    // The refusal that hits this accepted output report, if any (consumes one hit).
+    std::optional<Fault> takeRefusal(std::uint8_t command);
 
     // Applies the reply faults that hit the reply set of a request with this command.
     std::vector<PendingReply> applyToReplies(std::uint8_t command, std::vector<Report> replies);

@@ -58,6 +58,10 @@ public:
     // When false, a waiting read ignores cancellation and runs to its timeout, as a hidraw read does.
     void setCancellableReads(bool cancellable);
 
+    // While held, the host's reads take nothing and wait past their timeout, as a host thread does
+    // that a busy machine does not run for a while; a cancel, or the device leaving, still ends them.
+    void holdReads(bool held);
+
     // Modelled bus time: every output report the host writes takes this long (milliseconds of
     // platform::clock()): the write returns that long after it began, the device's own work inside
     // that time. 0, the default, takes no time. A flow's time is then its own waits plus the output
@@ -157,6 +161,8 @@ private:
     struct Queued {
         Report report;
         std::chrono::steady_clock::time_point readyAt;
+        // Held back, once due, until a read of the host has found nothing (a late reply).
+        bool afterEmptyRead = false;
     };
     // Like a hidraw file, every open handle gets its own copy of each input report.
     struct Handle {
@@ -172,7 +178,8 @@ private:
     // Leaves the bus and comes back as the claimed re-enumeration asks (mutex_ not held).
     void reenumerateNow(std::optional<std::int64_t> backAfterMs);
     // Hands a report to every open handle (mutex_ held).
-    void deliver(const Report& report, std::chrono::steady_clock::time_point readyAt);
+    void deliver(const Report& report, std::chrono::steady_clock::time_point readyAt,
+                 bool afterEmptyRead = false);
 
     const std::uint16_t vendorId_;
     const std::uint16_t productId_;
@@ -184,6 +191,7 @@ private:
     bool attached_ = false;
     bool onRootHubPort_ = true;
     bool cancellableReads_ = true;
+    bool readsHeld_ = false;
     bool reenumerationPending_ = false;
     std::optional<std::int64_t> reenumerationBackAfterMs_ = 0;
     std::optional<platform::PendingWork> reenumerationWork_;

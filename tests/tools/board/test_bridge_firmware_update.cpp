@@ -1,8 +1,8 @@
 // The update of the Brodix board's own firmware against the simulated board, with the main window
 // handling the board's departures and arrivals as it does for the operator, on the virtual clock:
 // the image's packets on the wire, the size limit, the file types the dialog offers, both 10 s
-// waits, waits that only an arrival of the board after the command ends, a refused packet, and the
-// temporary files of a HEX conversion gone on every path.
+// waits, waits that only an arrival of the board after the command ends, packets the board turns
+// down or does not confirm, and the temporary files of a HEX conversion gone on every path.
 
 #include "HexTestSupport.h"
 #include "MainWindowTestSupport.h"
@@ -149,14 +149,6 @@ class BridgeFirmwareUpdateTest : public shelltest::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        // No row here is about a reply that comes late, and a packet is no longer sent again after a
-        // reply wait that ran out: on a loaded machine the simulated board's reply to one of a
-        // 16 KiB image's 328 packets can take longer than the shell tests' 500 ms of real time, so
-        // the reply wait is the bridge's test default, which only has to outlast such a machine.
-        HB_Timings timings;
-        Hidbridge_GetTimings(&timings);
-        timings.replyWaitMs = 2000;
-        Hidbridge_SetTimings(&timings);
         CreateSharedEvents();
         ASSERT_TRUE(files_.isValid());
         ASSERT_TRUE(temp_.isValid());
@@ -569,25 +561,66 @@ TEST_F(BridgeFirmwareUpdateTest, NothingButTheBoardsArrivalEndsAWait) {
     EXPECT_EQ(sim::world().presentDevices().size(), devicesBefore + 1) << "the other device did arrive";
 }
 
-// A packet the board answers wrongly ends the update: it is not sent again (the board may hold it
-// already), no exit command, the board still in its update mode, the progress bar and the status
-// hidden, the temporary files gone.
-TEST_F(BridgeFirmwareUpdateTest, APacketAnsweredWronglyEndsWithoutTheExitCommand) {
-    openBoard();
-    // The second packet is echoed with a wrong phase.
-    sim::Fault refuse = sim::Fault::patch(5, 7, kPacket);
-    refuse.skip = 1;
-    board()->faults().add(refuse);
-    runUpdate(file("image.HEX", intelHex(countingBytes(200))));
+// A packet the board turns down is sent again, three times at most; a packet it does not confirm
+// in the end, or whose fate is unknown (no reply, a damaged one: it is not sent again, the board
+// may hold it already), ends the update: no exit command, the board still in its update mode, the
+// progress bar and the status hidden, the temporary files gone.
+TEST_F(BridgeFirmwareUpdateTest, APacketTheBoardDoesNotConfirmEndsWithoutTheExitCommand) {
+    // The board's answer to the second packet, which it leaves undone: an echo of another phase.
+    const sim::Report otherPhase = sim::makeReply(kPacket, std::vector<std::uint8_t>{7});
+    const auto secondPacket = [](sim::Fault f) {
+        f.skip = 1;
+        return f;
+    };
+    const struct {
+        const char* name;
+        sim::Fault fault;
+        std::vector<std::string> commands;
+        bool updated;
+    } rows[] = {
+        {"turned down once, then taken",
+         secondPacket(sim::Fault::refuse(otherPhase, kPacket)),
+         {"enter", "packet 0:50", "packet 1:50", "packet 1:50", "packet 1:50", "packet 2:50", "exit"},
+         true},
+        {"turned down three times",
+         secondPacket(sim::Fault::refuse(otherPhase, kPacket, -1)),
+         {"enter", "packet 0:50", "packet 1:50", "packet 1:50", "packet 1:50"},
+         false},
+        {"an error reply three times",
+         secondPacket(sim::Fault::refuse(sim::makeError(sim::board_error::kBadChecksum), kPacket, -1)),
+         {"enter", "packet 0:50", "packet 1:50", "packet 1:50", "packet 1:50"},
+         false},
+        {"no reply", secondPacket(sim::Fault::drop(kPacket)), {"enter", "packet 0:50", "packet 1:50"}, false},
+        {"a damaged reply",
+         secondPacket(sim::Fault::damageChecksum(kPacket)),
+         {"enter", "packet 0:50", "packet 1:50"},
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        window_.reset();
+        worker_.reset();
+        sim::world().reset();
+        openBoard();
+        board()->faults().add(row.fault);
+        const QByteArray image = countingBytes(200);
+        runUpdate(file("image.HEX", intelHex(image)));
 
-    EXPECT_EQ(updateCommands(), (std::vector<std::string>{"enter", "packet 0:50", "packet 1:50"}));
-    EXPECT_EQ(boxes(), std::vector<std::string>{kPacketFailed + "|Error"});
-    EXPECT_EQ(reporter_.inner.Boxes().back().icon, QMessageBox::Critical);
-    EXPECT_TRUE(board()->inUpdateMode());
-    EXPECT_EQ(reporter_.inner.Events("status:").back(), "Updating 50 Bytes...");
-    EXPECT_EQ(reporter_.inner.Events("progress shown:"), (std::vector<std::string>{"1", "0"}));
-    EXPECT_EQ(reporter_.inner.Events("status shown:"), (std::vector<std::string>{"1", "0"}));
-    EXPECT_TRUE(temporaryFilesGone());
+        EXPECT_EQ(updateCommands(), row.commands);
+        if (row.updated) {
+            EXPECT_EQ(boxes(), std::vector<std::string>{kSuccess + "|Information"});
+            EXPECT_EQ(board()->installedImage(), asVector(image));
+            EXPECT_FALSE(board()->inUpdateMode());
+        } else {
+            EXPECT_EQ(boxes(), std::vector<std::string>{kPacketFailed + "|Error"});
+            EXPECT_EQ(reporter_.inner.Boxes().back().icon, QMessageBox::Critical);
+            EXPECT_TRUE(board()->inUpdateMode());
+            EXPECT_EQ(reporter_.inner.Events("status:").back(), "Updating 50 Bytes...");
+        }
+        EXPECT_EQ(reporter_.inner.Events("progress shown:"), (std::vector<std::string>{"1", "0"}));
+        EXPECT_EQ(reporter_.inner.Events("status shown:"), (std::vector<std::string>{"1", "0"}));
+        EXPECT_TRUE(temporaryFilesGone());
+    }
 }
 
 // The tools page's button runs the update through the page's worker, with the window's dialog and
