@@ -32,7 +32,7 @@ constexpr int kMostRowGap = 12;
 // How much further apart the columns may stand where the page is wider than they need.
 constexpr int kMostExtraLineGap = 24;
 constexpr int kLineThickness = 2;
-// The widest number a field is made to show whole: an input ("1234.567") and a result ("12345.67").
+// The widest number a field is made to show whole: an input ("1234.567") and a result ("123456.78").
 constexpr int kInputDigits = 8;
 constexpr int kResultDigits = 9;
 
