@@ -517,6 +517,20 @@ TEST_F(ToolRuntimeTest, ARepeatedRunLogsEachRepetitionAndItsFlowsMessages) {
     EXPECT_EQ(reporter_.Events("box:"),
               (std::vector<std::string>{"Multi operations finish!|Multi Operation"}));
     EXPECT_EQ(reporter_.Events("open result:"), (std::vector<std::string>{"1"}));
+    // The box that says the run finished stands over its end: the count at the total, the last
+    // repetition's bar and status text hidden.
+    const std::vector<std::string> events = reporter_.Events();
+    const auto box = std::find(events.begin(), events.end(), "box:Multi operations finish!|Multi Operation");
+    const std::vector<std::string> before(events.begin(), box);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), "count:3");
+    const auto lastOf = [&](const std::string& prefix) {
+        const auto it = std::find_if(before.rbegin(), before.rend(),
+                                     [&](const std::string& e) { return e.starts_with(prefix); });
+        return it == before.rend() ? std::string() : *it;
+    };
+    EXPECT_EQ(lastOf("progress shown:"), "progress shown:0");
+    EXPECT_EQ(lastOf("status shown:"), "status shown:0");
 }
 
 TEST_F(ToolRuntimeTest, RepetitionAndLogFollowTheRuleOfTheFlow) {
