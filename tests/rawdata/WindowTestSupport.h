@@ -15,6 +15,7 @@
 #include <QLabel>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ public:
         previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             shown.push_back({r.text.toStdString(), r.caption.toStdString(), r.icon,
                              r.buttons == (QMessageBox::Yes | QMessageBox::No)});
+            if (onShown) {
+                onShown();
+            }
             if (answers.empty()) {
                 return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
             }
@@ -82,6 +86,8 @@ public:
 
     std::vector<Box> shown;
     std::deque<QMessageBox::StandardButton> answers;
+    // Called while each box is shown (a test looks at what stands behind it).
+    std::function<void()> onShown;
 
 private:
     MessageBoxHandler previous_;

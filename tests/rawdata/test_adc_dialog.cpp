@@ -46,6 +46,13 @@ protected:
         ConfigWindowTest::SetUp();
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes_.push_back(r.caption + QStringLiteral(": ") + r.text);
+            if (dialog_) {
+                const auto* bar = Ctl<QProgressBar>(CToolsTabADCData::kProgressBar);
+                behind_.push_back(QStringLiteral("bar %1 at %2, \"%3\"")
+                                      .arg(bar->isHidden() ? "hidden" : "shown")
+                                      .arg(bar->value())
+                                      .arg(Ctl<QLabel>(CToolsTabADCData::kProgressText)->text()));
+            }
             return QMessageBox::Ok;
         });
     }
@@ -108,6 +115,7 @@ protected:
     QTemporaryDir dir_;
     std::unique_ptr<CToolsTabADCData> dialog_;
     std::vector<QString> boxes_;
+    std::vector<QString> behind_;  // the bar and the page text behind each box
     std::vector<FileDialogRequest> requests_;
 };
 
@@ -197,6 +205,8 @@ TEST_F(AdcDialogTest, ACaptureRunsToItsEndAndReportsSuccess) {
     Settle();
     EXPECT_EQ(dialog_->LastOutcome()->end, rawdata::AdcCaptureEnd::Succeeded);
     EXPECT_EQ(boxes_, (std::vector<QString>{ProgramNameCaption("Succeed in Getting ADC Data!")}));
+    // The box stands over the bar at its end and the last page read.
+    EXPECT_EQ(behind_, (std::vector<QString>{"bar shown at 256, \" Frame: 8, Segment: 32, Page: 8\""}));
     EXPECT_TRUE(Ctl<QProgressBar>(CToolsTabADCData::kProgressBar)->isHidden());
     EXPECT_EQ(Ctl<QProgressBar>(CToolsTabADCData::kProgressBar)->value(), 256);
     EXPECT_EQ(Ctl<QLabel>(CToolsTabADCData::kProgressText)->text(),

@@ -60,6 +60,10 @@ protected:
         g_strCurDir = startDir_.path();
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
             boxes_.push_back(r.caption + QStringLiteral(": ") + r.text);
+            // What the window showed behind the box.
+            const CConfigDlg* page = window_ ? Page() : nullptr;
+            behind_.push_back(page != nullptr ? page->Shown().statusText : std::string("no window"));
+            barBehind_.push_back(page != nullptr && page->Shown().progress.visible);
             return answer_;
         });
         // A chart dialog that opens is looked at and closed.
@@ -144,6 +148,8 @@ protected:
     QString oldCurDir_;
     QTimer chartCloser_;
     std::vector<QString> boxes_;
+    std::vector<std::string> behind_;
+    std::vector<bool> barBehind_;
     std::vector<ChartSeen> charts_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok;
 };
@@ -224,9 +230,15 @@ TEST_F(RecordWindowTest, AWholePanelRecordingIsSavedOnYesWithProgressAndNothingO
     Chip()->setRawFrame(Rows(15, std::vector<std::uint16_t>(10, 8000)));
     Box(CConfTabApp::kRecordNumList)->setCurrentIndex(0);
     ClickRecord();
-    EXPECT_EQ(Fire(101), 101);
+    // The window has shown the hundred frames, as at the acquisition's pace, when the tick after
+    // them ends the recording.
+    EXPECT_EQ(Fire(100), 100);
+    EXPECT_EQ(Fire(), 1);
     ASSERT_TRUE(shelltest::waitUntil([&] { return !boxes_.empty(); }));
     EXPECT_EQ(boxes_, std::vector<QString>{"Conf Dlg: Record is completed, do you want to save data?"});
+    // The question stands over the recording's end, not over "Record raw data..." and its bar.
+    EXPECT_EQ(behind_, std::vector<std::string>{""});
+    EXPECT_EQ(barBehind_, std::vector<bool>{false});
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(RecordButton()->text(), "Start Record");
     EXPECT_TRUE(QDir(startDir_.path()).entryList(QDir::Files).isEmpty()) << "nothing written";

@@ -122,11 +122,13 @@ struct BareContext {
         setup.log = &log;
         setup.repeating = repeating;
         setup.repeat = rule;
+        setup.stop = stop.get_token();
         ctx.emplace(setup);
     }
     RecordingReporter reporter;
     ImageBuffer image;
     RunLog log;
+    std::stop_source stop;
     std::optional<FlowContext> ctx;
 };
 
@@ -217,6 +219,121 @@ TEST(FlowSteps, BoxesBecomeLogLinesOnlyForARepeatedFlowThatLogsThem) {
                                                 "Enter debug mode failed!|ToolDlg"}));
         }
     }
+}
+
+// The box that says a flow got to its end stands over a page that reads so: a bar the flow shows
+// at the end of its range, a status text it shows saying what the box says. What the flow hid, or
+// never used, stays as it was.
+TEST(FlowSteps, AFinishedBoxStandsOverABarAtItsEndAndItsOwnText) {
+    const FlowBox finished{QStringLiteral("Finish Downloading!"), QStringLiteral("information"),
+                           QMessageBox::Information, QMessageBox::Ok};
+    const struct {
+        const char* name;
+        std::function<void(FlowContext&)> before;  // the flow up to its end
+        bool repeatingLogged;
+        bool stopped;
+        std::vector<std::string> then;  // what the page is told from the end on
+    } rows[] = {
+        {"bar and text shown, the last block short of the end",
+         [](FlowContext& ctx) {
+             ctx.ShowProgress(true);
+             ctx.ShowStatus(true);
+             ctx.ProgressRange(0, 0x7860);
+             ctx.Progress(0x7800);
+             ctx.Status(QStringLiteral("Checking data..."));
+         },
+         false,
+         false,
+         {"pos:30816", "status:Finish Downloading!", "box:Finish Downloading!|information"}},
+        {"a text written and never hidden: the page shows it",
+         [](FlowContext& ctx) { ctx.Status(QStringLiteral("Wait for Brodix reset...")); },
+         false,
+         false,
+         {"status:Finish Downloading!", "box:Finish Downloading!|information"}},
+        {"bar and text hidden and cleared first",
+         [](FlowContext& ctx) {
+             ctx.ShowProgress(true);
+             ctx.ShowStatus(true);
+             ctx.ProgressRange(0, 600);
+             ctx.Progress(512);
+             ctx.ShowProgress(false);
+             ctx.ShowStatus(false);
+             ctx.Progress(0);
+             ctx.Status(QString());
+         },
+         false,
+         false,
+         {"box:Finish Downloading!|information"}},
+        {"a bar shown without a range of this flow's",
+         [](FlowContext& ctx) { ctx.ShowProgress(true); },
+         false,
+         false,
+         {"box:Finish Downloading!|information"}},
+        {"a flow that never used either",
+         [](FlowContext&) {},
+         false,
+         false,
+         {"box:Finish Downloading!|information"}},
+        {"a repetition that logs its boxes",
+         [](FlowContext& ctx) {
+             ctx.ShowProgress(true);
+             ctx.ProgressRange(0, 300);
+             ctx.Progress(256);
+             ctx.Status(QStringLiteral("Checking data..."));
+         },
+         true,
+         false,
+         {"pos:300", "status:Finish Downloading!"}},
+        {"told to stop",
+         [](FlowContext& ctx) {
+             ctx.ShowProgress(true);
+             ctx.ProgressRange(0, 300);
+             ctx.Status(QStringLiteral("Checking data..."));
+         },
+         false,
+         true,
+         {}},
+    };
+    QTemporaryDir dir;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        BareContext bare(row.repeatingLogged, RepeatRule::BoxesLogged);
+        ASSERT_TRUE(bare.log.Open(TestResultPath(dir.path())));
+        row.before(*bare.ctx);
+        if (row.stopped) {
+            bare.stop.request_stop();
+        }
+        const std::size_t from = bare.reporter.Events().size();
+        bare.ctx->Finished(finished);
+        bare.log.Close();
+        const std::vector<std::string> events = bare.reporter.Events();
+        EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(from), events.end()),
+                  row.then);
+        EXPECT_EQ(readFile(TestResultPath(dir.path())), row.repeatingLogged ? "Finish Downloading!\r\n" : "");
+    }
+}
+
+// A question that says the read is complete stands over the bar at its end and says so itself.
+TEST(FlowSteps, TheOfferOfAWholeDumpStandsOverTheBarAtItsEnd) {
+    BareContext bare;
+    FlowContext& ctx = *bare.ctx;
+    bare.reporter.SetBoxAnswer([](const FlowBox&, std::stop_token) { return QMessageBox::No; });
+    ctx.ShowProgress(true);
+    ctx.ShowStatus(true);
+    ctx.ProgressRange(0, 640);
+    const ReadOutcome read = ReadBlocks(ctx, 640 * 32, 32, [&](const Block& block, std::span<std::uint8_t>) {
+        // The OTP reads move the bar to the chunk they start, so the last one leaves it at 639.
+        ctx.Progress(static_cast<int>(block.offset / 32));
+        return true;
+    });
+    ASSERT_TRUE(read.dump);
+    const std::size_t from = bare.reporter.Events().size();
+    EXPECT_EQ(OfferChipDump(ctx, *read.dump, QStringLiteral("Read OTP complete, do you want to save data?")),
+              DumpOfferResult::Declined);
+    const std::vector<std::string> events = bare.reporter.Events();
+    EXPECT_EQ(std::vector<std::string>(events.begin() + static_cast<std::ptrdiff_t>(from), events.end()),
+              (std::vector<std::string>{"pos:640", "status:Read OTP complete, do you want to save data?",
+                                        "box:Read OTP complete, do you want to save data?|Tool Dlg"}));
 }
 
 // ---- The worker on the simulated board -------------------------------------------------------------
@@ -400,6 +517,20 @@ TEST_F(ToolRuntimeTest, ARepeatedRunLogsEachRepetitionAndItsFlowsMessages) {
     EXPECT_EQ(reporter_.Events("box:"),
               (std::vector<std::string>{"Multi operations finish!|Multi Operation"}));
     EXPECT_EQ(reporter_.Events("open result:"), (std::vector<std::string>{"1"}));
+    // The box that says the run finished stands over its end: the count at the total, the last
+    // repetition's bar and status text hidden.
+    const std::vector<std::string> events = reporter_.Events();
+    const auto box = std::find(events.begin(), events.end(), "box:Multi operations finish!|Multi Operation");
+    const std::vector<std::string> before(events.begin(), box);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.back(), "count:3");
+    const auto lastOf = [&](const std::string& prefix) {
+        const auto it = std::find_if(before.rbegin(), before.rend(),
+                                     [&](const std::string& e) { return e.starts_with(prefix); });
+        return it == before.rend() ? std::string() : *it;
+    };
+    EXPECT_EQ(lastOf("progress shown:"), "progress shown:0");
+    EXPECT_EQ(lastOf("status shown:"), "status shown:0");
 }
 
 TEST_F(ToolRuntimeTest, RepetitionAndLogFollowTheRuleOfTheFlow) {

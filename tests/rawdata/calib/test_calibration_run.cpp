@@ -280,7 +280,10 @@ TEST_F(CalibrationRunTest, GetPoleFindsThePanelsPoleAndPutsTheCapacitancesBack) 
             long_waits += d >= 100 ? d : 0;
         }
         EXPECT_EQ(long_waits, 500 * row.points) << "no other long wait";
-        EXPECT_EQ(reporter_.progress.back(), 60);
+        // The search ends at 60; the box that says it is complete stands over a full bar.
+        ASSERT_GE(reporter_.progress.size(), 2u);
+        EXPECT_EQ(reporter_.progress[reporter_.progress.size() - 2], 60);
+        EXPECT_EQ(reporter_.progress.back(), 100);
         EXPECT_EQ(RxCap(1), kFactoryCap);
         EXPECT_EQ(TxCap(2), kFactoryCap);
         EXPECT_EQ(Voltage(), 2);

@@ -160,11 +160,18 @@ TEST_F(ClbDialogTest, GetPoleShowsThePoleOfTheSimulatedPanel) {
     Open();
     chip_->setCalibrationPanel(std::make_shared<sim::CalibrationPanel>(sim::CalibrationPanelConfig{}));
     Boxes boxes;
+    // The box that says the search is complete stands over a full bar (the search itself ends at 60).
+    std::vector<std::pair<bool, int>> barBehind;
+    boxes.onShown = [&] {
+        const auto* bar = Get<QProgressBar>(CClbDlg::kProgressBar);
+        barBehind.emplace_back(bar->isVisible(), bar->value());
+    };
     Get<QComboBox>(CClbDlg::kChipVerList)->setCurrentIndex(0);
     Click(CClbDlg::kGetPoleButton);
     EXPECT_FALSE(ActionsEnabled()) << "the four buttons are disabled while it runs";
     ASSERT_TRUE(WaitForEnd());
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Find the pole has been completed!!!!!"});
+    EXPECT_EQ(barBehind, (std::vector<std::pair<bool, int>>{{true, 100}}));
     EXPECT_EQ(Get<QLineEdit>(CClbDlg::kPoleEdit)->text(), "24");
     const QString info = Get<QPlainTextEdit>(CClbDlg::kMessageEdit)->toPlainText();
     EXPECT_TRUE(info.startsWith("Pole Information:\nCap: 4, Differ: ")) << info.toStdString();

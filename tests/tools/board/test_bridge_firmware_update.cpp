@@ -301,14 +301,16 @@ TEST_F(BridgeFirmwareUpdateTest, TheImageGoesInPacketsOf50AndTheNewVersionIsRepo
         EXPECT_EQ(reporter_.inner.Boxes().back().icon, QMessageBox::Information);
 
         const std::vector<std::string> statuses = reporter_.inner.Events("status:");
-        ASSERT_GE(statuses.size(), 3u);
+        ASSERT_GE(statuses.size(), 4u);
         EXPECT_EQ(statuses.front(), kEnterText);
         EXPECT_EQ(statuses[1], kWaitText);
-        EXPECT_EQ(statuses.back(), kWaitText);
-        EXPECT_EQ(statuses.size(), 3 + row.packets.size());
+        EXPECT_EQ(statuses[statuses.size() - 2], kWaitText);
+        // Once the board is back the status says what the box says.
+        EXPECT_EQ(statuses.back() + "|Information", boxes().back());
+        EXPECT_EQ(statuses.size(), 4 + row.packets.size());
         if (!row.packets.empty()) {
             EXPECT_EQ(statuses[2], "Updating " + std::to_string(std::min(50, row.length)) + " Bytes...");
-            EXPECT_EQ(statuses[statuses.size() - 2], "Updating " + std::to_string(row.length) + " Bytes...");
+            EXPECT_EQ(statuses[statuses.size() - 3], "Updating " + std::to_string(row.length) + " Bytes...");
             EXPECT_EQ(reporter_.inner.Events("pos:").back(), std::to_string(row.length));
         }
         EXPECT_EQ(reporter_.inner.Events("range:"),
@@ -628,8 +630,16 @@ TEST_F(BridgeFirmwareUpdateTest, APacketTheBoardDoesNotConfirmEndsWithoutTheExit
 TEST_F(BridgeFirmwareUpdateTest, TheToolsPageButtonUpdatesTheSimulatedBoard) {
     openBoard();
     std::vector<std::string> shown;
+    std::vector<std::string> behind;  // the page's status text and bar behind each box
+    CToolsDlg* onPage = nullptr;
     const MessageBoxHandler previousHandler = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
         shown.push_back(r.text.toStdString() + "|" + r.caption.toStdString());
+        if (onPage != nullptr) {
+            const auto* status = onPage->Control<QLabel>(toolsdlg::IDC_STATUS);
+            const auto* bar = onPage->Control<QProgressBar>(toolsdlg::IDC_PROGRESS);
+            behind.push_back((status->isHidden() ? "hidden \"" : "shown \"") + status->text().toStdString() +
+                             "\", bar " + (bar->isHidden() ? "hidden" : "shown"));
+        }
         return QMessageBox::Ok;
     });
     const QString path = file("bridge.bin", countingBytes(120));
@@ -638,16 +648,21 @@ TEST_F(BridgeFirmwareUpdateTest, TheToolsPageButtonUpdatesTheSimulatedBoard) {
     {
         CToolsDlg page;
         page.Create(134, nullptr);
+        onPage = &page;
         page.Control<QPushButton>(toolsdlg::IDC_UPDATE_BRIDGE_FW)->click();
         ASSERT_TRUE(shelltest::waitUntil([&] { return !shown.empty(); }, 30s));
         EXPECT_EQ(shown, std::vector<std::string>{"Updating Brodix FW is successful, the FW is updated to "
                                                   "V2.4.|Information"});
+        // Not "Wait for Brodix reset..." once the board is back: the status says what the box says.
+        EXPECT_EQ(behind, std::vector<std::string>{"shown \"Updating Brodix FW is successful, the FW is "
+                                                   "updated to V2.4.\", bar hidden"});
         EXPECT_EQ(board()->installedImage(), asVector(countingBytes(120)));
         ASSERT_TRUE(
             shelltest::waitUntil([&] { return page.Control<QLabel>(toolsdlg::IDC_STATUS)->isHidden(); }));
         EXPECT_TRUE(page.Control<QProgressBar>(toolsdlg::IDC_PROGRESS)->isHidden());
         EXPECT_EQ(g_LinkConf.nFwMinor, 4) << "the main window read the new version at the arrival";
     }
+    onPage = nullptr;
     SetMessageBoxHandler(previousHandler);
     SetFileDialogChooser(previousChooser);
 }

@@ -187,10 +187,10 @@ TEST_F(FlashModeWrite, StatusWaitsPinsSupplyAndByteDelayOfAWrite) {
     clearRecords();
     image_ = imageOf(sample(300, 3));
     ASSERT_TRUE(write(FlashArea::Info));
-    EXPECT_EQ(
-        reporter_.Events("status:"),
-        (std::vector<std::string>{"Erase flash, please wait...", "Write flash, data number: 256...",
-                                  "Start read flash...", "Checking data: 256...", "Checking data...", ""}));
+    EXPECT_EQ(reporter_.Events("status:"),
+              (std::vector<std::string>{"Erase flash, please wait...", "Write flash, data number: 256...",
+                                        "Start read flash...", "Checking data: 256...", "Checking data...",
+                                        "Finish Downloading!", ""}));
     EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{300, 10, 150, 500}))
         << "300 after the erase, 10 after each full block read back, 150 and 500 around the supply's off";
     EXPECT_EQ(pinCommands(), kIntoOutAndPowerCycle);

@@ -13,7 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <chrono>
@@ -29,8 +31,18 @@ protected:
     void SetUp() override {
         BootFlowTest::SetUp();
         previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            std::string behind;
+            if (page_) {
+                const auto* bar = page_->Control<QProgressBar>(IDC_PROGRESS);
+                const auto* status = page_->Control<QLabel>(IDC_STATUS);
+                behind = (bar->isHidden() ? "bar hidden, "
+                                          : "bar at " + std::to_string(bar->value()) + " of " +
+                                                std::to_string(bar->maximum()) + ", ") +
+                         (status->isHidden() ? "status hidden" : "\"" + status->text().toStdString() + "\"");
+            }
             std::lock_guard lock(mutex_);
             boxes_.push_back(r.text.toStdString() + "|" + r.caption.toStdString());
+            behind_.push_back(behind);
             return QMessageBox::Ok;
         });
         page_ = std::make_unique<CToolsTabFWConf>();
@@ -66,6 +78,7 @@ protected:
     MessageBoxHandler previous_;
     std::mutex mutex_;
     std::vector<std::string> boxes_;
+    std::vector<std::string> behind_;  // the page's bar and status text behind each box
 };
 
 TEST_F(FwConfigPageTest, StartsWithItsListsFilledAndSetOnlyForTheKR3x04) {
@@ -154,6 +167,7 @@ TEST_F(FwConfigPageTest, SetAfterGetWritesTheTickedSlaveAddress) {
     {
         std::lock_guard lock(mutex_);
         boxes_.clear();  // the two fields the block leaves erased
+        behind_.clear();
     }
 
     C<QCheckBox>(IDC_CHECK_SLAVE)->setChecked(true);
@@ -161,6 +175,10 @@ TEST_F(FwConfigPageTest, SetAfterGetWritesTheTickedSlaveAddress) {
     ClickAndWait(IDC_SET);
 
     EXPECT_EQ(ShownBoxes(), std::vector<std::string>{"Set FW Config is finished!|information"});
+    {
+        std::lock_guard lock(mutex_);
+        EXPECT_EQ(behind_, std::vector<std::string>{"bar at 1024 of 1024, \"Set FW Config is finished!\""});
+    }
     const Bytes flash = Rom().flash();
     EXPECT_EQ(flash[fwconfig::kBlockAddress], 0x74);
     EXPECT_EQ(flash[fwconfig::kBlockAddress + 1], 0x8B);

@@ -125,14 +125,24 @@ TEST_F(WakeUpPageTest, SleepingSleeplessAndMissingChipsGiveTheirLines) {
         }
         makePage();
         boxes_.clear();
+        // The box that says the test finished stands over its end: the count done, the result file,
+        // the button back.
+        std::vector<QString> behind;
+        const MessageBoxHandler previous = SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+            boxes_.push_back({r.text.toStdString(), r.caption.toStdString(), r.icon});
+            behind.push_back(text(IDC_WAKE_COUNT) + " " + text(IDC_WAKE_PATH) + " " + caption());
+            return QMessageBox::Ok;
+        });
         start(QStringLiteral("3"));
         ASSERT_TRUE(finished());
+        SetMessageBoxHandler(previous);
         QByteArray expected;
         for (int i = 1; i <= 3; ++i) {
             expected += "Test Number:" + QByteArray::number(i) + " Addr:0x88 " + row.line;
         }
         EXPECT_EQ(result(), expected);
         EXPECT_EQ(boxes_, std::vector<ShownBox>{kFinished});
+        EXPECT_EQ(behind, std::vector<QString>{"3 " + resultPath_ + " Wake up test"});
         EXPECT_EQ(text(IDC_WAKE_COUNT), QStringLiteral("3"));
         EXPECT_EQ(text(IDC_WAKE_PATH), resultPath_);
         page_->DestroyWindow();

@@ -64,7 +64,13 @@ RunEnd RunGetPole(ClbSession& session, const ClbJob& job) {
     if (pole.end == StepEnd::Stopped) {
         return {true, {}};
     }
-    return {false, std::string(pole.end == StepEnd::Passed ? kPoleDoneText : kPoleFailedText)};
+    if (pole.end == StepEnd::Passed) {
+        // The search moves the bar to 60 at most; the box that says it is complete stands over a
+        // full one, as after a calibration.
+        session.Reporter().Progress(100);
+        return {false, std::string(kPoleDoneText)};
+    }
+    return {false, std::string(kPoleFailedText)};
 }
 
 RunEnd RunCalibration(ClbSession& session, const ClbJob& job, UsedCounts used, CComm& comm) {

@@ -40,6 +40,29 @@ QMessageBox::StandardButton FlowContext::Ask(const FlowBox& box) {
     return m_setup.reporter->Box(box, m_setup.stop);
 }
 
+QMessageBox::StandardButton FlowContext::Finished(const FlowBox& box) {
+    ShowFinished(box.text);
+    return Message(box);
+}
+
+QMessageBox::StandardButton FlowContext::AskFinished(const FlowBox& box) {
+    ShowFinished(box.text);
+    return Ask(box);
+}
+
+void FlowContext::ShowFinished(const QString& text) {
+    if (Stopped()) {
+        return;
+    }
+    // Both reach the page in the order reported, so before the box that follows.
+    if (m_bProgressShown && m_progressEnd) {
+        Progress(*m_progressEnd);
+    }
+    if (m_statusShown.value_or(m_bStatusWritten)) {
+        Status(text);
+    }
+}
+
 void FlowContext::LogLine(const QString& text) {
     if (m_setup.repeating && m_setup.log != nullptr) {
         m_setup.log->Write(text + QStringLiteral("\r\n"));
@@ -47,14 +70,17 @@ void FlowContext::LogLine(const QString& text) {
 }
 
 void FlowContext::Status(const QString& text) {
+    m_bStatusWritten = true;
     m_setup.reporter->SetStatusText(text);
 }
 
 void FlowContext::ShowStatus(bool shown) {
+    m_statusShown = shown;
     m_setup.reporter->ShowStatusText(shown);
 }
 
 void FlowContext::ProgressRange(int lower, int upper) {
+    m_progressEnd = upper;
     m_setup.reporter->SetProgressRange(lower, upper);
 }
 
@@ -63,6 +89,7 @@ void FlowContext::Progress(int position) {
 }
 
 void FlowContext::ShowProgress(bool shown) {
+    m_bProgressShown = shown;
     m_setup.reporter->ShowProgress(shown);
 }
 

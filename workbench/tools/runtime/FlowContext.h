@@ -5,6 +5,7 @@
 #include "tools/runtime/FlowSpec.h"
 
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 
 class LinkHold;
@@ -55,6 +56,15 @@ public:
     QMessageBox::StandardButton Message(const FlowBox& box, const QString& logText);
     // A box shown whether the run repeats or not (the flows whose boxes are always shown).
     QMessageBox::StandardButton Ask(const FlowBox& box);
+    // The box that tells the operator the flow got to its end ("Finish Downloading!"), shown as
+    // Message or Ask shows it, once the page reads finished (ShowFinished with the box's text).
+    QMessageBox::StandardButton Finished(const FlowBox& box);
+    QMessageBox::StandardButton AskFinished(const FlowBox& box);
+    // The page reads finished: a progress bar the flow shows stands at the end of its range and a
+    // status text the flow shows becomes text, so no box that says the flow is over ever stands
+    // over a bar short of its end or a step still "in progress". A bar or text the flow hid stays
+    // as it is; a flow that never wrote a status text keeps the page's. Nothing once stopped.
+    void ShowFinished(const QString& text);
     // True while this flow's boxes go to the run's log (a repetition of a flow with BoxesLogged).
     bool LogsBoxes() const;
     // text + CR LF into the run's log (nothing outside a repeated run).
@@ -77,4 +87,9 @@ public:
 
 private:
     Setup m_setup;
+    // The bar and the status text as this flow left them so far.
+    std::optional<int> m_progressEnd;  // the upper end of the range it set last
+    bool m_bProgressShown = false;     // the page's bar is hidden until a flow shows it
+    std::optional<bool> m_statusShown;
+    bool m_bStatusWritten = false;
 };

@@ -73,11 +73,13 @@ CompareOutcome CompareReadBack(const WrittenImage& written, const ChipDump& read
 DumpOfferResult OfferChipDump(FlowContext& ctx, const ChipDump& dump, const QString& question,
                               const std::optional<QString>& logText) {
     if (ctx.LogsBoxes() && logText) {
+        ctx.ShowFinished(*logText);
         ctx.LogLine(*logText);
         return DumpOfferResult::Logged;
     }
-    if (ctx.Ask({question, QStringLiteral("Tool Dlg"), QMessageBox::Question,
-                 QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes) {
+    // The question says the read is complete: the page behind it reads so too.
+    if (ctx.AskFinished({question, QStringLiteral("Tool Dlg"), QMessageBox::Question,
+                         QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes) {
         return DumpOfferResult::Declined;
     }
     FileDialogRequest request;

@@ -116,9 +116,10 @@ enum class DumpOfferResult {
 };
 
 // Asks question ("Read flash complete, do you want to save data?"; caption "Tool Dlg", Yes/No,
-// question icon); on Yes a save dialog of the page ("BIN files (*.bin)|*.bin||", extension "bin",
-// asking before an existing file is replaced) and the dump's bytes into the chosen file, exactly
-// and nothing else. A file that cannot be written: "Create file failed!" (caption "Error"). While
-// the flow's boxes go to the run's log, logText (when given) is logged instead and nothing saved.
+// question icon) over a page that reads finished (FlowContext::ShowFinished); on Yes a save dialog
+// of the page ("BIN files (*.bin)|*.bin||", extension "bin", asking before an existing file is
+// replaced) and the dump's bytes into the chosen file, exactly and nothing else. A file that cannot be
+// written: "Create file failed!" (caption "Error"). While the flow's boxes go to the run's log, logText (when
+// given) is logged instead and nothing saved.
 DumpOfferResult OfferChipDump(FlowContext& ctx, const ChipDump& dump, const QString& question,
                               const std::optional<QString>& logText = std::nullopt);

@@ -148,6 +148,12 @@ void RecordCommands::OnEnded(RawDataRecorder::End end, std::shared_ptr<Recording
     if (end != RawDataRecorder::End::Completed || !recording) {
         return;
     }
+    // The tick that completed the recording posted this before it published its end (bar hidden,
+    // status cleared): the page shows that end before it asks or charts anything.
+    engine_.Publish();
+    if (showNow_) {
+        showNow_();
+    }
     if (recording->node.nodeFlag) {
         FinishNodeRecording(*recording);
     } else {

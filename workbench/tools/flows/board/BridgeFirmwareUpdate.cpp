@@ -147,7 +147,7 @@ private:
         switch (m_hold.WaitForBoardArrival(since, kArrivalWait)) {
             case LinkHold::ArrivalResult::Arrived:
                 if (reportSuccess) {
-                    m_ctx.Message(
+                    m_ctx.Finished(
                         {QStringLiteral("Updating Brodix FW is successful, the FW is updated to %1.")
                              .arg(boardVersion()),
                          QStringLiteral("Information"), QMessageBox::Information, QMessageBox::Ok});

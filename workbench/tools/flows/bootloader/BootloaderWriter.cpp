@@ -181,7 +181,7 @@ void WriterRun::WriteFlash() {
     if (m_bPrefixed) {
         // The prefixed boot loader has no checksum to ask for: every packet was accepted.
         m_comm.BootReset(true);
-        m_ctx.Message(InformationBox(QStringLiteral("Update is successful!"), caption));
+        m_ctx.Finished(InformationBox(QStringLiteral("Update is successful!"), caption));
         return;
     }
     if (!m_ctx.Delay(kBeforeChecksumMs)) {
@@ -192,7 +192,7 @@ void WriterRun::WriteFlash() {
         m_ctx.Message(ErrorBox(QStringLiteral("Get checksum error, update is failed!"), caption));
     } else if (chipChecksum == pcChecksum) {
         m_comm.BootReset(false);
-        m_ctx.Message(InformationBox(QStringLiteral("Update is successful!"), caption));
+        m_ctx.Finished(InformationBox(QStringLiteral("Update is successful!"), caption));
     } else {
         m_ctx.Message(ErrorBox(
             QStringLiteral("Compare checksum error, ChecksumPC: %1, ChecksumFW: %2, update is failed!")
@@ -275,7 +275,7 @@ void WriterRun::ReadBackOtp() {
     }
     std::ranges::copy(read.dump->Bytes(), m_ctx.Image().data.begin());
     SendBootReset(m_link, m_bPrefixed);
-    m_ctx.Message(InformationBox(QStringLiteral("Write OTP is successful!"), caption));
+    m_ctx.Finished(InformationBox(QStringLiteral("Write OTP is successful!"), caption));
 }
 
 void WriterRun::CommonExit() {

@@ -120,7 +120,7 @@ void WriteOtpKR3x07(FlowContext& ctx) {
         std::equal(image.data.begin(), image.data.begin() + compared, read.dump->Bytes().begin());
     if (equal) {
         SetLeds(link, 0, 1, 0);
-        ctx.Message(InformationBox(QStringLiteral("Finish Writing OTP!"), QStringLiteral("information")));
+        ctx.Finished(InformationBox(QStringLiteral("Finish Writing OTP!"), QStringLiteral("information")));
     } else {
         SetLeds(link, 1, 0, 0);
         ctx.Message(warning("Check data error, write OTP failed!"));

@@ -241,7 +241,7 @@ void UpgradeRun::Verify() {
     if (m_member.timed) {
         text = QStringLiteral("Upgrade is successful! Total time is:%1 ms").arg(elapsedMs);
     }
-    m_ctx.Message(InformationBox(text, caption));
+    m_ctx.Finished(InformationBox(text, caption));
 }
 
 void UpgradeRun::EndSteps() {

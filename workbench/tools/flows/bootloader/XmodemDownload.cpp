@@ -112,7 +112,7 @@ void XmodemRun::SendBlocks() {
         m_ctx.Message(warning(QStringLiteral("Send EOT failed!")));
         return;
     }
-    m_ctx.Message(
+    m_ctx.Finished(
         InformationBox(QStringLiteral("Transferring is completed!"), QStringLiteral("information")));
 }
 

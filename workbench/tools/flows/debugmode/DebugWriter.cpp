@@ -171,7 +171,7 @@ void RunDebugWriter(FlowContext& ctx, const DebugWriter& w) {
         ctx.Message(box);
     }
     if (verified && resetTaken) {
-        ctx.Message(w.success);
+        ctx.Finished(w.success);
     } else if (w.failed) {
         ctx.Message(*w.failed);
     }

@@ -92,7 +92,12 @@ bool SetChipVersion(FlowContext& ctx, ChipVersionView& view) {
     if (written) {
         CheckChipVersion(ctx, view);
     }
-    ctx.Message({QString::fromLatin1(written ? kVersionWritten : kVersionNotWritten),
-                 QCoreApplication::applicationName(), QMessageBox::Information, QMessageBox::Ok});
+    const FlowBox box{QString::fromLatin1(written ? kVersionWritten : kVersionNotWritten),
+                      QCoreApplication::applicationName(), QMessageBox::Information, QMessageBox::Ok};
+    if (written) {
+        ctx.Finished(box);
+    } else {
+        ctx.Message(box);
+    }
     return written;
 }

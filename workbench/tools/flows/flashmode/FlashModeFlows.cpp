@@ -156,9 +156,9 @@ bool WriteFlashInFlashMode(FlowContext& ctx, int argument, FlashArea area) {
             // The operator reads the last box: it says finished only when every block was
             // written, read back and found equal, and after a failure the failure stays last.
             if (argument == 1 && result) {
-                ctx.Message({QString::fromLatin1(kFinishDownloading),
-                             QString::fromLatin1(kInformationCaption), QMessageBox::Information,
-                             QMessageBox::Ok});
+                ctx.Finished({QString::fromLatin1(kFinishDownloading),
+                              QString::fromLatin1(kInformationCaption), QMessageBox::Information,
+                              QMessageBox::Ok});
             }
         }
     }

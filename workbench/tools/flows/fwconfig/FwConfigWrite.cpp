@@ -113,7 +113,7 @@ bool writeByPackets(FlowContext& ctx, Chip chip, const Block& block) {
     // The finish runs after a failed packet as well, so the chip is left running; only a complete
     // write says it finished.
     if (ctx.Delay(kBeforeFinishMs) && written) {
-        ctx.Message(
+        ctx.Finished(
             InformationBox(QStringLiteral("Set FW Config is finished!"), QStringLiteral("information")));
     }
     endProgress(ctx);
@@ -242,7 +242,7 @@ private:
             return false;
         }
         m_comm.BootReset(false);
-        m_ctx.Message(InformationBox(latin1(m_member.texts.success), caption));
+        m_ctx.Finished(InformationBox(latin1(m_member.texts.success), caption));
         return true;
     }
 

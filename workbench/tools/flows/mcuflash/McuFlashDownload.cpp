@@ -80,7 +80,7 @@ void DownloadViaFlashLibrary(FlowContext& ctx) {
     ctx.Delay(kDisconnectDelayMs);
     library.Disconnect();
     if (downloaded) {
-        ctx.Message(
+        ctx.Finished(
             {QStringLiteral("Download firmware Success!"), caption(), QMessageBox::NoIcon, QMessageBox::Ok});
     }
 }
