@@ -13,6 +13,10 @@ int errorReplyStatus(const Report& reply) {
     return reply[5];
 }
 
+namespace {
+constexpr std::chrono::milliseconds kReaderVerdictBound{5000};
+}  // namespace
+
 int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expected,
                 ReplySlots::Snapshot& replies) {
     const Timings t = timings();
@@ -35,7 +39,10 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
             // through a reader that a busy machine has not run yet: the reader says when nothing is
             // left, at its first look that finds nothing (a sleeping reader looks at once).
             rt.wakeReader();
-            rt.replyEvent().wait();
+            // A reader that never looks again (a device read that ignores its timeout) must not
+            // hold the caller for ever: past a bound far beyond any scheduling delay, the replies
+            // are missing.
+            rt.replyEvent().wait(kReaderVerdictBound + t.readWait);
         }
     }
     replies = rt.slots().finish();
