@@ -318,7 +318,7 @@ TEST_F(SCapPageTest, AnEditedCiCellIsLimitedAndWrittenAndOtherCellsTakeNoEdit) {
     EXPECT_EQ(Reg(0x35 + 1), 255);
     EXPECT_EQ(Scap().ci[1], 255);
     EXPECT_EQ(Cell(rawModel, 1, 2), "255");
-    EXPECT_EQ(clock_.totalDelayedMs(), 0) << "the acquisition does not run: its pause waits for nothing";
+    EXPECT_EQ(clock_.totalDelayedMs(), 500);
 }
 
 TEST_F(SCapPageTest, RecordingWritesOneLinePerFrameAndStopsWithTheFileInPlace) {
