@@ -4,6 +4,7 @@
 // the real bridge exports by a protocol object of the test's own, the records of an open board, a
 // virtual clock for the mandated waits and a manual timer the test fires.
 
+#include "GatedComm.h"
 #include "SimBridgeStart.h"
 #include "WaitFor.h"
 #include "core/ReadEnable.h"
@@ -11,18 +12,15 @@
 #include "hidbridge.h"
 #include "platform/Clock.h"
 #include "platform/PeriodicTimer.h"
-#include "protocol/CComm_Corvana.h"
 #include "rawdata/model/RawDataEngine.h"
 #include "sim/SimWorld.h"
 #include "sim/chips/FramedChip.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace rawtest {
@@ -70,45 +68,6 @@ private:
     std::vector<CommStatus> statuses_;
     int snapshots_ = 0;
     int catches_ = 0;
-};
-
-// The Corvana protocol object, with a row read that can be held up until the test lets it go: a tick
-// caught in the middle of its frame.
-class GatedComm : public CComm_Corvana {
-public:
-    CommStatus ReadRawDataRow(std::uint8_t type, std::uint8_t row, std::uint32_t nbytes,
-                              std::uint32_t* out) override {
-        {
-            std::unique_lock lock(mutex_);
-            if (holdRow_ && *holdRow_ == row) {
-                held_ = true;
-                changed_.notify_all();
-                changed_.wait(lock, [this] { return !holdRow_; });
-                held_ = false;
-            }
-        }
-        return CComm_Corvana::ReadRawDataRow(type, row, nbytes, out);
-    }
-    // The next read of row waits until Release.
-    void HoldRow(std::uint8_t row) {
-        std::lock_guard lock(mutex_);
-        holdRow_ = row;
-    }
-    bool WaitUntilHeld() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return held_; });
-    }
-    void Release() {
-        std::lock_guard lock(mutex_);
-        holdRow_.reset();
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::optional<std::uint8_t> holdRow_;
-    bool held_ = false;
 };
 
 // Members are public so that the tables of stories can reach them.

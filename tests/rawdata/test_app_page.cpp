@@ -692,7 +692,6 @@ TEST_F(AppPageTest, TheRecordButtonStartsAndStopsTheRecorderByItsCaption) {
 TEST_F(AppPageTest, TheHiddenAdcButtonRunsItsDialogWithTheAcquisitionPaused) {
     OpenWindow();
     SendPageMessage(Page(), WM_PAGE_ACTIVATE);
-    clock_.advanceMs(150);  // the chip has settled
     clock_.clearDelays();
     App()->SetAdcCapture({});
     App()->OnGetAdcData();
@@ -707,7 +706,7 @@ TEST_F(AppPageTest, TheHiddenAdcButtonRunsItsDialogWithTheAcquisitionPaused) {
     App()->OnGetAdcData();
     EXPECT_EQ(stopFlags, std::vector<std::uint8_t>{1});
     EXPECT_EQ(parent, App());
-    EXPECT_TRUE(clock_.delays().empty()) << "no tick under way: the pause waits for nothing";
+    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{1000});
     EXPECT_EQ(Page()->Engine().StopFlag(), 0) << "put back";
     EXPECT_TRUE(Page()->Engine().IsTicking());
 }

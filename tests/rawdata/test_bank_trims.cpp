@@ -286,7 +286,7 @@ TEST_F(BankTrimsTest, ABankTrimIsLimitedAndWrittenIntoItsBankAfterTheSelection) 
         chip->clearFrames();
         clock.clearDelays();
         EXPECT_EQ(EditBankRxTrim(*engine, r.part, r.bank, r.channel, r.text), 0);
-        EXPECT_TRUE(clock.delays().empty()) << "no tick under way: the pause waits for nothing";
+        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{1200}) << "1200 ms whatever the class";
         const RawDataState s = Snapshot();
         EXPECT_EQ((r.part == TrimPart::Cap ? s.bank.rxCap : s.bank.rxOffset)[r.bank][r.channel], r.stored);
         EXPECT_EQ(chip->bankRegister(r.bank, r.reg), r.value);
@@ -312,12 +312,12 @@ TEST_F(BankTrimsTest, AFailedSelectionSkipsTheWrite) {
     EXPECT_EQ(Snapshot().bank.rxCap[2][0], 50) << "the value typed is kept";
 }
 
-TEST_F(BankTrimsTest, ATxTrimOfTheBankViewWaitsForNoFixedTimeWhateverTheChipClass) {
+TEST_F(BankTrimsTest, ATxTrimOfTheBankViewWaitsByTheChipClass) {
     for (const std::uint32_t chipClass : {2u, 0u}) {
         g_ChipClass = chipClass;
         clock.clearDelays();
         EXPECT_EQ(EditBankTxTrim(*engine, TrimPart::Cap, 4, "300"), 0);
-        EXPECT_TRUE(clock.delays().empty());
+        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{chipClass == 2 ? 1200 : 500});
         EXPECT_EQ(chip->factoryRegister(0x36 + 4), 255);
         EXPECT_EQ(Snapshot().config.txCap[4], 255);
     }

@@ -204,7 +204,7 @@ TEST_F(BankViewTest, ATypedBankCapIsLimitedAndWrittenAfterItsBankIsSelected) {
     EXPECT_EQ(Cell(model, 16, 2), "127");
     EXPECT_EQ(chip_->bankRegister(1, 0x53), 127);
     EXPECT_EQ(chip_->bankRegister(0, 0x53), 1) << "bank 0 untouched";
-    EXPECT_TRUE(clock_.delays().empty()) << "no tick under way: the pause waits for nothing";
+    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{1200});
     EXPECT_EQ(Written(), (std::vector<std::uint8_t>{kSelect, 0x53}));
     EXPECT_EQ(chip_->frames().front().written[2], 1) << "bank 1 selected";
     EXPECT_EQ(StatusText(), "Comm OK.");
@@ -298,7 +298,8 @@ TEST_F(BankViewTest, LoadingWritesTheTrimsInOrderThenTheCountsAndLeavesTheChipCl
     EXPECT_EQ(chip_->factoryRegister(0x0B), 10);
     EXPECT_EQ(chip_->factoryRegister(0x36 + 14), 114);
     EXPECT_EQ(chip_->factoryRegister(0x52 + 9), 59);
-    EXPECT_TRUE(clock_.delays().empty()) << "no tick under way: the pause waits for nothing";
+    ASSERT_FALSE(clock_.delays().empty());
+    EXPECT_EQ(clock_.delays().front(), 500);
     EXPECT_EQ(g_ChipClass.load(), 0u) << "the file's chip type is not applied";
     EXPECT_EQ(Config().chipType, 5);
     EXPECT_EQ(g_PanelConf.nTxNum, 15u);
@@ -404,8 +405,7 @@ TEST_F(BankViewTest, ABoardThatStopsAnsweringEndsTheLoadWithinOneReplyTimeout) {
                                                "answering after 5 of 50 accesses went through; nothing more "
                                                "was sent. | Error"});
     EXPECT_EQ(board->log().count(sim::LogEntry::Kind::Withheld), 1u) << "one reply waited for";
-    EXPECT_TRUE(clock_.delays().empty())
-        << "no tick under way: the pause waits for nothing, and no other wait";
+    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{500}) << "the pause, and no other wait";
     EXPECT_EQ(Written(), (std::vector<std::uint8_t>{0x62, 0x36, 0x62, 0x37, 0x63, 0x38}))
         << "the sixth write reached the chip unanswered; nothing after it, not the counts";
     EXPECT_EQ(Page()->DifferModel().rowCount(), 16) << "the grids follow the file's counts";

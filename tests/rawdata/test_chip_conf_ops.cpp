@@ -146,10 +146,10 @@ TEST_P(GetConfAll, Runs) {
 }
 
 const ReadAllRow kReadAllRows[] = {
-    {"a chip in factory mode: no wait, everything read",
+    {"a chip in factory mode: one wait, everything read",
      0,
      [](ConfOpsTest&) {},
-     {},
+     {500},
      ChipConfOps::ReadEnd::Done,
      {"Comm Ok", false}},
     {"the first mode switch refused: 2000 ms, the second try succeeds",
@@ -158,16 +158,16 @@ const ReadAllRow kReadAllRows[] = {
          t.chip->setMode(Mode::Work);
          t.chip->refuseFactorySwitches(1);
      },
-     {2000},
+     {500, 2000},
      ChipConfOps::ReadEnd::Done,
      {"Comm Ok", false}},
-    {"class 2: its Rx trims through the bank read",
+    {"class 2 waits 1200 ms; its Rx trims through the bank read",
      2,
      [](ConfOpsTest& t) {
          t.chip->setMode(Mode::Work);
          t.chip->refuseFactorySwitches(1);
      },
-     {2000},
+     {1200, 2000},
      ChipConfOps::ReadEnd::Done,
      {"Comm Ok", false}},
     {"both mode switches refused: \"Enter factory mode error\", nothing read",
@@ -176,7 +176,7 @@ const ReadAllRow kReadAllRows[] = {
          t.chip->setMode(Mode::Work);
          t.chip->setModeSwitching(false);
      },
-     {2000},
+     {500, 2000},
      ChipConfOps::ReadEnd::NoFactoryMode,
      {"Enter factory mode error", true}},
     {"class 2 refused twice",
@@ -185,31 +185,31 @@ const ReadAllRow kReadAllRows[] = {
          t.chip->setMode(Mode::Work);
          t.chip->setModeSwitching(false);
      },
-     {2000},
+     {1200, 2000},
      ChipConfOps::ReadEnd::NoFactoryMode,
      {"Enter factory mode error", true}},
     {"a board that stops answering: no second try, so no 2000 ms and no second reply timeout",
      0,
      [](ConfOpsTest& t) { t.board->faults().add(sim::Fault::drop(0x21, -1)); },
-     {},
+     {500},
      ChipConfOps::ReadEnd::NoFactoryMode,
      {"Enter factory mode error", true}},
     {"62 Tx: this register map has no Tx Offset 60, the counts stay",
      0,
      [](ConfOpsTest& t) { t.Configure(62, 5); },
-     {},
+     {500},
      ChipConfOps::ReadEnd::ReadFailed,
      {"Invalid Parameter!", true}},
     {"a count above 80 is refused before any channel is read",
      0,
      [](ConfOpsTest& t) { t.chip->setFactoryRegister(0x0B, 81); },
-     {},
+     {500},
      ChipConfOps::ReadEnd::ReadFailed,
      {"Invalid Parameter!", true}},
     {"the first Tx read not answered: its error, the counts stay",
      0,
      [](ConfOpsTest& t) { t.NackAfter(6, sim::board_error::kI2cReadNack); },
-     {},
+     {500},
      ChipConfOps::ReadEnd::ReadFailed,
      {"IIC Read Error!", true}},
 };
@@ -260,14 +260,16 @@ TEST_F(ConfOpsTest, SettingsAreKeptAndWrittenAfterThePause) {
         std::function<CommStatus(ChipConfOps&)> op;
         std::uint8_t reg;
         std::uint8_t written;
+        std::int64_t wait;
     } rows[] = {
         {"gain 5 over register 0xA3: 0xA5", 4, 0, 0xA3, [](ChipConfOps& o) { return o.SetGain(5); }, 0x0E,
-         0xA5},
+         0xA5, 500},
         {"gain 31 with type 0: the low bits limited to 15", 0, 0, 0xA3,
-         [](ChipConfOps& o) { return o.SetGain(31); }, 0x0E, 0xAF},
-        {"gain with chip class 2", 5, 2, 0x07, [](ChipConfOps& o) { return o.SetGain(20); }, 0x0E, 0x14},
-        {"voltage 3", 4, 0, 0, [](ChipConfOps& o) { return o.SetChipVoltage(3); }, 0x0C, 3},
-        {"start Rx 2", 4, 0, 0, [](ChipConfOps& o) { return o.SetStartRx(2); }, 0x0D, 2},
+         [](ChipConfOps& o) { return o.SetGain(31); }, 0x0E, 0xAF, 500},
+        {"gain with chip class 2: 1200 ms", 5, 2, 0x07, [](ChipConfOps& o) { return o.SetGain(20); }, 0x0E,
+         0x14, 1200},
+        {"voltage 3", 4, 0, 0, [](ChipConfOps& o) { return o.SetChipVoltage(3); }, 0x0C, 3, 500},
+        {"start Rx 2", 4, 0, 0, [](ChipConfOps& o) { return o.SetStartRx(2); }, 0x0D, 2, 500},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -281,7 +283,7 @@ TEST_F(ConfOpsTest, SettingsAreKeptAndWrittenAfterThePause) {
         ChipConfOps ops = Ops();
         EXPECT_EQ(row.op(ops), 0);
         EXPECT_EQ(chip->factoryRegister(row.reg), row.written);
-        EXPECT_TRUE(clock.delays().empty()) << "no tick under way: the pause waits for nothing";
+        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{row.wait});
         EXPECT_EQ(lines, (std::vector<StatusLine>{{"Comm OK.", false}}));
         EXPECT_EQ(engine->StopFlag(), 0);
     }
@@ -304,10 +306,10 @@ TEST_F(ConfOpsTest, AutoCalibrationShowsItsTextWhileTheChipCalibrates) {
         const char* name;
         std::optional<int> polls;  // the chip's reads until done; none: never done
         bool done;
-        std::size_t waits;  // one 500 ms wait per poll (the pause finds no tick under way)
+        std::size_t waits;  // 500 ms pause, then one 500 ms wait per poll
     } rows[] = {
-        {"done at the third poll", 3, true, 3},
-        {"never done: 40 polls", std::nullopt, false, 40},
+        {"done at the third poll", 3, true, 4},
+        {"never done: 40 polls", std::nullopt, false, 41},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -337,13 +339,13 @@ TEST_F(ConfOpsTest, StoringTheCalibrationWaitsForTheChipOrReportsWhilePaused) {
     clock.clearDelays();
     EXPECT_TRUE(Ops().StoreClbResult(onFailure));
     EXPECT_EQ(chip->storedCalibrations(), 1);
-    EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500}) << "the chip's time to store it";
+    EXPECT_EQ(clock.delays(), (std::vector<std::int64_t>{500, 500}));
     EXPECT_EQ(failures, 0);
 
     chip->setResponding(false);
     clock.clearDelays();
     EXPECT_FALSE(Ops().StoreClbResult(onFailure));
-    EXPECT_TRUE(clock.delays().empty());
+    EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500});
     EXPECT_EQ(failures, 1);
     EXPECT_EQ(stopFlagAtFailure, 1) << "the message comes while the acquisition is paused";
     EXPECT_EQ(engine->StopFlag(), 0);
@@ -365,7 +367,7 @@ TEST_F(ConfOpsTest, TxOrderSkipsUnsetEntriesAndStopsAtTheFirstFailure) {
     order[5] = 7;  // beyond the 4 used channels
     clock.clearDelays();
     EXPECT_EQ(Ops().WriteTxOrder(order), 0);
-    EXPECT_TRUE(clock.delays().empty()) << "no tick under way: the pause waits for nothing";
+    EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500});
     const std::uint8_t onChip[] = {3, 0x55, 0, 1};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(chip->factoryRegister(static_cast<std::uint8_t>(0x1A + i)), onChip[i]) << i;

@@ -137,7 +137,7 @@ TEST_F(ChipCalibLoadTest, WritesEachTxPairThenTheRxPairsAndTakesTheRestWithoutSe
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(counts, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{3, 2}}));
     EXPECT_EQ(stopFlags, std::vector<std::uint8_t>{1}) << "inside the pause";
-    EXPECT_TRUE(clock.delays().empty()) << "no tick under way: the pause waits for nothing";
+    EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500});
     EXPECT_EQ(engine->StopFlag(), 0) << "0 afterwards, not the value before";
 
     // The registers written, in order: per Tx channel its offset (a nibble: read, then written) and

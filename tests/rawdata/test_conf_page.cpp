@@ -239,14 +239,14 @@ TEST_F(ConfPageTest, ListChoicesReachTheChip) {
         int index;
         std::uint8_t reg;
         std::uint8_t value;
+        std::vector<std::int64_t> waits;
     } rows[] = {
-        {"gain 5 over 0xA3", 4, CConfTabBase::kGainList, 5, 0x0E, 0xA5},
-        {"voltage 2", 4, CConfTabBase::kChipVolList, 2, 0x0C, 2},
-        {"scan frequency index 2 with type 5: 11, no pause", 5, CConfTabBase::kScanFreqList, 2, 0x4E, 11},
-        {"gain with type 5 (chip class 2)", 5, CConfTabBase::kGainList, 7, 0x0E, 0xA7},
-        {"start Rx (hidden) 1", 4, CConfTabBase::kStartRxList, 1, 0x0D, 1},
+        {"gain 5 over 0xA3", 4, CConfTabBase::kGainList, 5, 0x0E, 0xA5, {500}},
+        {"voltage 2", 4, CConfTabBase::kChipVolList, 2, 0x0C, 2, {500}},
+        {"scan frequency index 2 with type 5: 11, no pause", 5, CConfTabBase::kScanFreqList, 2, 0x4E, 11, {}},
+        {"gain with type 5: 1200 ms", 5, CConfTabBase::kGainList, 7, 0x0E, 0xA7, {1200}},
+        {"start Rx (hidden) 1", 4, CConfTabBase::kStartRxList, 1, 0x0D, 1, {500}},
     };
-    // The acquisition does not run: the writes that pause it wait for nothing.
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Choose(CConfTabBase::kChipTypeList, row.chipType);
@@ -254,7 +254,7 @@ TEST_F(ConfPageTest, ListChoicesReachTheChip) {
         clock_.clearDelays();
         Choose(row.list, row.index);
         EXPECT_EQ(chip_->factoryRegister(row.reg), row.value);
-        EXPECT_TRUE(clock_.delays().empty());
+        EXPECT_EQ(clock_.delays(), row.waits);
         EXPECT_EQ(StatusText(), "Comm OK.");
     }
 }
@@ -364,7 +364,7 @@ TEST_F(ConfPageTest, TxOrderEditsAreCheckedThenWritten) {
     EditTxOrder(1, "4");
     EXPECT_EQ(FactoryWrites(), (std::vector<std::pair<std::uint8_t, std::uint8_t>>{{0x1B, 4}}))
         << "only the set entry";
-    EXPECT_TRUE(clock_.delays().empty()) << "no tick under way: the pause waits for nothing";
+    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{500});
     EXPECT_EQ(StatusText(), "Comm Ok");
     chip_->clearFrames();
 
@@ -408,8 +408,7 @@ TEST_F(ConfPageTest, GetConfAllReadsTheChipIntoTheWindowAndThePage) {
     chip_->refuseFactorySwitches(1);
     QTest::mouseClick(Button(CConfTabBase::kGetConfAllButton), Qt::LeftButton);
     Settle();
-    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{2000})
-        << "the retry's wait; the pause finds no tick";
+    EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{500, 2000}));
     EXPECT_TRUE(Button(CConfTabBase::kGetConfAllButton)->isEnabled());
     EXPECT_EQ(g_PanelConf.nTxNum, 12u);
     EXPECT_EQ(g_PanelConf.nRxNum, 8u);
@@ -437,8 +436,7 @@ TEST_F(ConfPageTest, GetConfAllReadsTheChipIntoTheWindowAndThePage) {
     chip_->setFactoryRegister(0x0A, 20);
     clock_.clearDelays();
     base_->OnGetConfAll();
-    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{2000})
-        << "the retry's wait; the pause finds no tick";
+    EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{500, 2000}));
     EXPECT_EQ(StatusText(), "Enter factory mode error");
     EXPECT_TRUE(StatusIsError());
     EXPECT_EQ(g_PanelConf.nTxNum, 12u);
@@ -487,8 +485,7 @@ TEST_F(ConfPageTest, StoringTheResultAsksFirstAndReportsAFailure) {
     QTest::mouseClick(Button(CConfTabBase::kStoreClbButton), Qt::LeftButton);
     EXPECT_EQ(boxes.shown, std::vector<Boxes::Box>{question});
     EXPECT_EQ(chip_->storedCalibrations(), 1);
-    EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{500})
-        << "the chip's time to store; the pause finds no tick";
+    EXPECT_EQ(clock_.delays(), (std::vector<std::int64_t>{500, 500}));
 
     boxes.shown.clear();
     chip_->setResponding(false);

@@ -256,10 +256,8 @@ TEST_F(ConfigWindowTest, ATypedTrimIsLimitedAndWrittenToTheChipAfterThePause) {
     page->SetUsedTx(4, 0);
     page->SetUsedRx(3);
     SendPageMessage(page, WM_PAGE_ACTIVATE);  // the chip in factory mode
-    clock_.advanceMs(150);                    // and settled
     auto chip = Chip();
     ASSERT_NE(chip, nullptr);
-    // Each write pauses the acquisition; with no tick under way the pause waits for nothing.
     const struct {
         const char* name;
         std::uint8_t chipType;
@@ -268,14 +266,15 @@ TEST_F(ConfigWindowTest, ATypedTrimIsLimitedAndWrittenToTheChipAfterThePause) {
         int row;
         const char* text;
         std::uint8_t stored;
+        std::int64_t wait;
         std::uint8_t reg;  // the factory register written, 0 for none
     } edits[] = {
-        {"\"300\" into Tx Cap with type 0: 63", 0, true, 4, 2, "300", 63, 0x38},
-        {"empty text: 0", 0, true, 4, 2, "", 0, 0x38},
-        {"\"-5\" into Rx Cap: 0, not its low byte", 0, true, 2, 4, "-5", 0, 0x53},
-        {"class 2, type 5 takes 255", 5, true, 4, 1, "300", 255, 0x37},
-        {"\"20\" into Tx Offset with type 0: 15", 0, false, 4, 3, "20", 15, 0x63},
-        {"a data cell: nothing written", 0, true, 1, 1, "77", 0, 0},
+        {"\"300\" into Tx Cap with type 0: 63", 0, true, 4, 2, "300", 63, 500, 0x38},
+        {"empty text: 0", 0, true, 4, 2, "", 0, 500, 0x38},
+        {"\"-5\" into Rx Cap: 0, not its low byte", 0, true, 2, 4, "-5", 0, 500, 0x53},
+        {"class 2 waits 1200 ms; type 5 takes 255", 5, true, 4, 1, "300", 255, 1200, 0x37},
+        {"\"20\" into Tx Offset with type 0: 15", 0, false, 4, 3, "20", 15, 500, 0x63},
+        {"a data cell: nothing written", 0, true, 1, 1, "77", 0, 0, 0},
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.name);
@@ -286,21 +285,24 @@ TEST_F(ConfigWindowTest, ATypedTrimIsLimitedAndWrittenToTheChipAfterThePause) {
         if (e.reg != 0) {
             ASSERT_TRUE(model.flags(model.index(e.row, e.column)).testFlag(Qt::ItemIsEditable));
         }
+        const std::int64_t before = clock_.nowMs();
         model.setData(model.index(e.row, e.column), QString::fromLatin1(e.text), Qt::EditRole);
         Settle();
         EXPECT_EQ(StatusText(), "Comm OK.");
         EXPECT_FALSE(StatusIsError());
-        EXPECT_TRUE(clock_.delays().empty());
         if (e.reg == 0) {
             EXPECT_TRUE(chip->frames().empty());
+            EXPECT_TRUE(clock_.delays().empty());
             continue;
         }
         EXPECT_EQ(model.index(e.row, e.column).data().toString(), QString::number(e.stored));
-        // The write in the simulator's log.
+        EXPECT_EQ(clock_.delays(), std::vector<std::int64_t>{e.wait});
+        // The write, after the pause, in the simulator's log.
         bool written = false;
         for (const auto& f : chip->frames()) {
             if (f.written.size() == 4 && f.written[0] == 0xF3 && f.written[1] == e.reg) {
                 written = true;
+                EXPECT_GE(f.atMs, before + e.wait);
                 if (e.differGrid) {
                     EXPECT_EQ(f.written[2], e.stored);
                 }

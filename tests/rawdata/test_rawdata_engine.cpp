@@ -335,8 +335,8 @@ TEST_F(EngineTest, CalcBaseDataAveragesEightFramesAndGivesUpOnAChipThatWillNotSt
 // ---- Pausing ---------------------------------------------------------------------------------------
 
 // A trim written while a tick is in the middle of its frame: the pause sets the stop flag, waits for
-// the tick to end (and for nothing else), and only then writes; ticks that come meanwhile make no
-// transfer.
+// the tick to end and for its 500 ms from the flag on, and only then writes; ticks that come
+// meanwhile make no transfer.
 TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     chip->setRawFrame(Frame(8000));
     Run();
@@ -347,7 +347,8 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     const std::int64_t t0 = clock.nowMs();
     clock.clearDelays();
     CommStatus written = 0xEE;
-    std::thread pause([&] { written = engine->RunPaused([](CComm& c) { return c.SetTxCap(2, 33); }); });
+    std::thread pause(
+        [&] { written = engine->RunPaused(500ms, [](CComm& c) { return c.SetTxCap(2, 33); }); });
     ASSERT_TRUE(testsupport::waitFor([&] { return engine->StopFlag() == 1; }, 10s));
 
     // Another tick while paused does nothing (the timer's thread is the held one: this stands in for
@@ -362,7 +363,7 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     tick.join();
     pause.join();
     const std::int64_t t1 = clock.nowMs();
-    EXPECT_TRUE(clock.delays().empty()) << "no fixed wait: the pause waited for the tick alone";
+    EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{500}) << "the tick took no time of its own";
     EXPECT_EQ(written, 0);
     EXPECT_EQ(engine->StopFlag(), 0) << "the kept value is back";
     EXPECT_EQ(chip->factoryRegister(0x38), 33);
@@ -376,7 +377,7 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     }
     ASSERT_LT(write, frames.size());
     EXPECT_EQ(write, frames.size() - 1) << "every transfer of the tick came before the write";
-    EXPECT_GE(frames[write].atMs, t0);
+    EXPECT_GE(frames[write].atMs, t0 + 500);
     EXPECT_LE(frames[write].atMs, t1);
     for (std::size_t i = 0; i < write; ++i) {
         EXPECT_LE(frames[i].atMs, frames[write].atMs);
@@ -392,25 +393,26 @@ TEST_F(EngineTest, APauseWaitsOutARunningTickAndNoTickTransferFallsInsideIt) {
     }
 }
 
-// With no tick under way a pause has nothing to wait for, whatever the chip class.
-TEST_F(EngineTest, APauseKeepsAStopFlagThatWasSetAndWithoutATickWaitsForNothing) {
+TEST_F(EngineTest, APauseKeepsAStopFlagThatWasSetAndWaitsLongerForClassTwo) {
     const struct {
         std::uint32_t chipClass;
         std::uint8_t before;
-    } rows[] = {{0, 0}, {0, 1}, {2, 0}, {3, 0}};
+        std::int64_t wait;
+    } rows[] = {{0, 0, 500}, {0, 1, 500}, {2, 0, 1200}, {3, 0, 500}};
     for (const auto& row : rows) {
         g_ChipClass = row.chipClass;
         engine->SetStopFlag(row.before);
         clock.clearDelays();
         std::uint8_t inside = 0xEE;
-        EXPECT_EQ(engine->RunPaused([&](CComm&) {
-            inside = engine->StopFlag();
-            return CommStatus{0};
-        }),
+        EXPECT_EQ(engine->RunPaused(ChipOperationPause(g_ChipClass.load()),
+                                    [&](CComm&) {
+                                        inside = engine->StopFlag();
+                                        return CommStatus{0};
+                                    }),
                   0);
         EXPECT_EQ(inside, 1);
         EXPECT_EQ(engine->StopFlag(), row.before);
-        EXPECT_TRUE(clock.delays().empty());
+        EXPECT_EQ(clock.delays(), std::vector<std::int64_t>{row.wait});
     }
 }
 
@@ -436,7 +438,9 @@ TEST_F(EngineTest, AThousandTicksWhileTrimsAreEditedFromAnotherThread) {
             const auto channel = static_cast<std::uint8_t>(edits % 4);
             const auto value = static_cast<std::uint8_t>(edits % 64);
             engine->WithState([&](RawDataState& s) { s.config.txCap[channel] = value; });
-            EXPECT_EQ(engine->RunPaused([&](CComm& c) { return c.SetTxCap(channel, value); }), 0);
+            EXPECT_EQ(engine->RunPaused(ChipOperationPause(g_ChipClass.load()),
+                                        [&](CComm& c) { return c.SetTxCap(channel, value); }),
+                      0);
             engine->Publish();
             ++edits;
             // Let a tick through before the next edit.

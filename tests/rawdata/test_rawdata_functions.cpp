@@ -446,11 +446,13 @@ TEST(ScanFreq, TheRegisterHoldsTheIndexPlusTheTypesOffset) {
     }
 }
 
-// A pause waits for the tick under way rather than a time per chip class (EngineTest has it).
-TEST(AcquisitionTiming, PeriodsByChipClassAndTxCount) {
+TEST(AcquisitionTiming, PeriodsAndPauses) {
     EXPECT_EQ(AcquisitionPeriod(0, 10), std::chrono::milliseconds(150));
     EXPECT_EQ(AcquisitionPeriod(2, 80), std::chrono::milliseconds(1200));
     EXPECT_EQ(AcquisitionPeriod(1, 10), std::chrono::milliseconds(20));
+    EXPECT_EQ(ChipOperationPause(0), std::chrono::milliseconds(500));
+    EXPECT_EQ(ChipOperationPause(2), std::chrono::milliseconds(1200));
+    EXPECT_EQ(ChipOperationPause(3), std::chrono::milliseconds(500));
 }
 
 }  // namespace

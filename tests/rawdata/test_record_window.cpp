@@ -295,9 +295,7 @@ TEST_F(RecordWindowTest, ADifferRecordingFormsAFreshBaseFirstAndStartsOnlyWithOn
     ClickRecord();
     EXPECT_EQ(Chip()->scansStarted() - scansBefore, 8) << "the base from 8 frames, at once";
     ASSERT_FALSE(clock_.delays().empty());
-    EXPECT_EQ(clock_.delays().front(), 150)
-        << "the rest of the chip's settle after the activation, before the base frames; the pause "
-           "itself finds no tick under way and waits for nothing";
+    EXPECT_EQ(clock_.delays().front(), 500) << "the acquisition paused first";
     EXPECT_TRUE(State([](const RawDataState& s) { return s.basePresent && s.recording; }));
     EXPECT_EQ(Page()->Engine().StopFlag(), 0);
     EXPECT_EQ(Page()->Shown().statusText, "Record Differ data...");

@@ -80,8 +80,8 @@ TEST_F(SCapOpsTest, ListChoicesWriteTheRegistersOfTheChipVariant) {
         for (std::size_t i = 0; i < k.untouched.size(); ++i) {
             EXPECT_EQ(Reg(k.untouched[i]), before[i]) << "register " << k.untouched[i];
         }
-        // "Cf:" holds the acquisition (with no tick under way, for no time) and resumes it.
-        EXPECT_EQ(clock.totalDelayedMs(), 0);
+        // Only "Cf:" holds the acquisition (100 ms) and resumes it.
+        EXPECT_EQ(clock.totalDelayedMs(), k.setting == SCapSetting::Cf ? 100 : 0);
         EXPECT_EQ(engine->StopFlag(), 0);
     }
     chip->clearFrames();
@@ -111,11 +111,9 @@ TEST_F(SCapOpsTest, CiReadsWaitAndFillTheTableOfTheVariant) {
         int entry63;
         int entry64;  // the second set's first (as it was when not read)
     } cases[] = {
-        // The chip's gaps only: 5 ms after each of the first 64 reads, 2 ms before and after each
-        // of the second set; the pause finds no tick under way.
-        {"KR4x01, mode 1: 64 values", 0, 1, 320, 1, 64, 7},
-        {"KR4x01, mode 0: 127 values", 0, 0, 572, 1, 64, 2},
-        {"KR4x04, mode 1 from 0x11 + i", 1, 1, 320, 200, 137, 7},
+        {"KR4x01, mode 1: 64 values", 0, 1, 420, 1, 64, 7},
+        {"KR4x01, mode 0: 127 values", 0, 0, 672, 1, 64, 2},
+        {"KR4x04, mode 1 from 0x11 + i", 1, 1, 420, 200, 137, 7},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -171,7 +169,7 @@ TEST_F(SCapOpsTest, AnEditedCiIsLimitedKeptAndWrittenWhereTheVariantKeepsIt) {
         EXPECT_EQ(Ci()[2], k.value);
         EXPECT_EQ(Reg(k.reg), k.value);
         EXPECT_EQ(Reg(k.untouched), before);
-        EXPECT_EQ(clock.totalDelayedMs(), 0);
+        EXPECT_EQ(clock.totalDelayedMs(), 500);
         EXPECT_EQ(engine->StopFlag(), 1) << "the stop flag as it was";
     }
 }

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -189,6 +190,69 @@ TEST_F(SCapPageTest, ThePageFeedsTheGridsBeforeItsControlsAreMadeAndMadeLateThey
     EXPECT_EQ(channels->columnCount(), 2);
 }
 
+// A handler that runs before the page was ever shown finds its controls: they are made when first
+// reached, whichever handler reaches them first.
+TEST_F(SCapPageTest, EachHandlerWorksOnAPageNeverShown) {
+    ASSERT_TRUE(sim::world().setDefaultChipFamily("KR4x01"));
+    sim::world().reset();
+    OpenWindow();
+    CConfigDlg* window = Page();
+    SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+        boxes_.push_back({r.text.toStdString(), r.icon});
+        return QMessageBox::Ok;
+    });
+    const auto text = [](CConfTabBaseSCap& p, int id) {
+        return qobject_cast<QPushButton*>(p.Control(id))->text().toStdString();
+    };
+    const auto list = [](CConfTabBaseSCap& p, int id) { return qobject_cast<QComboBox*>(p.Control(id)); };
+    const struct {
+        const char* name;
+        std::function<void(CConfTabBaseSCap&)> handler;
+        std::function<void(CConfTabBaseSCap&)> check;
+    } rows[] = {
+        {"\"UnDiv CF\"", [](CConfTabBaseSCap& p) { p.OnUnDivCf(); },
+         [&](CConfTabBaseSCap& p) {
+             EXPECT_EQ(text(p, CConfTabBaseSCap::kUnDivCfButton), "Div CF");
+             EXPECT_TRUE(Scap().undivided);
+         }},
+        {"\"4 rows\" (hidden)", [](CConfTabBaseSCap& p) { p.OnFourRows(); },
+         [&](CConfTabBaseSCap& p) {
+             EXPECT_EQ(text(p, CConfTabBaseSCap::kFourRowsButton), "2 rows");
+             EXPECT_EQ(Scap().rowsPerGroup, 4);
+         }},
+        {"\"Chip Type:\" KR4x04", [](CConfTabBaseSCap& p) { p.OnChipType(1); },
+         [&](CConfTabBaseSCap& p) {
+             EXPECT_EQ(list(p, CConfTabBaseSCap::kScanTimesList)->count(), 6) << "\"128\" and \"256\" added";
+             EXPECT_EQ(list(p, CConfTabBaseSCap::kK2List)->currentText(), "9");
+         }},
+        {"\"Channel Num:\" 65 refused", [](CConfTabBaseSCap& p) { p.OnChannelNum(65); },
+         [&](CConfTabBaseSCap& p) {
+             EXPECT_EQ(list(p, CConfTabBaseSCap::kChannelNumList)->currentIndex(), 18) << "back to the count";
+             ASSERT_FALSE(boxes_.empty());
+             EXPECT_EQ(boxes_.back().icon, QMessageBox::Critical);
+         }},
+        {"\"Key Num:\" 50 with 18 channels refused", [](CConfTabBaseSCap& p) { p.OnKeyNum(50); },
+         [&](CConfTabBaseSCap& p) {
+             EXPECT_EQ(list(p, CConfTabBaseSCap::kKeyNumList)->currentIndex(), 0) << "back to the count";
+             EXPECT_EQ(p.KeyCount(), 0);
+         }},
+        {"the S-Cap tab selected", [](CConfTabBaseSCap& p) { p.RestoreCounts(); },
+         [&](CConfTabBaseSCap& p) {
+             EXPECT_EQ(list(p, CConfTabBaseSCap::kChipTypeList)->currentText(), "KR4x01");
+             EXPECT_EQ(list(p, CConfTabBaseSCap::kChannelNumList)->currentText(), "18");
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        CConfTabBaseSCap page(*window);
+        ASSERT_FALSE(page.ControlsMade());
+        boxes_.clear();
+        row.handler(page);
+        EXPECT_TRUE(page.ControlsMade());
+        row.check(page);
+    }
+}
+
 TEST_F(SCapPageTest, OnTheSimulatedSelfCapacitanceChipTheGridsShowLiveValues) {
     Open();
     CConfigDlg* page = Page();
@@ -318,7 +382,7 @@ TEST_F(SCapPageTest, AnEditedCiCellIsLimitedAndWrittenAndOtherCellsTakeNoEdit) {
     EXPECT_EQ(Reg(0x35 + 1), 255);
     EXPECT_EQ(Scap().ci[1], 255);
     EXPECT_EQ(Cell(rawModel, 1, 2), "255");
-    EXPECT_EQ(clock_.totalDelayedMs(), 0) << "the acquisition does not run: its pause waits for nothing";
+    EXPECT_EQ(clock_.totalDelayedMs(), 500);
 }
 
 TEST_F(SCapPageTest, RecordingWritesOneLinePerFrameAndStopsWithTheFileInPlace) {

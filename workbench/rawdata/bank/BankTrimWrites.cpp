@@ -1,6 +1,8 @@
 #include "rawdata/bank/BankTrimWrites.h"
 
+#include "core/Records.h"
 #include "rawdata/bank/BankTrimState.h"
+#include "rawdata/model/AcquisitionTiming.h"
 #include "rawdata/model/TrimEntry.h"
 
 namespace rawdata {
@@ -36,7 +38,7 @@ CommStatus EditBankTxTrim(RawDataEngine& engine, TrimPart part, int tx, std::str
         (part == TrimPart::Cap ? s.config.txCap : s.config.txOffset)[channel] = v;
         return v;
     });
-    return engine.RunPaused([&](CComm& c) {
+    return engine.RunPaused(ChipOperationPause(g_ChipClass.load()), [&](CComm& c) {
         return part == TrimPart::Cap ? c.SetTxCap(channel, value) : c.SetTxOffset(channel, value);
     });
 }
@@ -52,7 +54,7 @@ CommStatus EditBankRxTrim(RawDataEngine& engine, TrimPart part, std::uint8_t ban
         (part == TrimPart::Cap ? s.bank.rxCap : s.bank.rxOffset)[bank][rx] = v;
         return v;
     });
-    const RawDataEngine::Pause pause(engine);
+    const RawDataEngine::Pause pause(engine, kBankRxTrimPause);
     return engine.ChipCall([&](CComm& c) { return WriteBankRxTrim(c, bank, part, rx, value); });
 }
 

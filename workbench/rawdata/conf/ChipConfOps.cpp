@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "rawdata/bank/BankTrimState.h"
 #include "rawdata/conf/BankTrims.h"
+#include "rawdata/model/AcquisitionTiming.h"
 
 #include <algorithm>
 #include <string>
@@ -66,7 +67,7 @@ CommStatus ChipConfOps::WriteSetting(std::uint8_t ChipConfig::*member, std::uint
     engine_.Publish();
     CommStatus st = kOk;
     {
-        const RawDataEngine::Pause pause(engine_);
+        const RawDataEngine::Pause pause(engine_, ChipOperationPause(g_ChipClass.load()));
         st = engine_.ChipCall([&](CComm& c) { return (c.*write)(value); });
     }
     Show(st);
@@ -103,7 +104,7 @@ bool ChipConfOps::AutoCalibrateFw() {
     std::uint8_t done = 0;
     CommStatus st = kOk;
     {
-        const RawDataEngine::Pause pause(engine_);
+        const RawDataEngine::Pause pause(engine_, ChipOperationPause(g_ChipClass.load()));
         st = engine_.ChipCall([&done](CComm& c) { return c.AutoCalibrate(&done); });
         Show(st);
     }
@@ -112,7 +113,7 @@ bool ChipConfOps::AutoCalibrateFw() {
 }
 
 bool ChipConfOps::StoreClbResult(const std::function<void()>& onFailure) {
-    const RawDataEngine::Pause pause(engine_);
+    const RawDataEngine::Pause pause(engine_, ChipOperationPause(g_ChipClass.load()));
     const CommStatus st = engine_.ChipCall([](CComm& c) { return c.StoreCalibration(); });
     if (st == kOk) {
         platform::delayMs(kStoreCalibrationMs);
@@ -130,7 +131,7 @@ CommStatus ChipConfOps::WriteTxOrder(std::span<const std::uint8_t> order) {
     const std::size_t tx = std::min<std::size_t>({g_PanelConf.nTxNum, order.size(), kMaxChannels});
     CommStatus st = kOk;
     {
-        const RawDataEngine::Pause pause(engine_);
+        const RawDataEngine::Pause pause(engine_, ChipOperationPause(g_ChipClass.load()));
         for (std::size_t i = 0; i < tx; ++i) {
             const std::uint8_t value = order[i];
             if (value == 0xFF) {
@@ -158,7 +159,7 @@ CommStatus ChipConfOps::WriteTxOrder(std::span<const std::uint8_t> order) {
 
 ChipConfOps::ReadEnd ChipConfOps::ReadAllConf(const ApplyCounts& applyCounts) {
     const std::uint32_t chipClass = g_ChipClass.load();
-    const RawDataEngine::Pause pause(engine_);
+    const RawDataEngine::Pause pause(engine_, ChipOperationPause(chipClass));
     const auto enter = [this] { return engine_.ChipCall([](CComm& c) { return c.EnterFactoryMode(); }); };
     CommStatus entered = enter();
     // A board that stopped answering gets no second try: it would hold the window for another

@@ -1,5 +1,8 @@
 #include "rawdata/conffile/ChipCalibLoad.h"
 
+#include "core/Records.h"
+#include "rawdata/model/AcquisitionTiming.h"
+
 #include <algorithm>
 
 namespace rawdata {
@@ -24,7 +27,7 @@ ChipCalibLoadResult ApplyChipCalibFile(RawDataEngine& engine, const ChipCalibFil
         s.config.txOrder = ChipConfig::FilledOrder();
     });
     {
-        RawDataEngine::Pause pause(engine);
+        RawDataEngine::Pause pause(engine, ChipOperationPause(g_ChipClass.load()));
         pause.RestoreTo(0);
         if (setCounts) {
             setCounts(file.txNum, file.rxNum);

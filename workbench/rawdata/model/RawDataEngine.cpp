@@ -179,11 +179,15 @@ std::chrono::milliseconds RawDataEngine::Period() const {
 
 // ---- Pausing ---------------------------------------------------------------------------------------
 
-RawDataEngine::Pause::Pause(RawDataEngine& engine) : engine_(engine), restore_(engine.stop_.exchange(1)) {
-    // A tick that starts from now on does nothing; the one under way, if any, ends its frame first.
-    // The operation talks to the chip next, so a chip still settling from the activation settles.
+RawDataEngine::Pause::Pause(RawDataEngine& engine, std::chrono::milliseconds wait) : engine_(engine) {
+    // The chip's pause runs from the moment the flag is set (the time is taken first, so nothing
+    // that sees the flag can move it), alongside the tick under way, if any: a tick that starts from
+    // now on does nothing, the one under way ends its frame first, and the operation talks to the
+    // chip only once both are over (and a chip still settling from the activation has settled).
+    const std::int64_t endNs = ClockNowNs() + std::chrono::nanoseconds(wait).count();
+    restore_ = engine_.stop_.exchange(1);
     engine_.WaitForTickEnd();
-    engine_.WaitOutSettle();
+    engine_.WaitUntilNs(endNs);
 }
 
 RawDataEngine::Pause::~Pause() {
@@ -203,7 +207,11 @@ std::int64_t RawDataEngine::ClockNowNs() {
 }
 
 void RawDataEngine::WaitOutSettle() const {
-    const std::int64_t leftNs = settleEndNs_.load() - ClockNowNs();
+    WaitUntilNs(settleEndNs_.load());
+}
+
+void RawDataEngine::WaitUntilNs(std::int64_t endNs) const {
+    const std::int64_t leftNs = std::max(endNs, settleEndNs_.load()) - ClockNowNs();
     if (leftNs > 0) {
         constexpr std::int64_t kNsPerMs = 1'000'000;
         platform::delayMs((leftNs + kNsPerMs - 1) / kNsPerMs);
@@ -234,8 +242,9 @@ CommStatus RawDataEngine::LinkCall(const std::function<CommStatus(CComm&)>& op,
     return op(*comm);
 }
 
-CommStatus RawDataEngine::RunPaused(const std::function<CommStatus(CComm&)>& op) {
-    const Pause pause(*this);
+CommStatus RawDataEngine::RunPaused(std::chrono::milliseconds wait,
+                                    const std::function<CommStatus(CComm&)>& op) {
+    const Pause pause(*this, wait);
     return ChipCall(op);
 }
 
@@ -659,7 +668,7 @@ bool RawDataEngine::ReadCfFactor() {
     std::uint8_t value = 0;
     CommStatus st = kOk;
     {
-        Pause pause(*this);
+        Pause pause(*this, kSCapAccessPause);
         pause.RestoreTo(0);
         const SCapRegWrite cf = SCapCfRead(variant);
         st = ChipCall([&](CComm& c) {

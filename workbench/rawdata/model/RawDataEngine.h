@@ -37,14 +37,17 @@ struct FrameCounts {
 // tick takes the link gate for all of its chip work (a tick that cannot have it in time is skipped)
 // and never overlaps the next; chip class and channel counts are taken once, when it starts.
 //
-// Pausing. A chip operation of the window while the acquisition may run goes through Pause: the
-// stop flag is set (a tick that starts does nothing), the operation waits for a tick that is still
-// running to end, talks to the chip through ChipCall (one lease of the link gate per call) and puts
-// the stop flag back as it was:
-//     { RawDataEngine::Pause pause(engine); st = engine.ChipCall([&](CComm& c) { return c.SetGain(g); }); }
-// or, for a single call, engine.RunPaused(op). Writes that the acquisition need not pause for (the
-// channel counts, the scan frequency, self-capacitance registers) go through ChipWrite, which waits
-// for a running tick through the link gate instead.
+// Pausing. A chip operation of the window goes through Pause: the stop flag is set (a tick that
+// starts does nothing), the operation waits out the chip's own pause (AcquisitionTiming.h), counted
+// from that moment, and also for a tick that is still running to end, whichever comes later; it
+// then talks to the chip through ChipCall (one lease of the link gate per call) and puts the stop
+// flag back as it was:
+//     { RawDataEngine::Pause pause(engine, ChipOperationPause(g_ChipClass));
+//       st = engine.ChipCall([&](CComm& c) { return c.SetGain(g); }); }
+// or, for a single call, engine.RunPaused(wait, op). The pause stands whether or not the
+// acquisition runs. Writes that the acquisition need not pause for (the channel counts, the scan
+// frequency, self-capacitance registers) go through ChipWrite, which waits for a running tick
+// through the link gate instead.
 //
 // Settling. After the activation's factory-mode entry the chip takes kActivationSettleMs to settle.
 // Nobody waits for that at the activation: the acquisition's next chip access does (the first tick,
@@ -133,7 +136,9 @@ public:
     // The pause of a chip operation, for the life of the object (see the class comment).
     class Pause {
     public:
-        explicit Pause(RawDataEngine& engine);
+        // Sets the stop flag and returns once wait has passed since and no tick runs (and the chip
+        // has settled after an activation).
+        Pause(RawDataEngine& engine, std::chrono::milliseconds wait);
         ~Pause();
         Pause(const Pause&) = delete;
         Pause& operator=(const Pause&) = delete;
@@ -143,7 +148,7 @@ public:
 
     private:
         RawDataEngine& engine_;
-        std::uint8_t restore_;
+        std::uint8_t restore_ = 0;
     };
 
     // One chip access inside a lease of the link gate, on the current protocol object, once the
@@ -151,8 +156,8 @@ public:
     // had within wait (a flow holds the link).
     CommStatus ChipCall(const std::function<CommStatus(CComm&)>& op,
                         std::chrono::milliseconds wait = LinkGate::kAccessWait);
-    // op inside a Pause.
-    CommStatus RunPaused(const std::function<CommStatus(CComm&)>& op);
+    // op inside a Pause of wait.
+    CommStatus RunPaused(std::chrono::milliseconds wait, const std::function<CommStatus(CComm&)>& op);
     // A chip write the acquisition need not pause for: waits for a running tick through the gate.
     CommStatus ChipWrite(const std::function<CommStatus(CComm&)>& op);
 
@@ -210,6 +215,8 @@ private:
     void WaitForTickEnd();
     // Waits for the rest of the chip's settle after an activation, if any.
     void WaitOutSettle() const;
+    // Waits until the process clock reaches endNs (or the settle's end, if that is later).
+    void WaitUntilNs(std::int64_t endNs) const;
     static std::int64_t ClockNowNs();
     // ChipCall without the settle: the board's own settings, which the chip's state does not concern.
     CommStatus LinkCall(const std::function<CommStatus(CComm&)>& op,

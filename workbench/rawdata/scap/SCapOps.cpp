@@ -2,6 +2,7 @@
 
 #include "core/AccessRun.h"
 #include "platform/Clock.h"
+#include "rawdata/model/AcquisitionTiming.h"
 #include "rawdata/model/TrimEntry.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ CommStatus SCapOps::Write(const SCapRegWrite& w, bool paused) {
 std::string SCapOps::ReadCi(int variant, int ciMode) {
     const bool firstOnly = ciMode == 1;
     const int planned = firstOnly ? kFirstSet : kFirstSet + kSecondSet;
-    RawDataEngine::Pause pause(engine_);
+    RawDataEngine::Pause pause(engine_, kSCapAccessPause);
     pause.RestoreTo(0);
     engine_.WithState([&](RawDataState& s) {
         s.statusText = kGetCiText;
@@ -93,7 +94,7 @@ CommStatus SCapOps::WriteCi(int variant, int slot, std::string_view text) {
     }
     const std::uint8_t value = TrimFromText(text, 255);
     engine_.WithState([&](RawDataState& s) { s.scap.ci[static_cast<std::size_t>(slot)] = value; });
-    const RawDataEngine::Pause pause(engine_);
+    const RawDataEngine::Pause pause(engine_, kCiWritePause);
     const auto channel = static_cast<std::uint8_t>(slot);
     return engine_.ChipCall([&](CComm& c) {
         return variant == 1 ? c.WriteSCapChannel2(channel, value) : c.WriteSCapChannel(channel, value, true);
@@ -113,7 +114,7 @@ std::string SCapOps::ApplySetting(int variant, SCapSetting setting, int index, i
     if (setting != SCapSetting::Cf) {
         writeAll(false);
     } else {
-        RawDataEngine::Pause pause(engine_);
+        RawDataEngine::Pause pause(engine_, kSCapAccessPause);
         pause.RestoreTo(0);
         writeAll(true);
     }
@@ -124,7 +125,7 @@ SCapOps::FwConfig SCapOps::GetFwConfig(int variant, int channels, int keys,
                                        const SCapChannelNumbers& numbers) {
     FwConfig out;
     out.numbers = numbers;
-    RawDataEngine::Pause pause(engine_);
+    RawDataEngine::Pause pause(engine_, kSCapAccessPause);
     pause.RestoreTo(0);
     AccessRun run;
     const auto fields = SCapFwConfigReads(variant);

@@ -4,6 +4,7 @@
 #include "core/CommStatusText.h"
 #include "core/LinkGate.h"
 #include "core/Records.h"
+#include "rawdata/model/AcquisitionTiming.h"
 #include "rawdata/model/ScanFreq.h"
 #include "rawdata/model/StatusLine.h"
 #include "rawdata/model/TrimEntry.h"
@@ -625,7 +626,7 @@ void CConfigDlg::WriteTrim(std::optional<TrimTarget> target, const QString& text
             return v;
         });
         const TrimKind kind = target->kind;
-        st = m_engine->RunPaused([&](CComm& c) {
+        st = m_engine->RunPaused(ChipOperationPause(g_ChipClass.load()), [&](CComm& c) {
             switch (kind) {
                 case TrimKind::TxCap:
                     return c.SetTxCap(channel, value);

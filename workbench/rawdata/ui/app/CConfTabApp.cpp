@@ -2,6 +2,7 @@
 
 #include "core/ChipConfProfile.h"
 #include "core/Records.h"
+#include "rawdata/model/AcquisitionTiming.h"
 #include "rawdata/ui/CConfigDlg.h"
 #include "rawdata/ui/PlainGridSources.h"
 #include "rawdata/ui/app/CCatchDlg.h"
@@ -447,7 +448,7 @@ void CConfTabApp::OnGetAdcData() {
     if (!m_adcCapture) {
         return;
     }
-    const RawDataEngine::Pause pause(m_window.Engine());
+    const RawDataEngine::Pause pause(m_window.Engine(), kAdcCapturePause);
     m_adcCapture(this);
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/ChipConfProfile.h"
 #include "core/CommStatusText.h"
+#include "core/Records.h"
+#include "rawdata/model/AcquisitionTiming.h"
 #include "rawdata/record/DistributionChart.h"
 #include "rawdata/record/RecordFiles.h"
 #include "rawdata/ui/app/CConfTabApp.h"
@@ -83,7 +85,7 @@ void RecordCommands::StartRecord(int frames) {
         // A differ recording starts from a fresh base of its own.
         bool based = false;
         {
-            RawDataEngine::Pause pause(engine_);
+            RawDataEngine::Pause pause(engine_, ChipOperationPause(g_ChipClass.load()));
             pause.RestoreTo(0);
             engine_.WithState([](RawDataState& s) { s.statusText = kCalcBaseText; });
             engine_.Publish();

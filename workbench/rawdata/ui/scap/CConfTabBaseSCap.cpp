@@ -81,6 +81,26 @@ private:
     CConfTabBaseSCap& m_page;
 };
 
+// The controls the handlers work with.
+struct CConfTabBaseSCap::Widgets {
+    QComboBox* chipType = nullptr;
+    QComboBox* scanTimes = nullptr;
+    QComboBox* channelNum = nullptr;
+    QComboBox* keyNum = nullptr;
+    QComboBox* csChannel = nullptr;
+    QComboBox* csKeys = nullptr;
+    QComboBox* cf = nullptr;
+    QComboBox* k1 = nullptr;
+    QComboBox* k2 = nullptr;
+    QComboBox* vdd5 = nullptr;
+    QComboBox* setRows = nullptr;
+    QPushButton* getFwConfig = nullptr;
+    QPushButton* record = nullptr;
+    QPushButton* unDivCf = nullptr;
+    QPushButton* noise = nullptr;
+    QPushButton* fourRows = nullptr;
+};
+
 CConfTabBaseSCap::CConfTabBaseSCap(CConfigDlg& window, QWidget* parent)
     : QWidget(parent),
       m_window(window),
@@ -100,7 +120,8 @@ CConfTabBaseSCap::~CConfTabBaseSCap() {
 
 // ---- Building --------------------------------------------------------------------------------------
 
-void CConfTabBaseSCap::BuildControls() {
+std::unique_ptr<CConfTabBaseSCap::Widgets> CConfTabBaseSCap::BuildControls() {
+    auto ui = std::make_unique<Widgets>();
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->setHorizontalSpacing(6);
@@ -115,17 +136,17 @@ void CConfTabBaseSCap::BuildControls() {
         }
         return combo;
     };
-    m_chipType = list(kChipTypeList, "Chip Type:", true);
-    m_scanTimes = list(kScanTimesList, "Scan times:", true);
-    m_channelNum = list(kChannelNumList, "Channel Num:", true);
-    m_keyNum = list(kKeyNumList, "Key Num:", true);
-    m_csChannel = list(kCsChannelList, "Cs for channel:", true);
-    m_csKeys = list(kCsKeysList, "Cs for keys:", true);
-    m_cf = list(kCfList, "Cf:", true);
-    m_k1 = list(kK1List, "K1:", true);
-    m_k2 = list(kK2List, "K2:", true);
-    m_vdd5 = list(kVdd5List, "VDD5:", true);
-    m_setRows = list(kSetRowsList, "Set Rows:", true);
+    ui->chipType = list(kChipTypeList, "Chip Type:", true);
+    ui->scanTimes = list(kScanTimesList, "Scan times:", true);
+    ui->channelNum = list(kChannelNumList, "Channel Num:", true);
+    ui->keyNum = list(kKeyNumList, "Key Num:", true);
+    ui->csChannel = list(kCsChannelList, "Cs for channel:", true);
+    ui->csKeys = list(kCsKeysList, "Cs for keys:", true);
+    ui->cf = list(kCfList, "Cf:", true);
+    ui->k1 = list(kK1List, "K1:", true);
+    ui->k2 = list(kK2List, "K2:", true);
+    ui->vdd5 = list(kVdd5List, "VDD5:", true);
+    ui->setRows = list(kSetRowsList, "Set Rows:", true);
     auto* globalOffset = list(kGlobalOffsetList, "Global Offset:", false);
     auto* vdd5Second = list(kVdd5SecondList, "VDD5:", false);
 
@@ -140,12 +161,12 @@ void CConfTabBaseSCap::BuildControls() {
         }
         return b;
     };
-    m_getFwConfig = button(kGetFwConfigButton, "Get FW Config", true);
+    ui->getFwConfig = button(kGetFwConfigButton, "Get FW Config", true);
     auto* getCi = button(kGetCiButton, "Get Ci", true);
-    m_record = button(kRecordButton, kStartRecord, true);
-    m_unDivCf = button(kUnDivCfButton, kUnDivCf, true);
-    m_noise = button(kNoiseTestButton, "Noise Test", true);
-    m_fourRows = button(kFourRowsButton, kFourRows, false);
+    ui->record = button(kRecordButton, kStartRecord, true);
+    ui->unDivCf = button(kUnDivCfButton, kUnDivCf, true);
+    ui->noise = button(kNoiseTestButton, "Noise Test", true);
+    ui->fourRows = button(kFourRowsButton, kFourRows, false);
     auto* outputNoise = button(kOutputNoiseButton, "Output Noise..", false);
     const int listRows = (row + 1) / 2;
     layout->addLayout(buttons, listRows, 0, 1, 4);
@@ -163,20 +184,20 @@ void CConfTabBaseSCap::BuildControls() {
     }
 
     // Only the operator's choices act: filling and setting the lists does not.
-    connect(m_chipType, &QComboBox::activated, this, &CConfTabBaseSCap::OnChipType);
-    connect(m_channelNum, &QComboBox::activated, this, &CConfTabBaseSCap::OnChannelNum);
-    connect(m_keyNum, &QComboBox::activated, this, &CConfTabBaseSCap::OnKeyNum);
+    connect(ui->chipType, &QComboBox::activated, this, &CConfTabBaseSCap::OnChipType);
+    connect(ui->channelNum, &QComboBox::activated, this, &CConfTabBaseSCap::OnChannelNum);
+    connect(ui->keyNum, &QComboBox::activated, this, &CConfTabBaseSCap::OnKeyNum);
     const struct {
         QComboBox* list;
         SCapSetting setting;
     } settings[] = {
-        {m_scanTimes, SCapSetting::ScanTimes},
-        {m_k1, SCapSetting::K1},
-        {m_k2, SCapSetting::K2},
-        {m_vdd5, SCapSetting::Vdd5},
-        {m_csChannel, SCapSetting::CsChannel},
-        {m_csKeys, SCapSetting::CsKeys},
-        {m_cf, SCapSetting::Cf},
+        {ui->scanTimes, SCapSetting::ScanTimes},
+        {ui->k1, SCapSetting::K1},
+        {ui->k2, SCapSetting::K2},
+        {ui->vdd5, SCapSetting::Vdd5},
+        {ui->csChannel, SCapSetting::CsChannel},
+        {ui->csKeys, SCapSetting::CsKeys},
+        {ui->cf, SCapSetting::Cf},
         {globalOffset, SCapSetting::GlobalOffset},
         {vdd5Second, SCapSetting::Vdd5Second},
     };
@@ -184,51 +205,53 @@ void CConfTabBaseSCap::BuildControls() {
         connect(s.list, &QComboBox::activated, this,
                 [this, setting = s.setting](int i) { OnSetting(setting, i); });
     }
-    connect(m_setRows, &QComboBox::activated, this, [this] { OnSetRows(); });
-    connect(m_getFwConfig, &QPushButton::clicked, this, &CConfTabBaseSCap::OnGetFwConfig);
+    connect(ui->setRows, &QComboBox::activated, this, [this] { OnSetRows(); });
+    connect(ui->getFwConfig, &QPushButton::clicked, this, &CConfTabBaseSCap::OnGetFwConfig);
     connect(getCi, &QPushButton::clicked, this, &CConfTabBaseSCap::OnGetCi);
-    connect(m_record, &QPushButton::clicked, this, &CConfTabBaseSCap::OnRecord);
-    connect(m_unDivCf, &QPushButton::clicked, this, &CConfTabBaseSCap::OnUnDivCf);
-    connect(m_noise, &QPushButton::clicked, this, &CConfTabBaseSCap::OnNoiseTest);
-    connect(m_fourRows, &QPushButton::clicked, this, &CConfTabBaseSCap::OnFourRows);
+    connect(ui->record, &QPushButton::clicked, this, &CConfTabBaseSCap::OnRecord);
+    connect(ui->unDivCf, &QPushButton::clicked, this, &CConfTabBaseSCap::OnUnDivCf);
+    connect(ui->noise, &QPushButton::clicked, this, &CConfTabBaseSCap::OnNoiseTest);
+    connect(ui->fourRows, &QPushButton::clicked, this, &CConfTabBaseSCap::OnFourRows);
     connect(outputNoise, &QPushButton::clicked, this, [] { CNoiseTestDlg::OnOutputNoise(); });
+    return ui;
 }
 
 // The controls and their lists as OnInitDialog leaves them: until the controls are made, nothing can
 // change what they show (every change comes through them, or through a handler that makes them
 // first).
-void CConfTabBaseSCap::MakeControls() {
-    if (m_bControlsMade) {
-        return;
+CConfTabBaseSCap::Widgets& CConfTabBaseSCap::Ui() {
+    if (m_ui) {
+        return *m_ui;
     }
-    m_bControlsMade = true;
-    BuildControls();
-    Fill(m_chipType, {kSCapChipNames[0], kSCapChipNames[1]}, m_variant);
-    Fill(m_channelNum, SCapCountEntries(), m_channels);
-    Fill(m_keyNum, SCapCountEntries(), m_keys);
+    m_ui = BuildControls();
+    Widgets& ui = *m_ui;
+    Fill(ui.chipType, {kSCapChipNames[0], kSCapChipNames[1]}, m_variant);
+    Fill(ui.channelNum, SCapCountEntries(), m_channels);
+    Fill(ui.keyNum, SCapCountEntries(), m_keys);
     for (auto [list, setting] :
-         {std::pair{m_csChannel, SCapSetting::CsChannel}, std::pair{m_csKeys, SCapSetting::CsKeys},
-          std::pair{m_cf, SCapSetting::Cf}}) {
+         {std::pair{ui.csChannel, SCapSetting::CsChannel}, std::pair{ui.csKeys, SCapSetting::CsKeys},
+          std::pair{ui.cf, SCapSetting::Cf}}) {
         Fill(list, SCapListEntries(0, setting), SCapListStart(0, setting));
     }
-    Fill(m_setRows, {"2", "3", "4"}, 0);
-    FillVariantLists();
+    Fill(ui.setRows, {"2", "3", "4"}, 0);
+    FillVariantLists(ui);
+    return ui;
 }
 
 void CConfTabBaseSCap::setVisible(bool visible) {
     if (visible) {
-        MakeControls();
+        Ui();
     }
     QWidget::setVisible(visible);
 }
 
 QWidget* CConfTabBaseSCap::Control(int id) {
-    MakeControls();
+    Ui();
     return m_controls.Get(id);
 }
 
 bool CConfTabBaseSCap::ControlsMade() const {
-    return m_bControlsMade;
+    return m_ui != nullptr;
 }
 
 void CConfTabBaseSCap::OnInitDialog() {
@@ -253,10 +276,10 @@ void CConfTabBaseSCap::OnInitDialog() {
 }
 
 // The lists whose entries depend on the chip variant, at their starting entries.
-void CConfTabBaseSCap::FillVariantLists() {
+void CConfTabBaseSCap::FillVariantLists(Widgets& ui) {
     for (auto [list, setting] :
-         {std::pair{m_scanTimes, SCapSetting::ScanTimes}, std::pair{m_k1, SCapSetting::K1},
-          std::pair{m_k2, SCapSetting::K2}, std::pair{m_vdd5, SCapSetting::Vdd5}}) {
+         {std::pair{ui.scanTimes, SCapSetting::ScanTimes}, std::pair{ui.k1, SCapSetting::K1},
+          std::pair{ui.k2, SCapSetting::K2}, std::pair{ui.vdd5, SCapSetting::Vdd5}}) {
         const int kept = list->currentIndex();
         Fill(list, SCapListEntries(m_variant, setting), SCapListStart(m_variant, setting));
         // The scan times keep their choice where the list still has it.
@@ -301,29 +324,29 @@ int CConfTabBaseSCap::WindowChannels() const {
 // ---- Handlers --------------------------------------------------------------------------------------
 
 void CConfTabBaseSCap::RestoreCounts() {
-    MakeControls();
+    Widgets& ui = Ui();
     // The chip list shows the variant in force (it has no entry for anything else).
-    m_chipType->setCurrentIndex(m_variant);
-    m_channelNum->setCurrentIndex(m_channels);
+    ui.chipType->setCurrentIndex(m_variant);
+    ui.channelNum->setCurrentIndex(m_channels);
     OnChannelNum(m_channels);
 }
 
 void CConfTabBaseSCap::OnChipType(int selection) {
-    MakeControls();
+    Widgets& ui = Ui();
     if (selection < 0 || selection >= kSCapVariants) {
         return;
     }
     m_variant = selection;
     m_window.Engine().WithState(
         [selection](RawDataState& s) { s.scap.chipVariant = static_cast<std::uint8_t>(selection); });
-    FillVariantLists();
+    FillVariantLists(ui);
     g_ChipClass = 1;
 }
 
 void CConfTabBaseSCap::OnChannelNum(int selection) {
-    MakeControls();
+    Widgets& ui = Ui();
     if (CountsRefused(selection, m_keys)) {
-        m_channelNum->setCurrentIndex(m_channels);
+        ui.channelNum->setCurrentIndex(m_channels);
         return;
     }
     m_channels = selection;
@@ -333,9 +356,9 @@ void CConfTabBaseSCap::OnChannelNum(int selection) {
 }
 
 void CConfTabBaseSCap::OnKeyNum(int selection) {
-    MakeControls();
+    Widgets& ui = Ui();
     if (CountsRefused(m_channels, selection)) {
-        m_keyNum->setCurrentIndex(m_keys);
+        ui.keyNum->setCurrentIndex(m_keys);
         return;
     }
     m_keys = selection;
@@ -348,39 +371,39 @@ void CConfTabBaseSCap::OnSetting(SCapSetting setting, int selection) {
 }
 
 void CConfTabBaseSCap::OnSetRows() {
-    MakeControls();
+    Widgets& ui = Ui();
     bool ok = false;
-    const int rows = m_setRows->currentText().toInt(&ok);
+    const int rows = ui.setRows->currentText().toInt(&ok);
     m_window.Engine().WithState([&](RawDataState& s) { s.scap.rowsPerGroup = ok ? rows : 2; });
     m_gridViews->SetupSCapGrids(WindowChannels());
 }
 
 void CConfTabBaseSCap::OnFourRows() {
-    MakeControls();
-    const bool four = m_fourRows->text() == QLatin1String(kFourRows);
+    Widgets& ui = Ui();
+    const bool four = ui.fourRows->text() == QLatin1String(kFourRows);
     m_window.Engine().WithState([four](RawDataState& s) { s.scap.rowsPerGroup = four ? 4 : 2; });
-    m_fourRows->setText(QString::fromLatin1(four ? kTwoRows : kFourRows));
+    ui.fourRows->setText(QString::fromLatin1(four ? kTwoRows : kFourRows));
     m_gridViews->SetupSCapGrids(WindowChannels());
 }
 
 void CConfTabBaseSCap::OnUnDivCf() {
-    MakeControls();
-    const bool undivide = m_unDivCf->text() == QLatin1String(kUnDivCf);
+    Widgets& ui = Ui();
+    const bool undivide = ui.unDivCf->text() == QLatin1String(kUnDivCf);
     m_window.Engine().WithState([undivide](RawDataState& s) { s.scap.undivided = undivide; });
-    m_unDivCf->setText(QString::fromLatin1(undivide ? kDivCf : kUnDivCf));
+    ui.unDivCf->setText(QString::fromLatin1(undivide ? kDivCf : kUnDivCf));
 }
 
 void CConfTabBaseSCap::OnGetFwConfig() {
-    MakeControls();
-    m_getFwConfig->setEnabled(false);
+    Widgets& ui = Ui();
+    ui.getFwConfig->setEnabled(false);
     const SCapOps::FwConfig read = Ops().GetFwConfig(m_variant, m_channels, m_keys, m_view.numbers);
     const struct {
         SCapField field;
         QComboBox* list;
     } lists[] = {
-        {SCapField::Vdd5, m_vdd5}, {SCapField::ScanTimes, m_scanTimes}, {SCapField::K2, m_k2},
-        {SCapField::K1, m_k1},     {SCapField::CsChannel, m_csChannel}, {SCapField::CsKeys, m_csKeys},
-        {SCapField::Cf, m_cf},
+        {SCapField::Vdd5, ui.vdd5}, {SCapField::ScanTimes, ui.scanTimes}, {SCapField::K2, ui.k2},
+        {SCapField::K1, ui.k1},     {SCapField::CsChannel, ui.csChannel}, {SCapField::CsKeys, ui.csKeys},
+        {SCapField::Cf, ui.cf},
     };
     for (const auto& l : lists) {
         if (const auto& index = read[l.field]; index && *index < l.list->count()) {
@@ -388,26 +411,26 @@ void CConfTabBaseSCap::OnGetFwConfig() {
         }
     }
     if (const auto& channels = read[SCapField::Channels]) {
-        m_channelNum->setCurrentIndex(*channels);
+        ui.channelNum->setCurrentIndex(*channels);
         m_channels = *channels;
     }
     if (m_variant == 1) {
         if (const auto& keys = read[SCapField::Keys]) {
-            m_keyNum->setCurrentIndex(*keys);
+            ui.keyNum->setCurrentIndex(*keys);
             m_keys = *keys;
         }
     } else {
-        m_keyNum->setCurrentIndex(0);
+        ui.keyNum->setCurrentIndex(0);
         m_keys = 0;
     }
     m_view.numbers = read.numbers;
-    OnChannelNum(m_channelNum->currentIndex());
+    OnChannelNum(ui.channelNum->currentIndex());
     if (read.unlistable) {
         ShowLine(StatusLine{CommStatusText(comm_status::kInvalidParameter), true});
     }
     ShowLinkDown(read.linkDown);
     update();
-    m_getFwConfig->setEnabled(true);
+    ui.getFwConfig->setEnabled(true);
 }
 
 void CConfTabBaseSCap::OnGetCi() {
@@ -422,9 +445,9 @@ void CConfTabBaseSCap::OnCiEdit(int entry, const QString& text) {
 }
 
 void CConfTabBaseSCap::OnRecord() {
-    MakeControls();
-    if (m_record->text() != QLatin1String(kStartRecord)) {
-        m_record->setText(QString::fromLatin1(kStartRecord));
+    Widgets& ui = Ui();
+    if (ui.record->text() != QLatin1String(kStartRecord)) {
+        ui.record->setText(QString::fromLatin1(kStartRecord));
         if (!m_recorder.Close()) {
             ShowLine(StatusLine{"Create file failed!", true});
         }
@@ -438,11 +461,11 @@ void CConfTabBaseSCap::OnRecord() {
     request.overwritePrompt = true;
     const auto path = ShowFileDialog(request);
     if (path && m_recorder.Open(path->toStdString())) {
-        m_record->setText(QString::fromLatin1(kStopRecord));
+        ui.record->setText(QString::fromLatin1(kStopRecord));
     }
 }
 
 void CConfTabBaseSCap::OnNoiseTest() {
-    MakeControls();
-    CNoiseTestDlg::Open(this, m_noise);
+    Widgets& ui = Ui();
+    CNoiseTestDlg::Open(this, ui.noise);
 }

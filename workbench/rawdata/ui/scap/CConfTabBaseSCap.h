@@ -71,7 +71,7 @@ public:
     // and this page's restore, and makes the page g_pConfTabBaseSCap.
     void OnInitDialog();
 
-    // A control, made with the others when first asked for (see MakeControls).
+    // A control, made with the others when first asked for.
     QWidget* Control(int id);
     // Whether the controls are made: when the page is first shown, a control asked for or a handler
     // that shows on them called.
@@ -106,10 +106,13 @@ protected:
 
 private:
     class ChannelGridSource;
+    struct Widgets;
 
-    void MakeControls();
-    void BuildControls();
-    void FillVariantLists();
+    // The page's controls: made, filled and hooked to their handlers when first asked for. Every
+    // handler reaches them through here, so none can find them missing.
+    Widgets& Ui();
+    std::unique_ptr<Widgets> BuildControls();
+    void FillVariantLists(Widgets& ui);
     void ShowNow();
     rawdata::SCapOps Ops();
     bool CountsRefused(int channels, int keys);
@@ -118,24 +121,7 @@ private:
 
     CConfigDlg& m_window;
     ControlMap m_controls;
-    QComboBox* m_chipType = nullptr;
-    QComboBox* m_scanTimes = nullptr;
-    QComboBox* m_channelNum = nullptr;
-    QComboBox* m_keyNum = nullptr;
-    QComboBox* m_csChannel = nullptr;
-    QComboBox* m_csKeys = nullptr;
-    QComboBox* m_cf = nullptr;
-    QComboBox* m_k1 = nullptr;
-    QComboBox* m_k2 = nullptr;
-    QComboBox* m_vdd5 = nullptr;
-    QComboBox* m_setRows = nullptr;
-    QPushButton* m_getFwConfig = nullptr;
-    QPushButton* m_record = nullptr;
-    QPushButton* m_unDivCf = nullptr;
-    QPushButton* m_noise = nullptr;
-    QPushButton* m_fourRows = nullptr;
-
-    bool m_bControlsMade = false;
+    std::unique_ptr<Widgets> m_ui;
     int m_channels = 18;
     int m_keys = 0;
     int m_variant = 0;
