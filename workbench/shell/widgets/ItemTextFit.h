@@ -1,0 +1,21 @@
+#pragma once
+
+class QAbstractItemView;
+class QHeaderView;
+class QModelIndex;
+class QString;
+
+// Whether the cells and column titles of an item view show their texts whole, measured as the
+// view's style lays them out (its font, its text margins, the grid line), so the answer holds for
+// whatever font the desktop gives.
+namespace controls {
+
+// How wide a header section must be to show its title whole.
+int SectionTitleWidth(const QHeaderView& header, int logicalIndex);
+
+// How wide a column of view must be to show text whole in one of its cells, grid line included.
+int CellTextWidth(const QAbstractItemView& view, const QString& text);
+// The same for the text the cell at index shows, in the font and with the icon it shows it.
+int CellTextWidth(const QAbstractItemView& view, const QModelIndex& index);
+
+}  // namespace controls
