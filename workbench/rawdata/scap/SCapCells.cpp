@@ -8,7 +8,7 @@ namespace rawdata {
 namespace {
 
 constexpr const char* kTwoRowTitles[] = {"Left", "Right", "KeyNO", "Key"};
-constexpr const char* kTwoRowRawTitles[] = {"Left", "Ci", "Right", "Ci", "KeyNO", "Ci"};
+constexpr const char* kTwoRowRawTitles[] = {"Left", "Ci", "Right", "Ci", "KeyNO", "Key", "Ci"};
 constexpr int kKeyNumberRow = 2;  // differ and noise grids: "KeyNO", then "Key"
 constexpr int kKeyValueRow = 3;
 
@@ -133,7 +133,7 @@ SCapCell SCapRawCell(const SCapViewData& d, int column, int row) {
     const RawRow r = RawRowOf(d.layout, row);
     if (column == 0) {
         if (d.layout.TwoRow()) {
-            return {row >= 0 && row < 7 ? (row == 6 ? "Ci" : kTwoRowRawTitles[row]) : "", {}};
+            return {row >= 0 && row < 7 ? kTwoRowRawTitles[row] : "", {}};
         }
         if (r.q < 0) {
             return {};
