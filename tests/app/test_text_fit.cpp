@@ -170,18 +170,19 @@ class TextFitTest : public PagesTest, public ::testing::WithParamInterface<Scree
 constexpr std::int32_t kLargestRaw = 65535;
 constexpr float kLargestNoise = 65535.5f;
 
-// Every grid of the configuration window filled with the largest figures, differs of both signs.
-void fillWithLargestFigures(CConfigDlg& page) {
+// Every grid of the configuration window filled with the largest figures, differs of both signs,
+// and noise figures of noise.
+void fillWithLargestFigures(CConfigDlg& page, float noise = kLargestNoise) {
     using namespace rawdata;
-    page.Engine().WithState([](RawDataState& s) {
+    page.Engine().WithState([noise](RawDataState& s) {
         for (std::size_t r = 0; r < static_cast<std::size_t>(kMaxChannels); ++r) {
             for (std::size_t c = 0; c < static_cast<std::size_t>(kMaxChannels); ++c) {
                 s.raw[r][c] = kLargestRaw;
                 s.differ[r][c] = (r + c) % 2 == 0 ? -kLargestRaw : kLargestRaw;
-                s.noise[r][c] = kLargestNoise;
+                s.noise[r][c] = noise;
             }
         }
-        s.noiseAvg = kLargestNoise;
+        s.noiseAvg = noise;
         s.noiseRunning = false;
         for (auto* trims : {&s.config.txCap, &s.config.rxCap, &s.config.txOffset, &s.config.rxOffset}) {
             trims->fill(255);
@@ -195,7 +196,7 @@ void fillWithLargestFigures(CConfigDlg& page) {
         for (std::size_t i = 0; i < static_cast<std::size_t>(kMaxSCapValues); ++i) {
             s.scapRaw[i] = kLargestRaw;
             s.scapDiffer[i] = i % 2 == 0 ? -kLargestRaw : kLargestRaw;
-            s.scapNoise[i] = kLargestNoise;
+            s.scapNoise[i] = noise;
         }
         s.scap.ci.fill(255);
     });
@@ -212,7 +213,7 @@ void showNoiseGrid(CConfigDlg& page) {
 }
 
 // The configuration page filled with the largest figures, in the views that setUp leaves.
-QWidget* configWithLargestFigures(TextFitTest& t, const std::function<void(CConfigDlg&)>& setUp,
+QWidget* configWithLargestFigures(PagesTest& t, const std::function<void(CConfigDlg&)>& setUp,
                                   bool noiseGrid) {
     CConfigDlg* page = t.QuietConfig();
     if (page == nullptr) {
@@ -239,7 +240,7 @@ void showBankView(CConfigDlg& page) {
 }
 
 // The self-capacitance views with keys, in layouts of rows rows per group (2: "Left", "Right").
-void showSCapViews(TextFitTest& t, int rows) {
+void showSCapViews(PagesTest& t, int rows) {
     auto* scap = qobject_cast<CConfTabBaseSCap*>(t.ConfigTab(CConfTabBaseSCap::kTabItem));
     CConfigDlg* page = t.QuietConfig();
     page->Engine().WithState([rows](rawdata::RawDataState& s) { s.scap.rowsPerGroup = rows; });
@@ -268,7 +269,7 @@ TouchPacket largestReport() {
 }
 
 // The page of toolbarId after the largest report, with as many points as a report can hold.
-QWidget* pageWithLargestReport(TextFitTest& t, int toolbarId) {
+QWidget* pageWithLargestReport(PagesTest& t, int toolbarId) {
     t.Page(toolbarId);
     g_PanelConf.nMaxPoints = kTouchSlots;
     return t.TakeReport(largestReport());
@@ -410,32 +411,86 @@ TEST_P(TextFitTest, EveryTextIsShownWhole) {
     EXPECT_EQ(looked > 0, GetParam().showsTexts) << looked << " texts found";
 }
 
-// The noise grid, shown by the header's "Noise" field, shows every column (the row titles, one per
-// receive channel, the total) in its width at the page's default size, each at least as wide as
-// its title.
-TEST_F(PagesTest, NoiseGridShowsEveryColumn) {
-    CConfigDlg* page = Config();
+// The noise grid, shown by the header's "Noise" field at the window's opening size, shows every
+// figure and title whole. Where every column can be as wide as its widest figure in the grid's
+// width, they are fitted to it, so the results read side by side; where they cannot, the grid
+// scrolls.
+struct NoiseCase {
+    const char* name;
+    std::uint32_t receiveChannels;  // 0: the self-capacitance views
+    float figure;
+    bool fitted;
+};
+
+void PrintTo(const NoiseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NoiseGridTest : public PagesTest, public ::testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(NoiseGridTest, ShowsEveryFigureWholeFittedToItsWidthOnlyWhereAllFit) {
+    const NoiseCase& k = GetParam();
+    if (k.receiveChannels == 0) {
+        showSCapViews(*this, 2);
+    }
+    CConfigDlg* page = QuietConfig();
     ASSERT_NE(page, nullptr);
-    const rawdata::LayoutRect header = page->HeaderRect();
-    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(header.right() - 5, 8));
+    if (k.receiveChannels != 0) {
+        page->SetPanelCounts(rawdata::UsedTx(), k.receiveChannels);
+        page->SetUsedRx(k.receiveChannels, false);
+    }
+    fillWithLargestFigures(*page, k.figure);
+    showNoiseGrid(*page);
     ASSERT_EQ(page->HeaderSelection(), 1);
     auto* grid = qobject_cast<QTableView*>(page->Control(CConfigDlg::kNoiseGrid));
     ASSERT_NE(grid, nullptr);
     ASSERT_TRUE(grid->isVisible());
+    // Every part of the grid shown once, as the operator scrolls along it.
+    QScrollBar* bar = grid->horizontalScrollBar();
+    for (int at = 0;; at += grid->viewport()->width()) {
+        bar->setValue(at);
+        grid->viewport()->repaint();
+        QApplication::processEvents();
+        if (at >= bar->maximum()) {
+            break;
+        }
+    }
+    bar->setValue(0);
     QApplication::processEvents();
 
+    for (const std::string& cut : cutItems(*grid, 8)) {
+        ADD_FAILURE() << "the noise grid shows its " << cut << " cut";
+    }
+    if (k.receiveChannels == 0) {
+        EXPECT_EQ(grid->model()->index(2, 0).data().toString(), "KeyNO");
+    } else {
+        EXPECT_EQ(grid->model()->columnCount(), static_cast<int>(k.receiveChannels) + 2);
+    }
     const int columns = grid->model()->columnCount();
-    ASSERT_EQ(columns, static_cast<int>(rawdata::UsedRx()) + 2);
-    const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
-    for (int c = 0; c < columns; ++c) {
-        const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
-        EXPECT_LE(grid->columnViewportPosition(c) + grid->columnWidth(c), grid->viewport()->width())
-            << "column \"" << title.toStdString() << "\" (" << c + 1 << " of " << columns
-            << ") lies outside the grid's " << grid->viewport()->width() << " px";
-        EXPECT_GE(grid->columnWidth(c), metrics.horizontalAdvance(title))
-            << "column \"" << title.toStdString() << "\"";
+    const int right = grid->columnViewportPosition(columns - 1) + grid->columnWidth(columns - 1);
+    if (k.fitted) {
+        EXPECT_LE(right, grid->viewport()->width()) << "every column in the grid's width";
+        EXPECT_EQ(bar->maximum(), 0);
+    } else {
+        EXPECT_GT(right, grid->viewport()->width());
+        EXPECT_GT(bar->maximum(), 0) << "the grid scrolls to the columns beyond its width";
     }
 }
+
+// The grid is a few hundred pixels wide at the opening size: ten channels of five-digit figures
+// do not fit in it, two do.
+const NoiseCase kNoiseCases[] = {
+    {"ten_channels_of_five_digit_figures_scroll", 10, 65535.5f, false},
+    {"self_capacitance_channels_and_keys_scroll", 0, 65535.5f, false},
+    {"two_channels_of_five_digit_figures_fit", 2, 65535.5f, true},
+    {"two_channels_of_small_figures_fit", 2, 2.0f, true},
+    // Beyond what the chip gives: the figures widen their columns as they show.
+    {"two_channels_of_six_digit_figures_fit", 2, 123456.5f, true},
+    {"ten_channels_of_six_digit_figures_scroll", 10, 123456.5f, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Figures, NoiseGridTest, ::testing::ValuesIn(kNoiseCases),
+                         [](const auto& row) { return CaseName(row.param.name); });
 
 const Screen kScreens[] = {
     {"main_window", [](TextFitTest& t) -> QWidget* { return &t.Window(); }},

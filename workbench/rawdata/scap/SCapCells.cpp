@@ -1,5 +1,6 @@
 #include "rawdata/scap/SCapCells.h"
 
+#include "rawdata/model/LargestFigures.h"
 #include "rawdata/model/TrimEntry.h"
 #include "rawdata/noise/NoiseResultFile.h"
 
@@ -156,6 +157,42 @@ SCapCell SCapRawCell(const SCapViewData& d, int column, int row) {
         return {std::to_string((*d.ci)[static_cast<std::size_t>(*slot)]), colours};
     }
     return {std::to_string((*d.raw)[static_cast<std::size_t>(*slot)]), colours};
+}
+
+std::vector<std::string> SCapWidestTexts(SCapGrid grid, const SCapLayout& layout, int column) {
+    std::vector<std::string> texts;
+    if (column == 0) {
+        const int rows = grid == SCapGrid::Raw ? (layout.TwoRow() ? 7 : 2 * layout.rows)
+                                               : (layout.TwoRow() ? 4 : layout.rows);
+        for (int row = 0; row < rows; ++row) {
+            if (grid == SCapGrid::Raw) {
+                SCapViewSettings settings;
+                const SCapViewData titles{.layout = layout, .settings = &settings};
+                texts.push_back(SCapRawCell(titles, 0, row).text);
+            } else {
+                texts.push_back(Title(layout, row));
+            }
+        }
+        return texts;
+    }
+    const int columns = layout.Columns();
+    if (column > columns + (grid == SCapGrid::Noise ? 1 : 0)) {
+        return texts;
+    }
+    switch (grid) {
+        case SCapGrid::Differ:
+            texts.push_back(std::to_string(kLowestDiffer));
+            break;
+        case SCapGrid::Raw:
+            texts.push_back(std::to_string(kLargestRaw));
+            break;
+        case SCapGrid::Noise:
+            texts.push_back(FixedTwo(kLargestNoise));
+            break;
+    }
+    // Ci trims and the keys' numbers.
+    texts.push_back(std::to_string(kLargestByte));
+    return texts;
 }
 
 std::optional<int> SCapCiEntryAt(const SCapLayout& layout, int ciMode, int column, int row) {
