@@ -15,6 +15,7 @@
 #include "shell/graph/GraphLayout.h"
 #include "shell/graph/GraphLogFormat.h"
 #include "shell/widgets/CStatusButton.h"
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/LiveArea.h"
 #include "shell/widgets/LiveTableView.h"
 
@@ -335,6 +336,8 @@ void CGraphDlg::ApplyListLayout() {
         m_ListPackets->setColumnWidth(0, 1200);
         m_ListPackets->setColumnWidth(1, 150);
     }
+    // Wider where a title needs more in this font (rows widen their columns as they come).
+    controls::WidenColumnsToTexts(*m_ListPackets);
 }
 
 void CGraphDlg::OnDestroy() {

@@ -9,6 +9,8 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace controls {
 
 namespace {
@@ -75,6 +77,36 @@ int CellTextWidth(const QAbstractItemView& view, const QString& text) {
 
 int CellTextWidth(const QAbstractItemView& view, const QModelIndex& index) {
     return view.sizeHintForIndex(index).width() + gridLine(view);
+}
+
+bool WidenColumnsToTexts(QTableView& view, int firstRow, int lastRow) {
+    const QAbstractItemModel* model = view.model();
+    if (model == nullptr) {
+        return false;
+    }
+    const QModelIndex root = view.rootIndex();
+    const QHeaderView& header = *view.horizontalHeader();
+    lastRow = std::min(lastRow, model->rowCount(root) - 1);
+    bool widened = false;
+    for (int c = 0; c < model->columnCount(root); ++c) {
+        if (view.isColumnHidden(c)) {
+            continue;
+        }
+        int need = header.isHidden() ? 0 : SectionTitleWidth(header, c);
+        for (int r = std::max(firstRow, 0); r <= lastRow; ++r) {
+            need = std::max(need, CellTextWidth(view, model->index(r, c, root)));
+        }
+        if (need > view.columnWidth(c)) {
+            view.setColumnWidth(c, need);
+            widened = true;
+        }
+    }
+    return widened;
+}
+
+bool WidenColumnsToTexts(QTableView& view) {
+    const QAbstractItemModel* model = view.model();
+    return model != nullptr && WidenColumnsToTexts(view, 0, model->rowCount(view.rootIndex()) - 1);
 }
 
 }  // namespace controls
