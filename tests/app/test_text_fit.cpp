@@ -525,6 +525,12 @@ const Screen kScreens[] = {
     {"graph_page", [](TextFitTest& t) { return t.Page(TextFitTest::kGraphPage); }},
     {"graph_page_with_the_largest_report",
      [](TextFitTest& t) { return pageWithLargestReport(t, TextFitTest::kGraphPage); }},
+    {"graph_page_touch_id_mode_with_the_largest_report",
+     [](TextFitTest& t) {
+         // The first point's position shows in a label beside the drawing area.
+         g_PanelConf.bPointId = 1;
+         return pageWithLargestReport(t, TextFitTest::kGraphPage);
+     }},
     {"graph_page_byte_columns_with_the_largest_report",
      [](TextFitTest& t) {
          qobject_cast<CGraphDlg*>(t.Page(TextFitTest::kGraphPage))->OnChangeList();

@@ -523,8 +523,9 @@ void CGraphDlg::FlushFirstPointLabel() {
 void CGraphDlg::ShowFirstPointLabel(const TouchPosition& chip) {
     m_ptFirst = chip;
     const int screenWidth = screen() != nullptr ? screen()->geometry().width() : width();
-    m_pFirstPoint->setGeometry(GraphLabelRect(m_rcDraw, m_bFullScreen, screenWidth));
     m_pFirstPoint->setText(QStringLiteral("(Point1[X:%1, Y:%2])").arg(chip.x).arg(chip.y));
+    m_pFirstPoint->setGeometry(
+        GraphLabelRect(m_rcDraw, m_bFullScreen, screenWidth, m_pFirstPoint->sizeHint()));
     m_pFirstPoint->show();
 }
 
