@@ -68,7 +68,7 @@ void PrintTo(const Screen& screen, std::ostream* os) {
     *os << screen.name;
 }
 
-// The program's window, opened at its default size, and the ways to its pages and dialogs.
+// The program's window, at the size it opens at, and the ways to its pages and dialogs.
 class PagesTest : public MainWindowTest {
 public:
     void SetUp() override {
@@ -136,15 +136,17 @@ public:
     // show it.
     QWidget* TakeReport(const TouchPacket& report) {
         CPageDlg* page = window_->CurrentPage();
-        page->HandlePageMessage(WM_TOUCH_PACKET, reinterpret_cast<std::uintptr_t>(&report), 0);
-        waitUntil([page] {
+        const auto listedRows = [page] {
+            int rows = 0;
             for (const QTableView* list : page->findChildren<QTableView*>()) {
-                if (list->model() != nullptr && list->model()->rowCount() > 0) {
-                    return true;
-                }
+                rows += list->model() != nullptr ? list->model()->rowCount() : 0;
             }
-            return false;
-        });
+            return rows;
+        };
+        const int before = listedRows();
+        page->HandlePageMessage(WM_TOUCH_PACKET, reinterpret_cast<std::uintptr_t>(&report), 0);
+        const bool listed = waitUntil([&] { return listedRows() > before; });
+        EXPECT_TRUE(listed) << "the report reached the page's lists";
         QApplication::processEvents();
         return page;
     }
@@ -530,6 +532,15 @@ const Screen kScreens[] = {
          // The first point's position shows in a label beside the drawing area.
          g_PanelConf.bPointId = 1;
          return pageWithLargestReport(t, TextFitTest::kGraphPage);
+     }},
+    {"graph_page_with_the_largest_statistics",
+     [](TextFitTest& t) {
+         // The timing statistics of a trace of 10000 points that took over a day.
+         auto* graph = qobject_cast<CGraphDlg*>(t.Page(TextFitTest::kGraphPage));
+         qobject_cast<QLabel*>(graph->Control(1257))
+             ->setText(QStringLiteral("Min Time: 10000 \nMax Time: 99999 \nAvg Time: 99999 \nNum: 9999 "
+                                      "Total: 99999999"));
+         return graph;
      }},
     {"graph_page_byte_columns_with_the_largest_report",
      [](TextFitTest& t) {
