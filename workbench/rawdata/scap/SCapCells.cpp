@@ -81,6 +81,17 @@ RawRow RawRowOf(const SCapLayout& layout, int row) {
     }
 }
 
+std::string RawTitle(const SCapLayout& layout, int row) {
+    if (layout.TwoRow()) {
+        return row >= 0 && row < 7 ? kTwoRowRawTitles[row] : "";
+    }
+    const RawRow r = RawRowOf(layout, row);
+    if (r.q < 0) {
+        return {};
+    }
+    return r.ci ? std::string("Ci") : "Rd" + std::to_string(r.q + 1);
+}
+
 std::optional<int> RawSlot(const SCapLayout& layout, const RawRow& r, int c) {
     if (r.q < 0) {
         return std::nullopt;
@@ -131,16 +142,10 @@ SCapCell SCapNoiseCell(const SCapViewData& d, int column, int row) {
 }
 
 SCapCell SCapRawCell(const SCapViewData& d, int column, int row) {
-    const RawRow r = RawRowOf(d.layout, row);
     if (column == 0) {
-        if (d.layout.TwoRow()) {
-            return {row >= 0 && row < 7 ? kTwoRowRawTitles[row] : "", {}};
-        }
-        if (r.q < 0) {
-            return {};
-        }
-        return {r.ci ? std::string("Ci") : "Rd" + std::to_string(r.q + 1), {}};
+        return {RawTitle(d.layout, row), {}};
     }
+    const RawRow r = RawRowOf(d.layout, row);
     // The text of the Ci rows in the trim colour; no background of its own.
     const CellColours colours = row % 2 == 1 ? CellColours{std::nullopt, kTrimColour} : CellColours{};
     const auto slot = RawSlot(d.layout, r, column);
@@ -165,13 +170,7 @@ std::vector<std::string> SCapWidestTexts(SCapGrid grid, const SCapLayout& layout
         const int rows = grid == SCapGrid::Raw ? (layout.TwoRow() ? 7 : 2 * layout.rows)
                                                : (layout.TwoRow() ? 4 : layout.rows);
         for (int row = 0; row < rows; ++row) {
-            if (grid == SCapGrid::Raw) {
-                SCapViewSettings settings;
-                const SCapViewData titles{.layout = layout, .settings = &settings};
-                texts.push_back(SCapRawCell(titles, 0, row).text);
-            } else {
-                texts.push_back(Title(layout, row));
-            }
+            texts.push_back(grid == SCapGrid::Raw ? RawTitle(layout, row) : Title(layout, row));
         }
         return texts;
     }
