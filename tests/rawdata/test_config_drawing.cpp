@@ -1,19 +1,23 @@
 // What the configuration window draws and shows is drawn as before, at less cost: the 3-D edges
 // filled as the one-pixel lines they are, and the grids' column header sized and painted as Qt's
-// own header is, whatever its titles, font and widths.
+// own header is, whatever its titles, font and widths. The grids' columns show every figure whole.
 
 #include "ImageDifference.h"
 #include "rawdata/ui/ConfigPaint.h"
 #include "rawdata/ui/MatrixGridModel.h"
 #include "rawdata/ui/MatrixGridView.h"
+#include "shell/widgets/ItemTextFit.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 
+#include <numeric>
 #include <string>
+#include <vector>
 
 namespace rawdata {
 namespace {
@@ -177,6 +181,131 @@ TEST_F(GridHeaderTest, ItPaintsAsQtsOwnAlsoAfterItsTitlesAndFontChange) {
     font.setBold(true);
     view_.setFont(font);
     expectSame();
+}
+
+// A grid of a title column and six figure columns: every figure column can show "65535.50" at its
+// widest and shows figures (the same in each of them) as the test sets them.
+class GridColumnsTest : public ::testing::Test {
+protected:
+    struct Figures : GridCellSource {
+        QString Text(int column, int) const override { return column == 0 ? QStringLiteral("1") : shown; }
+        CellColours Colours(int, int) const override { return {}; }
+        QStringList WidestTexts(int column) const override {
+            return column == 0 ? QStringList{QStringLiteral("80")} : QStringList{QStringLiteral("65535.50")};
+        }
+        QString shown = QStringLiteral("1.00");
+    };
+
+    void SetUp() override {
+        model_.SetSource(&figures_);
+        // The title column narrower than its title wants, the figure columns wider than their
+        // figures need.
+        model_.SetFirstColumn(QStringLiteral("Noise"), 10);
+        for (int c = 1; c <= 6; ++c) {
+            model_.AppendColumn(QString::number(c), 120);
+        }
+        model_.SetRowCount(3);
+        view_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view_.SetGridModel(&model_);
+        view_.show();
+        QApplication::processEvents();
+    }
+
+    // The width each column needs for its title and its widest figure, and the width it wants.
+    int Least(int c) const {
+        const QHeaderView& header = *view_.horizontalHeader();
+        return std::max(
+            {header.minimumSectionSize(), controls::SectionTitleWidth(header, c),
+             controls::CellTextWidth(view_, c == 0 ? QStringLiteral("80") : QStringLiteral("65535.50"))});
+    }
+    int Wanted(int c) const { return std::max(model_.ColumnAt(c).width, Least(c)); }
+    int Total(const std::function<int(int)>& width) const {
+        int total = 0;
+        for (int c = 0; c < model_.columnCount(); ++c) {
+            total += width(c);
+        }
+        return total;
+    }
+    // The grid with room pixels for its columns.
+    void SetRoom(int room) {
+        view_.resize(room + 2 * view_.frameWidth(), 120);
+        QApplication::processEvents();
+        ASSERT_EQ(view_.viewport()->width(), room);
+    }
+    int RightEdge() const {
+        const int last = model_.columnCount() - 1;
+        return view_.columnViewportPosition(last) + view_.columnWidth(last);
+    }
+
+    Figures figures_;
+    MatrixGridModel model_;
+    MatrixGridView view_;
+};
+
+TEST_F(GridColumnsTest, ColumnsShowTheirWidestFiguresAndFitTheWidthOnlyWhereAllOfThemCan) {
+    const int least = Total([this](int c) { return Least(c); });
+    const int wanted = Total([this](int c) { return Wanted(c); });
+    ASSERT_LT(least, wanted);
+    enum class Widths { Wanted, Fitted };
+    const struct {
+        const char* name;
+        bool fit;
+        int room;
+        Widths widths;
+        bool scrolls;
+    } cases[] = {
+        {"not fitted: each column as wide as it wants, the grid scrolls", false, least, Widths::Wanted, true},
+        {"room for what every column wants", true, wanted + 20, Widths::Wanted, false},
+        {"room for every widest figure: narrowed, all in the grid", true, (least + wanted) / 2,
+         Widths::Fitted, false},
+        {"room for every widest figure just so", true, least, Widths::Fitted, false},
+        {"no room for every widest figure: as wide as they want, the grid scrolls", true, least - 1,
+         Widths::Wanted, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        view_.SetColumnsFitWidth(k.fit);
+        SetRoom(k.room);
+        for (int c = 0; c < model_.columnCount(); ++c) {
+            if (k.widths == Widths::Wanted) {
+                EXPECT_EQ(view_.columnWidth(c), Wanted(c)) << "column " << c;
+            } else {
+                EXPECT_GE(view_.columnWidth(c), Least(c)) << "column " << c;
+                EXPECT_LE(view_.columnWidth(c), Wanted(c)) << "column " << c;
+            }
+        }
+        if (k.widths == Widths::Fitted) {
+            EXPECT_EQ(RightEdge(), k.room) << "the columns fill the grid's width";
+        }
+        EXPECT_EQ(view_.horizontalScrollBar()->maximum() > 0, k.scrolls);
+    }
+}
+
+TEST_F(GridColumnsTest, AFigureWiderThanItsColumnsWidestWidensEveryColumnItShowsIn) {
+    // Figure columns that start narrow: as wide as their widest figure.
+    model_.RemoveColumnsAfterFirst();
+    for (int c = 1; c <= 6; ++c) {
+        model_.AppendColumn(QString::number(c), 40);
+    }
+    SetRoom(Total([this](int c) { return Wanted(c); }) + 100);
+    ASSERT_EQ(view_.columnWidth(1), Least(1));
+    const struct { const char* figure; } cases[] = {{"123456.50"}, {"-1234567.50"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.figure);
+        figures_.shown = QString::fromLatin1(k.figure);
+        model_.RefreshAll();
+        view_.viewport()->repaint();
+        QApplication::processEvents();
+        const int need = controls::CellTextWidth(view_, figures_.shown);
+        ASSERT_GT(need, Least(1));
+        for (int c = 1; c < model_.columnCount(); ++c) {
+            EXPECT_GE(view_.columnWidth(c), need) << "column " << c;
+        }
+    }
+    // Rebuilt columns start again from their widest figures.
+    model_.RemoveColumnsAfterFirst();
+    model_.AppendColumn(QStringLiteral("1"), 10);
+    EXPECT_EQ(view_.columnWidth(1), Least(1));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // cut at the view's edge, and the drawing area that repaints alone. Each draws what the plain
 // widgets would draw; these tests hold them to that and count what is drawn.
 
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/LiveArea.h"
 #include "shell/widgets/LiveListDelegate.h"
 #include "shell/widgets/LiveScrollBar.h"
@@ -184,7 +185,8 @@ struct ListHost {
         view->setModel(&model);
         view->verticalHeader()->hide();
         view->setColumnWidth(0, 60);
-        view->setColumnWidth(1, 900);
+        // As wide as any report's text, so that no row widens it (see ARowWiderThanItsColumn...).
+        view->setColumnWidth(1, view->fontMetrics().horizontalAdvance(QString(ReportText(0).size(), 'W')));
         // Away from the pointer, which stands at the screen's corner.
         window.resize(340, 260);
         view->setGeometry(20, 20, 320, 240);
@@ -268,6 +270,40 @@ TEST(LiveTableView, RowsRemovedAResetOrAnotherModelDrawTheWholeList) {
     Settle();
     EXPECT_EQ(painted.Take(), QRegion(0, 0, host.view->viewport()->width(), host.RowHeight()))
         << "rows at the top of the model it shows";
+}
+
+// A row whose text is wider than its column widens the column as it comes, and the list draws
+// itself whole for it; a narrower row leaves the column as it is and draws only its strip.
+TEST(LiveTableView, ARowWiderThanItsColumnWidensItAndTheListIsDrawnWholeForIt) {
+    ListHost host;
+    const int start = host.view->columnWidth(1);
+    PaintRegions painted(*host.view->viewport());
+    const struct {
+        const char* name;
+        QString text;
+        bool widens;
+    } rows[] = {
+        {"a longer report", ReportText(1) + ReportText(2), true},
+        {"a shorter one", ReportText(3).left(20), false},
+        {"longer again", ReportText(1) + ReportText(2) + ReportText(3), true},
+        {"as long as the column's widest", ReportText(1) + ReportText(2), false},
+    };
+    int width = start;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        host.model.AddRows({row.text});
+        const QImage shown = OnScreen(*host.view->viewport());
+        const int need = controls::CellTextWidth(*host.view, host.model.index(0, 1));
+        EXPECT_GE(host.view->columnWidth(1), need) << "the row's text whole";
+        EXPECT_EQ(host.view->columnWidth(1) > width, row.widens);
+        width = host.view->columnWidth(1);
+        const QRegion strip(0, 0, host.view->viewport()->width(), host.RowHeight());
+        EXPECT_EQ(painted.Take(), row.widens ? QRegion(host.view->viewport()->rect()) : strip);
+        host.view->viewport()->update();
+        EXPECT_EQ(Difference(shown, OnScreen(*host.view->viewport())), "") << "what a whole repaint draws";
+        painted.Take();
+    }
+    EXPECT_GT(width, start);
 }
 
 // ---- Cells cut at the view's edge ------------------------------------------------------------------

@@ -429,7 +429,8 @@ TEST_F(GraphPageTest, FirstPointLabelOnlyInTouchIdMode) {
         if (byId) {
             EXPECT_EQ(label->text(), "(Point1[X:300, Y:1178])");
             EXPECT_EQ(label->geometry(),
-                      GraphLabelRect(page_->DrawRect(), false, page_->screen()->geometry().width()));
+                      GraphLabelRect(page_->DrawRect(), false, page_->screen()->geometry().width(),
+                                     label->sizeHint()));
         }
         Send(OrderPacket({}));
         EXPECT_FALSE(label->isVisibleTo(page_.get()));

@@ -210,6 +210,12 @@ TEST(GraphLayout, PointLabelSitsBesideTheAreaOrInsideItsCornerOnANarrowScreen) {
     EXPECT_EQ(GraphLabelRect(draw, false, 753), QRect(603, 2, 150, 15)) << "just wide enough";
     EXPECT_EQ(GraphLabelRect(draw, false, 752), QRect(443, 2, 155, 15));
     EXPECT_EQ(GraphLabelRect(QRect(0, 0, 400, 300), true, 401), QRect(246, -1, 155, 15)) << "full screen";
+    // A text larger than 150 x 15 (the largest positions in a large font): as large as it needs.
+    const QSize text(171, 17);
+    EXPECT_EQ(GraphLabelRect(draw, false, 1920, text), QRect(603, 2, 171, 17));
+    EXPECT_EQ(GraphLabelRect(draw, false, 774, text), QRect(603, 2, 171, 17)) << "just wide enough";
+    EXPECT_EQ(GraphLabelRect(draw, false, 773, text), QRect(422, 2, 176, 17));
+    EXPECT_EQ(GraphLabelRect(draw, false, 1920, QSize(80, 12)), QRect(603, 2, 150, 15)) << "a small text";
 }
 
 TEST(GraphLayout, GridCellsDivideTheFrameByTheChannelCounts) {

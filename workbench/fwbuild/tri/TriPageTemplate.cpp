@@ -9,7 +9,8 @@ constexpr int kFieldX = 150;
 constexpr int kPathW = 396;
 
 constexpr ControlDef kControls[] = {
-    {0, Kind::Group, "hex/bin file --> tri file: ", 6, 4, 456, 236},
+    // Down to a little below its last control, so that it ends inside the tab page.
+    {0, Kind::Group, "hex/bin file --> tri file: ", 6, 4, 456, 224},
     {0, Kind::Label, "Select hex/bin file:", kLabelX, 26, kLabelW, 20},
     {IDC_SOURCE_PATH, Kind::ReadOnlyEdit, "", kLabelX, 48, kPathW, 22},
     {IDC_BROWSE, Kind::Push, "...", kLabelX + kPathW + 6, 47, 36, 24},

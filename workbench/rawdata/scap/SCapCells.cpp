@@ -1,5 +1,6 @@
 #include "rawdata/scap/SCapCells.h"
 
+#include "rawdata/model/LargestFigures.h"
 #include "rawdata/model/TrimEntry.h"
 #include "rawdata/noise/NoiseResultFile.h"
 
@@ -8,7 +9,7 @@ namespace rawdata {
 namespace {
 
 constexpr const char* kTwoRowTitles[] = {"Left", "Right", "KeyNO", "Key"};
-constexpr const char* kTwoRowRawTitles[] = {"Left", "Ci", "Right", "Ci", "KeyNO", "Ci"};
+constexpr const char* kTwoRowRawTitles[] = {"Left", "Ci", "Right", "Ci", "KeyNO", "Key", "Ci"};
 constexpr int kKeyNumberRow = 2;  // differ and noise grids: "KeyNO", then "Key"
 constexpr int kKeyValueRow = 3;
 
@@ -80,6 +81,17 @@ RawRow RawRowOf(const SCapLayout& layout, int row) {
     }
 }
 
+std::string RawTitle(const SCapLayout& layout, int row) {
+    if (layout.TwoRow()) {
+        return row >= 0 && row < 7 ? kTwoRowRawTitles[row] : "";
+    }
+    const RawRow r = RawRowOf(layout, row);
+    if (r.q < 0) {
+        return {};
+    }
+    return r.ci ? std::string("Ci") : "Rd" + std::to_string(r.q + 1);
+}
+
 std::optional<int> RawSlot(const SCapLayout& layout, const RawRow& r, int c) {
     if (r.q < 0) {
         return std::nullopt;
@@ -130,16 +142,10 @@ SCapCell SCapNoiseCell(const SCapViewData& d, int column, int row) {
 }
 
 SCapCell SCapRawCell(const SCapViewData& d, int column, int row) {
-    const RawRow r = RawRowOf(d.layout, row);
     if (column == 0) {
-        if (d.layout.TwoRow()) {
-            return {row >= 0 && row < 7 ? (row == 6 ? "Ci" : kTwoRowRawTitles[row]) : "", {}};
-        }
-        if (r.q < 0) {
-            return {};
-        }
-        return {r.ci ? std::string("Ci") : "Rd" + std::to_string(r.q + 1), {}};
+        return {RawTitle(d.layout, row), {}};
     }
+    const RawRow r = RawRowOf(d.layout, row);
     // The text of the Ci rows in the trim colour; no background of its own.
     const CellColours colours = row % 2 == 1 ? CellColours{std::nullopt, kTrimColour} : CellColours{};
     const auto slot = RawSlot(d.layout, r, column);
@@ -156,6 +162,36 @@ SCapCell SCapRawCell(const SCapViewData& d, int column, int row) {
         return {std::to_string((*d.ci)[static_cast<std::size_t>(*slot)]), colours};
     }
     return {std::to_string((*d.raw)[static_cast<std::size_t>(*slot)]), colours};
+}
+
+std::vector<std::string> SCapWidestTexts(SCapGrid grid, const SCapLayout& layout, int column) {
+    std::vector<std::string> texts;
+    if (column == 0) {
+        const int rows = grid == SCapGrid::Raw ? (layout.TwoRow() ? 7 : 2 * layout.rows)
+                                               : (layout.TwoRow() ? 4 : layout.rows);
+        for (int row = 0; row < rows; ++row) {
+            texts.push_back(grid == SCapGrid::Raw ? RawTitle(layout, row) : Title(layout, row));
+        }
+        return texts;
+    }
+    const int columns = layout.Columns();
+    if (column > columns + (grid == SCapGrid::Noise ? 1 : 0)) {
+        return texts;
+    }
+    switch (grid) {
+        case SCapGrid::Differ:
+            texts.push_back(std::to_string(kLowestDiffer));
+            break;
+        case SCapGrid::Raw:
+            texts.push_back(std::to_string(kLargestRaw));
+            break;
+        case SCapGrid::Noise:
+            texts.push_back(FixedTwo(kLargestNoise));
+            break;
+    }
+    // Ci trims and the keys' numbers.
+    texts.push_back(std::to_string(kLargestByte));
+    return texts;
 }
 
 std::optional<int> SCapCiEntryAt(const SCapLayout& layout, int ciMode, int column, int row) {

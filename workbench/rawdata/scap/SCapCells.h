@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rawdata {
 
@@ -45,6 +46,11 @@ struct SCapCell {
 SCapCell SCapDifferCell(const SCapViewData& d, int column, int row);
 SCapCell SCapRawCell(const SCapViewData& d, int column, int row);
 SCapCell SCapNoiseCell(const SCapViewData& d, int column, int row);
+
+// Texts as wide as the widest a column of a grid can show in a layout: the column of row titles
+// its titles, a layout column its largest figures (of either sign) and numbers.
+enum class SCapGrid { Differ, Raw, Noise };
+std::vector<std::string> SCapWidestTexts(SCapGrid grid, const SCapLayout& layout, int column);
 
 // The Ci entry a raw-grid cell shows and takes an edit for: only Ci cells that show a value.
 std::optional<int> SCapCiEntryAt(const SCapLayout& layout, int ciMode, int column, int row);

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 using namespace rawdata;
 
@@ -87,11 +88,14 @@ private:
 };
 
 // A grid's cells from the view of the moment: the plain view, the self-capacitance views or the
-// bank view.
+// bank view. Its columns are as wide as the widest texts of every view it may show with them (the
+// plain and the bank view share their columns, and the bank view comes and goes with a read).
 class CConfigDlg::RoutedSource : public GridCellSource {
 public:
     using Pick = std::function<GridCellSource*()>;
-    RoutedSource(Pick display, Pick edit) : m_display(std::move(display)), m_edit(std::move(edit)) {}
+    using Shapes = std::function<std::vector<GridCellSource*>()>;
+    RoutedSource(Pick display, Pick edit, Shapes shapes)
+        : m_display(std::move(display)), m_edit(std::move(edit)), m_shapes(std::move(shapes)) {}
 
     QString Text(int column, int row) const override {
         GridCellSource* s = m_display();
@@ -106,6 +110,15 @@ public:
             s->Cell(column, row, text, colours);
         }
     }
+    QStringList WidestTexts(int column) const override {
+        QStringList texts;
+        for (const GridCellSource* s : m_shapes()) {
+            if (s != nullptr) {
+                texts += s->WidestTexts(column);
+            }
+        }
+        return texts;
+    }
     bool Editable(int column, int row) const override {
         GridCellSource* s = m_edit();
         return s != nullptr && s->Editable(column, row);
@@ -119,6 +132,7 @@ public:
 private:
     Pick m_display;
     Pick m_edit;
+    Shapes m_shapes;
 };
 
 CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
@@ -153,6 +167,12 @@ CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
                 return nullptr;  // the self-capacitance differ grid takes no edit
             }
             return m_shown->bankView ? m_views.bankDiffer : &m_differSource;
+        },
+        [this, selfCap]() -> std::vector<GridCellSource*> {
+            if (selfCap()) {
+                return {m_views.scapDiffer};
+            }
+            return {&m_differSource, m_views.bankDiffer};
         });
     m_rawRoute = std::make_unique<RoutedSource>(
         [this, selfCap]() -> GridCellSource* {
@@ -166,6 +186,12 @@ CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
                 return m_bSCapView ? m_views.scapRaw : nullptr;
             }
             return m_shown->bankView ? m_views.bankRaw : &m_rawSource;
+        },
+        [this, selfCap]() -> std::vector<GridCellSource*> {
+            if (selfCap()) {
+                return {m_views.scapRaw};
+            }
+            return {&m_rawSource, m_views.bankRaw};
         });
     m_noiseRoute = std::make_unique<RoutedSource>(
         [this, selfCap]() -> GridCellSource* {
@@ -174,7 +200,13 @@ CConfigDlg::CConfigDlg(std::unique_ptr<platform::TickTimer> timer)
             }
             return &m_noiseSource;
         },
-        []() -> GridCellSource* { return nullptr; });
+        []() -> GridCellSource* { return nullptr; },
+        [this, selfCap]() -> std::vector<GridCellSource*> {
+            if (selfCap()) {
+                return {m_views.scapNoise};
+            }
+            return {&m_noiseSource};
+        });
     m_differModel.SetSource(m_differRoute.get());
     m_rawModel.SetSource(m_rawRoute.get());
     m_noiseModel.SetSource(m_noiseRoute.get());
@@ -248,7 +280,8 @@ MatrixGridView* CConfigDlg::NoiseGrid() {
     }
     m_noiseGrid->SetGridModel(&m_noiseModel);
     m_noiseGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The noise results are read side by side: every channel's column shows in the grid's width.
+    // The noise results are read side by side: every channel's column shows in the grid's width
+    // where they can all show their widest figures there; otherwise the grid scrolls.
     m_noiseGrid->SetColumnsFitWidth(true);
     TrackMouse(m_noiseGrid);
     return m_noiseGrid;
@@ -437,6 +470,10 @@ void CConfigDlg::SetUsedTx(std::uint32_t count, std::uint32_t extraRows, bool se
     m_differModel.SetRowCount(rows);
     m_rawModel.SetRowCount(rows);
     m_noiseModel.SetRowCount(static_cast<int>(count) + 1);
+    // The row titles count to the new number.
+    for (MatrixGridModel* model : {&m_differModel, &m_rawModel, &m_noiseModel}) {
+        model->RemeasureColumns();
+    }
     m_engine->ClearMatrices();
     if (send) {
         const auto tx = static_cast<std::uint8_t>(g_PanelConf.nTxNum);
@@ -691,6 +728,10 @@ void CConfigDlg::SetGridViews(const GridViews& views) {
     take(m_views.bankDiffer, views.bankDiffer);
     take(m_views.bankRaw, views.bankRaw);
     take(m_views.setupSCapGrids, views.setupSCapGrids);
+    // Their figures and titles may need wider columns.
+    for (MatrixGridModel* model : {&m_differModel, &m_rawModel, &m_noiseModel}) {
+        model->RemeasureColumns();
+    }
     RefreshGrids();
 }
 

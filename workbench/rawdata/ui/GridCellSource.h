@@ -3,6 +3,7 @@
 #include "rawdata/model/CellColours.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace rawdata {
 
@@ -19,6 +20,10 @@ public:
         text = Text(column, row);
         colours = Colours(column, row);
     }
+    // Texts as wide as the widest the column can show: its largest figures (of either sign) and its
+    // longest row titles. The grid makes the column wide enough for each of them; a text shown
+    // that is wider still widens it when it shows.
+    virtual QStringList WidestTexts(int /*column*/) const { return {}; }
     // Whether the cell takes an edit at all.
     virtual bool Editable(int /*column*/, int /*row*/) const { return false; }
     // The operator finished editing the cell with this text.

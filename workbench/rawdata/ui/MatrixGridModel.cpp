@@ -77,6 +77,10 @@ void MatrixGridModel::RefreshAll() {
     }
 }
 
+QStringList MatrixGridModel::WidestTexts(int column) const {
+    return m_source != nullptr ? m_source->WidestTexts(column) : QStringList();
+}
+
 MatrixGridModel::Cell MatrixGridModel::CellAt(int row, int column) const {
     if (m_source == nullptr) {
         return {};

@@ -38,6 +38,11 @@ public:
     // Appends these columns at once.
     void AppendColumns(const QVector<Column>& columns);
     const Column& ColumnAt(int column) const { return m_columns[column]; }
+    // What the source says the column can show at its widest (GridCellSource::WidestTexts).
+    QStringList WidestTexts(int column) const;
+    // What the columns can show changed (another view, other channel counts): the view measures
+    // them again.
+    void RemeasureColumns() { emit ColumnsRebuilt(); }
 
     // Every cell is to be asked again (a new frame).
     void RefreshAll();
@@ -53,7 +58,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 signals:
-    // The columns were rebuilt: the view takes their widths.
+    // The columns were rebuilt, or what they can show changed: the view takes their widths again.
     void ColumnsRebuilt();
 
 private:

@@ -2,8 +2,10 @@
 
 #include "rawdata/ui/GridHeaderView.h"
 #include "rawdata/ui/MatrixGridModel.h"
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/PaintBands.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
@@ -44,6 +46,8 @@ MatrixGridView::MatrixGridView(QWidget* parent) : QTableView(parent) {
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     // The grids grow with the window, and their scroll bars with them.
     PaintScrollBarInBands(*this);
+    // The titles' font and style are the header's own.
+    horizontalHeader()->installEventFilter(this);
 }
 
 void MatrixGridView::EndEditing() {
@@ -74,8 +78,50 @@ void MatrixGridView::ResetRows(int rows) {
 void MatrixGridView::SetGridModel(MatrixGridModel* model) {
     m_model = model;
     setModel(model);
-    connect(model, &MatrixGridModel::ColumnsRebuilt, this, &MatrixGridView::ApplyColumnWidths);
+    connect(model, &MatrixGridModel::ColumnsRebuilt, this, &MatrixGridView::MeasureColumns);
+    MeasureColumns();
+}
+
+int MatrixGridView::TextMargin() const {
+    return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+}
+
+void MatrixGridView::MeasureColumns() {
+    if (m_model == nullptr) {
+        return;
+    }
+    const auto count = static_cast<std::size_t>(m_model->columnCount());
+    m_least.assign(count, 0);
+    m_shownNeed.assign(count, 0);
+    // Most columns share their widest texts: each is measured once for the font and style.
+    if (font() != m_measuredFont || style() != m_measuredStyle) {
+        m_textWidths.clear();
+        m_measuredFont = font();
+        m_measuredStyle = style();
+    }
+    const QHeaderView& header = *horizontalHeader();
+    for (std::size_t c = 0; c < count; ++c) {
+        const int column = static_cast<int>(c);
+        // The header never makes a section narrower than its least section size.
+        int least = std::max(header.minimumSectionSize(), controls::SectionTitleWidth(header, column));
+        for (const QString& text : m_model->WidestTexts(column)) {
+            auto known = m_textWidths.constFind(text);
+            if (known == m_textWidths.cend()) {
+                known = m_textWidths.insert(text, controls::CellTextWidth(*this, text));
+            }
+            least = std::max(least, *known);
+        }
+        m_least[c] = least;
+    }
     ApplyColumnWidths();
+}
+
+int MatrixGridView::LeastColumnWidth(int column) const {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || c >= m_least.size()) {
+        return 0;
+    }
+    return std::max(m_least[c], m_shownNeed[c]);
 }
 
 void MatrixGridView::ApplyColumnWidths() {
@@ -83,48 +129,86 @@ void MatrixGridView::ApplyColumnWidths() {
         return;
     }
     const int count = m_model->columnCount();
-    int total = 0;
+    if (static_cast<std::size_t>(count) != m_least.size()) {
+        MeasureColumns();
+        return;
+    }
+    std::vector<int> least(m_least.size());
+    std::vector<int> wanted(m_least.size());
+    int leastTotal = 0;
+    int wantedTotal = 0;
     for (int c = 0; c < count; ++c) {
-        total += m_model->ColumnAt(c).width;
+        const auto i = static_cast<std::size_t>(c);
+        least[i] = LeastColumnWidth(c);
+        wanted[i] = std::max(m_model->ColumnAt(c).width, least[i]);
+        leastTotal += least[i];
+        wantedTotal += wanted[i];
     }
     const int room = viewport()->width();
-    if (!m_fitWidth || count == 0 || total <= room) {
+    // Fitted only where every column can show its widest text in the room; otherwise the grid
+    // scrolls.
+    if (!m_fitWidth || wantedTotal <= room || leastTotal > room) {
         for (int c = 0; c < count; ++c) {
-            setColumnWidth(c, m_model->ColumnAt(c).width);
+            setColumnWidth(c, wanted[static_cast<std::size_t>(c)]);
         }
         return;
     }
-    // Each column keeps what its title needs; the room beyond that goes to the columns in
-    // proportion to how much wider the model wants them.
-    const QFontMetrics metrics = horizontalHeader()->fontMetrics();
-    std::vector<int> least(static_cast<std::size_t>(count));
-    int leastTotal = 0;
-    int wishTotal = 0;
-    for (int c = 0; c < count; ++c) {
-        const MatrixGridModel::Column& column = m_model->ColumnAt(c);
-        // The header never makes a section narrower than its least section size.
-        least[static_cast<std::size_t>(c)] =
-            std::max(horizontalHeader()->minimumSectionSize(), metrics.horizontalAdvance(column.title) + 8);
-        leastTotal += least[static_cast<std::size_t>(c)];
-        wishTotal += std::max(0, column.width - least[static_cast<std::size_t>(c)]);
-    }
-    const int spare = std::max(0, room - leastTotal);
+    // Each column keeps what its texts need; the room beyond that goes to the columns in
+    // proportion to how much wider they would be (wantedTotal > room >= leastTotal, so some are).
+    const int spare = room - leastTotal;
+    const int wishTotal = wantedTotal - leastTotal;
     int used = 0;
     for (int c = 0; c < count; ++c) {
-        const int wish = std::max(0, m_model->ColumnAt(c).width - least[static_cast<std::size_t>(c)]);
-        int width = least[static_cast<std::size_t>(c)] + (wishTotal > 0 ? spare * wish / wishTotal : 0);
+        const auto i = static_cast<std::size_t>(c);
+        int width = least[i] + spare * (wanted[i] - least[i]) / wishTotal;
         // The last column takes what the rounding of the others left over.
         if (c + 1 == count) {
-            width = std::max(least[static_cast<std::size_t>(c)], room - used);
+            width = std::max(least[i], room - used);
         }
         setColumnWidth(c, width);
         used += width;
     }
 }
 
+void MatrixGridView::NoteCutText(int column, int need) {
+    const auto c = static_cast<std::size_t>(column);
+    if (column < 0 || c >= m_shownNeed.size() || need <= m_shownNeed[c]) {
+        return;
+    }
+    m_shownNeed[c] = need;
+    // Not inside the paint: the new width repaints the grid.
+    if (!m_widenPending) {
+        m_widenPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_widenPending = false;
+                ApplyColumnWidths();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 void MatrixGridView::SetColumnsFitWidth(bool on) {
     m_fitWidth = on;
     ApplyColumnWidths();
+}
+
+bool MatrixGridView::event(QEvent* event) {
+    const bool handled = QTableView::event(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        m_textWidths.clear();
+        MeasureColumns();
+    }
+    return handled;
+}
+
+bool MatrixGridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader() &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        MeasureColumns();
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void MatrixGridView::resizeEvent(QResizeEvent* event) {
@@ -134,7 +218,8 @@ void MatrixGridView::resizeEvent(QResizeEvent* event) {
     }
 }
 
-const QImage& MatrixGridView::Rendered(const QString& text, QRgb ink, QRgb background, QSize size) {
+const MatrixGridView::Drawn& MatrixGridView::Rendered(const QString& text, QRgb ink, QRgb background,
+                                                      QSize size) {
     if (font() != m_textFont || m_texts.size() > kMaxKeptCells) {
         m_texts.clear();
         m_textFont = font();
@@ -142,18 +227,26 @@ const QImage& MatrixGridView::Rendered(const QString& text, QRgb ink, QRgb backg
     const CellKey key{text, ink, background, size};
     auto it = m_texts.find(key);
     if (it == m_texts.end()) {
+        const int margin = TextMargin();
         const qreal ratio = devicePixelRatioF();
         // Opaque: the paint copies it in place of blending it.
-        QImage image(size * ratio, QImage::Format_RGB32);
-        image.setDevicePixelRatio(ratio);
-        image.fill(background);
-        QPainter p(&image);
+        Drawn drawn{QImage(size * ratio, QImage::Format_RGB32), 0};
+        drawn.image.setDevicePixelRatio(ratio);
+        drawn.image.fill(background);
+        QPainter p(&drawn.image);
         p.setFont(m_textFont);
         p.setPen(QColor::fromRgb(ink));
-        p.drawText(QRect(QPoint(3, 0), QSize(size.width() - 3, size.height())),
+        p.drawText(QRect(QPoint(margin, 0), QSize(size.width() - margin, size.height())),
                    Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
         p.end();
-        it = m_texts.insert(key, image);
+        // The text with its margins and the grid line; where the quick measure finds it close to
+        // the cell's width, as the style's item views measure it.
+        const int advance = QFontMetrics(m_textFont).horizontalAdvance(text);
+        if (advance + 2 * margin + 2 > size.width()) {
+            const int need = std::max(advance + 2 * margin + 1, controls::CellTextWidth(*this, text));
+            drawn.need = need > size.width() ? need : 0;
+        }
+        it = m_texts.insert(key, drawn);
     }
     return *it;
 }
@@ -214,8 +307,13 @@ void MatrixGridView::paintEvent(QPaintEvent* event) {
             if (answer.colours.text) {
                 ink = ToQColor(*answer.colours.text);
             }
-            // The figures fit their cells; the view paints cell after cell, so no clip is needed.
-            painter.drawImage(cell.topLeft(), Rendered(answer.text, ink.rgb(), background, cell.size()));
+            // The view paints cell after cell, so no clip is needed; a text that does not fit its
+            // cell widens its column.
+            const Drawn& drawn = Rendered(answer.text, ink.rgb(), background, cell.size());
+            painter.drawImage(cell.topLeft(), drawn.image);
+            if (drawn.need > 0) {
+                NoteCutText(c, drawn.need);
+            }
         }
     }
     // What lies beyond the last column and the last row.

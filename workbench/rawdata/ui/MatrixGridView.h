@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTableView>
 
+#include <vector>
+
 namespace rawdata {
 
 class MatrixGridModel;
@@ -14,6 +16,11 @@ class MatrixGridModel;
 // and keeps each cell it has drawn (its text in its colours) as a small opaque picture, copied
 // rather than blended the next time (a grid shows the same figures frame after frame): a repaint
 // of a large panel's grids stays cheap while the touch road waits on the GUI thread.
+//
+// A figure is never shown cut: every column is at least as wide as its title and as the widest
+// texts its source says it can show (the largest figures, the longest row titles), measured in
+// the grid's font and style; a text shown that is wider still (a figure beyond those) widens its
+// column as soon as it shows. Where the columns are wider together than the grid, it scrolls.
 class MatrixGridView : public QTableView {
     Q_OBJECT
 public:
@@ -29,18 +36,35 @@ public:
     // Ends an in-place edit under way: its text goes to the model as when the editor is left.
     void EndEditing();
     // When on, columns wider together than the view narrow in proportion, each no narrower than
-    // its title needs in the header's font, so that every column shows without scrolling.
+    // its title and its widest text need, so that every column shows without scrolling where they
+    // can all be that wide; where they cannot, the columns keep their widths and the grid scrolls.
     void SetColumnsFitWidth(bool on);
+    // The width the column takes at the least: its title's and its widest texts'.
+    int LeastColumnWidth(int column) const;
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The widths the columns need, measured again (the columns were rebuilt, or the font or
+    // style changed); then their widths.
+    void MeasureColumns();
     void ApplyColumnWidths();
+    // A text of column shown cut needs need pixels: the column widens once the paint is over.
+    void NoteCutText(int column, int need);
+    // The room a cell keeps between its text and its edges, as the style's item views keep it.
+    int TextMargin() const;
+
     // A cell of size: background, and the text drawn in ink at the cell's left, kept for the next
-    // time.
-    const QImage& Rendered(const QString& text, QRgb ink, QRgb background, QSize size);
+    // time; with the width the text needs when the cell is too narrow for it (0 when it fits).
+    struct Drawn {
+        QImage image;
+        int need = 0;
+    };
+    const Drawn& Rendered(const QString& text, QRgb ink, QRgb background, QSize size);
 
     struct CellKey {
         QString text;
@@ -56,7 +80,16 @@ private:
 
     MatrixGridModel* m_model = nullptr;
     bool m_fitWidth = false;
-    QHash<CellKey, QImage> m_texts;
+    // Per column: the width its title and its widest texts need; the width a text shown needs
+    // beyond that.
+    std::vector<int> m_least;
+    std::vector<int> m_shownNeed;
+    bool m_widenPending = false;
+    // The widths the widest texts need, in m_measuredFont and m_measuredStyle.
+    QHash<QString, int> m_textWidths;
+    QFont m_measuredFont;
+    const QStyle* m_measuredStyle = nullptr;
+    QHash<CellKey, Drawn> m_texts;
     QFont m_textFont;
 };
 

@@ -1,6 +1,7 @@
 #include "rawdata/ui/PlainGridSources.h"
 
 #include "core/Records.h"
+#include "rawdata/model/LargestFigures.h"
 
 #include <algorithm>
 
@@ -95,6 +96,23 @@ CellColours TrimmedMatrixSource::CellShade(const RawDataSnapshot& s, int column,
     return {};
 }
 
+QStringList TrimmedMatrixSource::WidestTexts(int column) const {
+    const int nTx = static_cast<int>(UsedTx());
+    const int nRx = static_cast<int>(UsedRx());
+    const bool differ = m_grid == Grid::Differ;
+    const QString trim = QString::number(kLargestByte);
+    if (column == 0) {
+        return {QString::number(nTx), QString::fromLatin1(differ ? "Cap" : "Offset")};
+    }
+    if (column <= nRx) {
+        return {QString::number(differ ? kLowestDiffer : kLargestRaw), trim};
+    }
+    if (column == nRx + 1) {
+        return {trim, PassRateText(kLargestPassRate)};
+    }
+    return {};
+}
+
 std::optional<TrimTarget> TrimmedMatrixSource::TrimAt(int column, int row) const {
     const int nTx = static_cast<int>(UsedTx());
     const int nRx = static_cast<int>(UsedRx());
@@ -143,6 +161,17 @@ QString NoiseMatrixSource::Text(int column, int row) const {
 }
 
 CellColours NoiseMatrixSource::Colours(int, int) const {
+    return {};
+}
+
+QStringList NoiseMatrixSource::WidestTexts(int column) const {
+    const int nRx = static_cast<int>(UsedRx());
+    if (column == 0) {
+        return {QString::number(UsedTx())};
+    }
+    if (column <= nRx + 1) {
+        return {NoiseText(kLargestNoise)};
+    }
     return {};
 }
 

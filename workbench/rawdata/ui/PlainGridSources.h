@@ -43,6 +43,7 @@ public:
     void Cell(int column, int row, QString& text, CellColours& colours) const override;
     // The Tx trims of the last column and the Rx trims of the trim row; the pass-rate cell in their
     // corner is no trim.
+    QStringList WidestTexts(int column) const override;
     bool Editable(int column, int row) const override;
     void EndEdit(int column, int row, const QString& text) override;
 
@@ -65,6 +66,7 @@ public:
 
     QString Text(int column, int row) const override;
     CellColours Colours(int column, int row) const override;
+    QStringList WidestTexts(int column) const override;
 
 private:
     SnapshotGetter m_snapshot;

@@ -15,6 +15,7 @@
 #include "shell/graph/GraphLayout.h"
 #include "shell/graph/GraphLogFormat.h"
 #include "shell/widgets/CStatusButton.h"
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/LiveArea.h"
 #include "shell/widgets/LiveTableView.h"
 
@@ -335,6 +336,8 @@ void CGraphDlg::ApplyListLayout() {
         m_ListPackets->setColumnWidth(0, 1200);
         m_ListPackets->setColumnWidth(1, 150);
     }
+    // Wider where a title needs more in this font (rows widen their columns as they come).
+    controls::WidenColumnsToTexts(*m_ListPackets);
 }
 
 void CGraphDlg::OnDestroy() {
@@ -520,8 +523,9 @@ void CGraphDlg::FlushFirstPointLabel() {
 void CGraphDlg::ShowFirstPointLabel(const TouchPosition& chip) {
     m_ptFirst = chip;
     const int screenWidth = screen() != nullptr ? screen()->geometry().width() : width();
-    m_pFirstPoint->setGeometry(GraphLabelRect(m_rcDraw, m_bFullScreen, screenWidth));
     m_pFirstPoint->setText(QStringLiteral("(Point1[X:%1, Y:%2])").arg(chip.x).arg(chip.y));
+    m_pFirstPoint->setGeometry(
+        GraphLabelRect(m_rcDraw, m_bFullScreen, screenWidth, m_pFirstPoint->sizeHint()));
     m_pFirstPoint->show();
 }
 

@@ -55,14 +55,16 @@ int GraphFrameMargin(bool fullScreen) {
     return fullScreen ? 1 : 4;
 }
 
-QRect GraphLabelRect(const QRect& drawRect, bool fullScreen, int screenWidth) {
+QRect GraphLabelRect(const QRect& drawRect, bool fullScreen, int screenWidth, QSize text) {
     const int e = GraphFrameMargin(fullScreen);
     const int right = drawRect.left() + drawRect.width() + e;
     const int top = drawRect.top() - e;
-    if (screenWidth >= right + 155) {
-        return QRect(right + 5, top, 150, 15);
+    const int w = std::max(150, text.width());
+    const int h = std::max(15, text.height());
+    if (screenWidth >= right + 5 + w) {
+        return QRect(right + 5, top, w, h);
     }
-    return QRect(right - 155, top, 155, 15);
+    return QRect(right - w - 5, top, w + 5, h);
 }
 
 QSize GraphGridCell(QSize frameSize, std::uint32_t nRxNum, std::uint32_t nTxNum) {

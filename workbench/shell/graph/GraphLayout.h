@@ -27,8 +27,9 @@ QRect GraphDrawRect(const QRect& available, double ratio, bool fullScreen);
 int GraphFrameMargin(bool fullScreen);
 
 // Where the label with the first point's chip position goes: beside the drawing area's top right
-// corner when the screen is wide enough, inside that corner otherwise.
-QRect GraphLabelRect(const QRect& drawRect, bool fullScreen, int screenWidth);
+// corner when the screen is wide enough, inside that corner otherwise. It is 150 x 15, or as
+// large as its text needs (text) where that is more, so that the position shows whole.
+QRect GraphLabelRect(const QRect& drawRect, bool fullScreen, int screenWidth, QSize text = {});
 
 // The channel grid's cell size on a frame of frameSize: frame width over Rx channels, frame height
 // over Tx channels; the whole frame on an axis without channels.

@@ -6,6 +6,7 @@
 #include "shell/MessageBox.h"
 #include "shell/picture/CDemoDlg.h"
 #include "shell/picture/GestureReportList.h"
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/LiveTableView.h"
 
 #include <qdrawutil.h>
@@ -182,6 +183,8 @@ void CDemoSetPage::OnInitDialog() {
                                 std::max(60, metrics.horizontalAdvance(QStringLiteral("Gesture Code")) + 16));
     m_pListView->setColumnWidth(1,
                                 std::max(600, metrics.horizontalAdvance(QString(64 * 3, QLatin1Char('0')))));
+    // Wider where a title needs more in this font; rows widen their columns as they come.
+    controls::WidenColumnsToTexts(*m_pListView);
     m_pListView->setContextMenuPolicy(Qt::CustomContextMenu);
 
     auto* showText = new QCheckBox(QStringLiteral("Show Point's Text"), this);

@@ -12,6 +12,7 @@
 #include "shell/points/GestureListModel.h"
 #include "shell/points/PointLog.h"
 #include "shell/points/PointsPainter.h"
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/LiveArea.h"
 #include "shell/widgets/LiveTableView.h"
 
@@ -108,6 +109,8 @@ void CPointsDlg::OnInitDialog() {
     m_pList1073->setColumnWidth(
         0, std::max(50, m_pList1073->fontMetrics().horizontalAdvance(QStringLiteral("Move Right")) + 12));
     m_pList1073->setColumnWidth(1, 300);
+    // Wider where a title needs more in this font; rows widen their columns as they come.
+    controls::WidenColumnsToTexts(*m_pList1073);
     m_pList1073->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_pList1073, &QWidget::customContextMenuRequested, this, &CPointsDlg::ShowGestureListMenu);
 
@@ -434,6 +437,8 @@ void CPointsDlg::FillDefinitionList() {
         m_pList1074->setItem(row, 0, new QTableWidgetItem(defs[i].name));
         m_pList1074->setItem(row, 1, new QTableWidgetItem(codeText(defs[i].code)));
     }
+    // Every definition's name and code whole (the columns never narrow).
+    controls::WidenColumnsToTexts(*m_pList1074);
 }
 
 void CPointsDlg::LoadGestureDefinitions() {

@@ -1,11 +1,17 @@
 #include "shell/widgets/LiveTableView.h"
 
+#include "shell/widgets/ItemTextFit.h"
 #include "shell/widgets/LiveListDelegate.h"
 #include "shell/widgets/LiveScrollBar.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
+#include <QtMath>
+
+#include <algorithm>
 
 LiveTableView::LiveTableView(QWidget* parent) : QTableView(parent) {
     setItemDelegate(new LiveListDelegate(this));
@@ -44,7 +50,69 @@ void LiveTableView::setRootIndex(const QModelIndex& index) {
     LayOutWhole();
 }
 
+std::optional<int> LiveTableView::AdvanceBound(const QString& text) {
+    if (!m_bHaveAdvances || m_advanceFont != font()) {
+        m_advanceFont = font();
+        const QFontMetricsF metrics(m_advanceFont);
+        for (std::size_t c = 0; c < m_advances.size(); ++c) {
+            m_advances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+        }
+        m_bHaveAdvances = true;
+    }
+    qreal sum = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0) || u >= m_advances.size()) {
+            return std::nullopt;
+        }
+        sum += m_advances[u];
+    }
+    // Kerning only ever moves a Latin text's glyphs a little: a few per cent and two pixels cover it.
+    return qCeil(sum * 1.02) + 2;
+}
+
+bool LiveTableView::WidenColumnsForRows(int first, int last) {
+    const QAbstractItemModel* rows = model();
+    if (rows == nullptr) {
+        return false;
+    }
+    // The cell's text margins, as the style keeps them, and the grid line.
+    const int margins =
+        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
+    bool widened = false;
+    for (int c = 0; c < rows->columnCount(rootIndex()); ++c) {
+        if (isColumnHidden(c)) {
+            continue;
+        }
+        int width = columnWidth(c);
+        for (int r = first; r <= last; ++r) {
+            const QModelIndex index = rows->index(r, c, rootIndex());
+            const bool ownFont = index.data(Qt::FontRole).isValid();
+            const std::optional<int> bound =
+                ownFont ? std::nullopt : AdvanceBound(index.data(Qt::DisplayRole).toString());
+            if (bound && *bound + margins <= width) {
+                continue;
+            }
+            // Near or over the width: the style's own measure, and room for the next row like it.
+            int need = controls::CellTextWidth(*this, index);
+            if (bound) {
+                need = std::max(need, *bound + margins);
+            }
+            if (need > width) {
+                setColumnWidth(c, need);
+                width = need;
+                widened = true;
+            }
+        }
+    }
+    return widened;
+}
+
 void LiveTableView::OnRowsInserted(const QModelIndex& parent, int first, int last) {
+    // Wider columns for the new rows move what lies right of them: the whole table is drawn again.
+    if (parent == rootIndex() && WidenColumnsForRows(first, last)) {
+        LayOutWhole();
+    }
     if (parent != rootIndex() || first != 0 || !isVisible() || m_bWhole) {
         LayOutWhole();
         return;

@@ -1,5 +1,7 @@
 #include "rawdata/ui/bank/BankGridSources.h"
 
+#include "rawdata/model/LargestFigures.h"
+
 namespace rawdata {
 
 namespace {
@@ -38,6 +40,23 @@ void BankMatrixSource::Cell(int column, int row, QString& text, CellColours& col
     const int nRx = static_cast<int>(UsedRx());
     text = CellText(s, r, column, nRx);
     colours = CellShade(s, r, column, nRx);
+}
+
+QStringList BankMatrixSource::WidestTexts(int column) const {
+    const int nRx = static_cast<int>(UsedRx());
+    const bool differ = m_grid == Grid::Differ;
+    const QString trim = QString::number(kLargestByte);
+    if (column == 0) {
+        return {QString::asprintf("Tx%u", UsedTx()),
+                QString::asprintf(differ ? "Cap_%d" : "Offset_%d", static_cast<int>(kRegBanks) - 1)};
+    }
+    if (column <= nRx) {
+        return {QString::number(differ ? kLowestDiffer : kLargestRaw), trim};
+    }
+    if (column == nRx + 1) {
+        return {trim, PassRateText(kLargestPassRate)};
+    }
+    return {};
 }
 
 QString BankMatrixSource::CellText(const RawDataSnapshot& s, const BankGridRow& r, int column,

@@ -37,6 +37,7 @@ public:
     QString Text(int column, int row) const override;
     CellColours Colours(int column, int row) const override;
     void Cell(int column, int row, QString& text, CellColours& colours) const override;
+    QStringList WidestTexts(int column) const override;
     bool Editable(int column, int row) const override;
     void EndEdit(int column, int row, const QString& text) override;
 

@@ -33,6 +33,15 @@ public:
         text = QString::fromStdString(cell.text);
         colours = cell.colours;
     }
+    QStringList WidestTexts(int column) const override {
+        static constexpr SCapGrid kGrids[] = {SCapGrid::Differ, SCapGrid::Raw, SCapGrid::Noise};
+        QStringList texts;
+        for (const std::string& text :
+             SCapWidestTexts(kGrids[static_cast<int>(m_grid)], m_views.Layout(), column)) {
+            texts.append(QString::fromStdString(text));
+        }
+        return texts;
+    }
     bool Editable(int column, int row) const override {
         return m_grid == Grid::Raw && CiEntry(column, row).has_value();
     }
