@@ -106,7 +106,10 @@ public:
     QWidget* ToolsTab(unsigned index) {
         auto* tools = qobject_cast<CToolsDlg*>(Page(kToolsPage));
         auto* tabs = tools->findChild<CToolsTabCtrl*>();
-        tabs->TabBar()->setCurrentIndex(static_cast<int>(index));
+        // Clicked to the front as the operator does: a page laid out while hidden is laid out
+        // again when it shows.
+        QTest::mouseClick(tabs->TabBar(), Qt::LeftButton, {},
+                          tabs->TabBar()->tabRect(static_cast<int>(index)).center());
         return tabs->Page(index);
     }
     QWidget* BuildTab(int index) {
