@@ -71,14 +71,15 @@ function(_tactilab_include_closure target out)
 endfunction()
 
 # tactilab_check_includes(ROOT <folder> LIBRARIES <target>... HEADER_ROOTS <target>...)
-# Fails the configuration when a file of one of LIBRARIES includes (#include "...") a header of a
-# library it does not link. The LIBRARIES share ROOT as their include root, so the compiler alone
-# would let any of them include any other: a header belongs to the library that builds the source
-# of the same name beside it, else to the one that builds sources in its folder or the nearest
-# folder above (the first of LIBRARIES, when several do). HEADER_ROOTS are libraries with an include folder of their own (the simulator, the
-# bridge, the platform layer): every header under it is theirs. Includes are resolved beside the
-# including file first, then under ROOT, then under the HEADER_ROOTS' folders; a name found in none
-# (a generated header, a system one) is not checked.
+# Fails the configuration when a file of one of LIBRARIES includes (#include "..." or <...>) a
+# header of a library it does not link. The LIBRARIES share ROOT as their include root, so the
+# compiler alone would let any of them include any other: a header belongs to the library that
+# builds the source of the same name beside it, else to the one that builds sources in its folder
+# or the nearest folder above (the first of LIBRARIES, when several do). HEADER_ROOTS are libraries
+# with an include folder of their own (the simulator, the bridge, the platform layer): every header
+# under it is theirs. Includes are resolved as the compiler does: a quoted one beside the including
+# file first, then (like an angle one) under ROOT, then under the HEADER_ROOTS' folders; a name
+# found in none (a generated header, a system, Qt or GoogleTest one) is not checked.
 function(tactilab_check_includes)
     cmake_parse_arguments(ARG "" "ROOT" "LIBRARIES;HEADER_ROOTS" ${ARGN})
     foreach(library IN LISTS ARG_LIBRARIES)
@@ -148,24 +149,43 @@ function(tactilab_check_includes)
         if(NOT owner OR NOT owner IN_LIST ARG_LIBRARIES)
             continue()
         endif()
-        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         get_filename_component(here "${file}" DIRECTORY)
         foreach(line IN LISTS lines)
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*$" "\\1" name "${line}")
             set(found "")
-            foreach(dir IN ITEMS ${here} ${ARG_ROOT} ${roots})
-                if(EXISTS "${dir}/${name}")
-                    set(found "${dir}/${name}")
-                    break()
+            if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+                set(name "${CMAKE_MATCH_1}")
+                set(shown_name "\"${name}\"")
+                if(EXISTS "${here}/${name}")
+                    set(found "${here}/${name}")
                 endif()
-            endforeach()
+            elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<([^>]*)>")
+                set(name "${CMAKE_MATCH_1}")
+                set(shown_name "<${name}>")
+            else()
+                continue()
+            endif()
+            # Beyond the including file's folder a name resolves the same from every file; the
+            # system, Qt and GoogleTest headers, most of the names, are looked up once each.
+            if(NOT found)
+                if(NOT DEFINED _resolved_${name})
+                    set(_resolved_${name} "")
+                    foreach(dir IN ITEMS ${ARG_ROOT} ${roots})
+                        if(EXISTS "${dir}/${name}")
+                            set(_resolved_${name} "${dir}/${name}")
+                            break()
+                        endif()
+                    endforeach()
+                endif()
+                set(found "${_resolved_${name}}")
+            endif()
             if(NOT found)
                 continue()
             endif()
             _owner_of("${found}" used)
             if(used AND NOT used IN_LIST _closure_of_${owner})
                 cmake_path(RELATIVE_PATH file BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE shown)
-                list(APPEND faults "  ${shown} (${owner}) includes \"${name}\" of ${used}, which ${owner} does not link")
+                list(APPEND faults "  ${shown} (${owner}) includes ${shown_name} of ${used}, which ${owner} does not link")
             endif()
         endforeach()
     endforeach()

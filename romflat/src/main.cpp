@@ -2,11 +2,12 @@
 //
 //   romflat src.hex dst.bin
 //
-// Exit status: 0 image written; -1 (255) usage, unreadable HEX file or malformed line; -2 (254)
-// checksum error or a record type other than data and end; -3 (253) data beyond 64 KiB; -4 (252)
-// the image could not be written (its destination is the HEX file itself, is not a regular file
-// or may not be written). No image is created or changed unless the status is 0. Every error
-// leaves one line on standard error that says why; standard output carries only the usage line.
+// Exit status: 0 image written; -1 (255) usage, a HEX file that is not a regular file or cannot be
+// opened or read, or a malformed line; -2 (254) checksum error or a record type other than data and
+// end; -3 (253) data beyond 64 KiB; -4 (252) the image could not be written (its destination is the
+// HEX file itself, is not a regular file or may not be written). No image is created or changed
+// unless the status is 0. Every error leaves one line on standard error that says why; standard
+// output carries only the usage line.
 
 #include <array>
 #include <cerrno>
@@ -17,6 +18,7 @@
 
 #include "romflat/HexParser.h"
 #include "romflat/ImageFile.h"
+#include "romflat/InputFile.h"
 
 namespace {
 
@@ -68,11 +70,16 @@ int main(int argc, char** argv) {
     const char* const source = argv[1];
     const char* const destination = argv[2];
 
-    std::FILE* in = std::fopen(source, "rb");
-    if (in == nullptr) {
-        std::fprintf(stderr, "romflat: cannot open %s: %s\n", source, std::strerror(errno));
+    const romflat::InputOpenResult opened = romflat::openInputFile(source);
+    if (opened.status == romflat::InputOpenResult::Status::NotRegularFile) {
+        std::fprintf(stderr, "romflat: cannot read %s: it is not a regular file\n", source);
         return static_cast<int>(romflat::ParseStatus::BadLine);
     }
+    if (!opened.ok()) {
+        std::fprintf(stderr, "romflat: cannot open %s: %s\n", source, std::strerror(opened.error));
+        return static_cast<int>(romflat::ParseStatus::BadLine);
+    }
+    std::FILE* const in = opened.file;
     // Writing the image over its own HEX file (under any name, through a link) would destroy the
     // input: refuse before reading anything.
     struct stat sourceInfo {};

@@ -173,7 +173,7 @@ void TriStreamChecker::Finish() {
     }
     KeepLastLine();
     if (m_phase != Phase::DataLines) {
-        Problem("the file ends before its data part");
+        Problem("the file ends before its data section");
     }
     if (m_bitLinesDue != 0 || m_nextByteBit != 7) {
         Problem("the file ends inside a byte group");
@@ -190,14 +190,14 @@ bool TriStreamChecker::Step(bool atEnd) {
                 return false;
             }
             m_phase = Phase::LengthLines;
-            m_part = &m_length;
+            m_section = &m_length;
             return true;
         case Phase::Slave:
             if (!MatchTemplate(m_expect.slave, atEnd)) {
                 return false;
             }
             m_phase = Phase::DataLines;
-            m_part = &m_data;
+            m_section = &m_data;
             return true;
         case Phase::LengthLines:
         case Phase::DataLines:
@@ -268,19 +268,19 @@ void TriStreamChecker::Line(const char* text, std::size_t size) {
 
     const ByteBit byteBit = ByteBitOf(f.comment, f.end);
     if (m_phase == Phase::LengthLines && byteBit.index >= 0) {
-        m_part = &m_data;  // the data part follows the length field without a template
+        m_section = &m_data;  // the data section follows the length field without a template
         m_phase = Phase::DataLines;
     }
     const TriCounters now{static_cast<std::int32_t>(f.cycle), static_cast<std::int32_t>(f.line)};
-    Part& part = *m_part;
-    if (part.lines == 0) {
-        StartPart(part, now, f.cycles, whole);
+    Section& section = *m_section;
+    if (section.lines == 0) {
+        StartSection(section, now, f.cycles, whole);
     } else if (now.cycle != m_now.cycle + f.cycles || now.line != m_now.line + 1) {
         Problem("the counters do not go on from the line before", whole);
     }
-    ++part.lines;
-    part.end = now;
-    Remember(part, whole);
+    ++section.lines;
+    section.end = now;
+    Remember(section, whole);
     m_now = now;
 
     constexpr std::string_view kDelay = " delay";
@@ -303,24 +303,25 @@ void TriStreamChecker::NoteWait(std::int32_t cycles, std::string_view comment) {
     m_waits.push_back({static_cast<std::uint32_t>(m_bytes.size() - 1), cycles, std::string(comment)});
 }
 
-void TriStreamChecker::StartPart(Part& part, TriCounters now, std::int64_t cycles, std::string_view line) {
-    part.start = {now.cycle - static_cast<std::int32_t>(cycles), now.line - 1};
-    part.firstLine = line;
+void TriStreamChecker::StartSection(Section& section, TriCounters now, std::int64_t cycles,
+                                    std::string_view line) {
+    section.start = {now.cycle - static_cast<std::int32_t>(cycles), now.line - 1};
+    section.firstLine = line;
 }
 
-// A part's last line is copied out only when the part ends or the text it lies in goes.
-void TriStreamChecker::Remember(Part& part, std::string_view line) {
-    if (m_lastPart != &part) {
+// A section's last line is copied out only when the section ends or the text it lies in goes.
+void TriStreamChecker::Remember(Section& section, std::string_view line) {
+    if (m_lastSection != &section) {
         KeepLastLine();
     }
-    m_lastPart = &part;
+    m_lastSection = &section;
     m_lastLine = line;
 }
 
 void TriStreamChecker::KeepLastLine() {
-    if (m_lastPart != nullptr) {
-        m_lastPart->lastLine.assign(m_lastLine);
-        m_lastPart = nullptr;
+    if (m_lastSection != nullptr) {
+        m_lastSection->lastLine.assign(m_lastLine);
+        m_lastSection = nullptr;
     }
 }
 
@@ -339,7 +340,7 @@ void TriStreamChecker::Bits(char clock, char data, std::int64_t byteIndex, int b
     }
 
     const bool set = data == '1' || data == 'H';
-    if (m_part == &m_length && byteIndex < 0) {
+    if (m_section == &m_length && byteIndex < 0) {
         if (m_nextLengthBit < 0) {
             m_nextLengthBit = bit;  // the field's top bit
         }
@@ -349,7 +350,7 @@ void TriStreamChecker::Bits(char clock, char data, std::int64_t byteIndex, int b
         m_lengthValue |= (set ? 1U : 0U) << bit;
         ++m_lengthBits;
         --m_nextLengthBit;
-    } else if (m_part == &m_data && byteIndex >= 0) {
+    } else if (m_section == &m_data && byteIndex >= 0) {
         const bool wantData = m_expect.read ? (data == 'H' || data == 'L') : (data == '1' || data == '0');
         const std::size_t wantIndex = m_nextByteBit == 7 ? m_bytes.size() : m_bytes.size() - 1;
         if (static_cast<std::size_t>(byteIndex) != wantIndex || bit != m_nextByteBit || !wantData ||
@@ -368,7 +369,7 @@ void TriStreamChecker::Bits(char clock, char data, std::int64_t byteIndex, int b
         m_bytes.back() = static_cast<std::uint8_t>(m_byteValue);
         m_nextByteBit = bit == 0 ? 7 : bit - 1;
     } else {
-        return Problem("a bit of the wrong part", whole);
+        return Problem("a bit of the wrong section", whole);
     }
     m_bitData = data;
     m_bitLinesDue = 2;

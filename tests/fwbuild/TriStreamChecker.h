@@ -12,13 +12,13 @@
 // A sink that reads a vector file as it streams past and checks its build, keeping only what a
 // test asks about afterwards (so a file of hundreds of megabytes costs a few megabytes):
 // - the head template, then generated lines, then (read direction) the slave template, then the
-//   data part's lines, and nothing else;
+//   data section's lines, and nothing else;
 // - every generated line has the line format and the chip's pin vector, with fixed columns as the
 //   skeleton says ('c' clock, 'd' data);
-// - within each part the cycle counter grows by each line's count and the line counter by one;
+// - within each section the cycle counter grows by each line's count and the line counter by one;
 // - every bit is clocked by a setup line (clock low) and two lines with the clock high then low,
 //   all holding the same data character; the bits decode to the length value and the bytes.
-// A part starts with its first line; the data part with the line of " data0[7]".
+// A section starts with its first line; the data section with the line of " data0[7]".
 class TriStreamChecker final : public VectorSink {
 public:
     struct Expect {
@@ -28,7 +28,7 @@ public:
         std::string slave;
     };
 
-    struct Part {
+    struct Section {
         TriCounters start;  // the counters before its first line
         TriCounters end;    // after its last line
         std::uint32_t lines = 0;
@@ -52,8 +52,8 @@ public:
     // file is sound.
     const std::vector<std::string>& Problems() const { return m_problems; }
 
-    const Part& LengthField() const { return m_length; }
-    const Part& DataPart() const { return m_data; }
+    const Section& LengthField() const { return m_length; }
+    const Section& DataSection() const { return m_data; }
     int LengthBits() const { return m_lengthBits; }  // bits clocked in the length field
     std::uint32_t LengthValue() const { return m_lengthValue; }
     const std::vector<std::uint8_t>& Bytes() const { return m_bytes; }
@@ -71,8 +71,8 @@ private:
     void Line(const char* text, std::size_t size);
     void NoteCrlf(std::string_view line);
     void NoteWait(std::int32_t cycles, std::string_view comment);
-    void StartPart(Part& part, TriCounters now, std::int64_t cycles, std::string_view line);
-    void Remember(Part& part, std::string_view line);
+    void StartSection(Section& section, TriCounters now, std::int64_t cycles, std::string_view line);
+    void Remember(Section& section, std::string_view line);
     void KeepLastLine();
     // bit: the bit number of a setup line, or -1; byteIndex: the byte of a byte's setup line, or -1.
     void Bits(char clock, char data, std::int64_t byteIndex, int bit, TriCounters now,
@@ -88,10 +88,10 @@ private:
     Phase m_phase = Phase::Head;
     std::size_t m_matched = 0;  // template bytes matched so far
 
-    Part m_length;
-    Part m_data;
-    Part* m_part = nullptr;
-    Part* m_lastPart = nullptr;  // whose last line is m_lastLine, not yet copied out
+    Section m_length;
+    Section m_data;
+    Section* m_section = nullptr;
+    Section* m_lastSection = nullptr;  // whose last line is m_lastLine, not yet copied out
     std::string_view m_lastLine;
     TriCounters m_now;
 

@@ -1,5 +1,5 @@
 // Single lines of vector files, written out in full: the first and last lines of the length
-// field, the first line of the data part, and lines whose REM numbers follow from the counters.
+// field, the first line of the data section, and lines whose REM numbers follow from the counters.
 
 #include <gtest/gtest.h>
 
@@ -270,7 +270,7 @@ TEST_P(TriAnchor, LineReadsAsGiven) {
             EXPECT_EQ(checker.LengthField().lastLine, row.line);
             break;
         case Which::DataFirst:
-            EXPECT_EQ(checker.DataPart().firstLine, row.line);
+            EXPECT_EQ(checker.DataSection().firstLine, row.line);
             break;
         case Which::AtItsLine:
             EXPECT_EQ(LineNumberedAs(sink.text, row.line), row.line);
@@ -278,7 +278,7 @@ TEST_P(TriAnchor, LineReadsAsGiven) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, TriAnchor, testing::ValuesIn(kAnchors),
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, TriAnchor, testing::ValuesIn(kAnchors),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // The byte 0xA5 read: the data column of its eight setup lines, bit 7 first.

@@ -1,5 +1,5 @@
 // Whole vector files of every chip, direction and mode, from one byte to the largest image, read
-// back by the checker: counters continue line by line within each part, the parts start and end
+// back by the checker: counters continue line by line within each section, the sections start and end
 // where the chips' numbering says, and the clocked bits decode to the length and the image.
 
 #include <gtest/gtest.h>
@@ -21,13 +21,13 @@ struct ShapeRow {
     TriCase tri;
     TriCounters lengthStart;  // counters before the length field
     TriCounters lengthEnd;    // after its last line
-    TriCounters dataStart;    // before the data part
+    TriCounters dataStart;    // before the data section
     std::int32_t groupLines;  // a byte group without its wait line
     std::int32_t groupCycles;
 };
 
-// The start values and spans of each chip's numbering. KR3704's written data part starts 22 cycles
-// and 3 lines below where its length field ends; the read data parts go on from the slave template.
+// The start values and spans of each chip's numbering. KR3704's written data section starts 22 cycles
+// and 3 lines below where its length field ends; the read data sections go on from the slave template.
 const std::vector<ShapeRow> kShapes = {
     {{TriChip::KR3704, W, App}, {256137, 255}, {256511, 306}, {256489, 303}, 27, 198},
     {{TriChip::KR3704, R, App}, {1280, 119}, {1654, 170}, {1912, 199}, 29, 199},
@@ -84,7 +84,7 @@ TEST_P(TriStructure, FileReadsBackAsBuilt) {
     EXPECT_EQ(checker.LengthField().end, row.lengthEnd);
     EXPECT_EQ(checker.LengthBits(), row.tri.chip == TriChip::KR3704 ? 15 : 16);
     EXPECT_EQ(checker.LengthValue(), groups.size() - 1);
-    EXPECT_EQ(checker.DataPart().start, row.dataStart);
+    EXPECT_EQ(checker.DataSection().start, row.dataStart);
     EXPECT_TRUE(checker.Bytes() == groups) << "the data bits do not decode to the image";
 
     // Each byte group has its lines, plus its wait line where one follows it.
@@ -103,12 +103,12 @@ TEST_P(TriStructure, FileReadsBackAsBuilt) {
     const TriCounters end{static_cast<std::int32_t>(row.dataStart.cycle + n * row.groupCycles + waitCycles),
                           static_cast<std::int32_t>(row.dataStart.line + n * row.groupLines +
                                                     static_cast<std::int64_t>(checker.Waits().size()))};
-    EXPECT_EQ(checker.DataPart().end, end);
+    EXPECT_EQ(checker.DataSection().end, end);
     EXPECT_EQ(result.counters, end);
     EXPECT_EQ(result.byteGroups, groups.size());
 
     // Only the read length field ends its last line, so the slave template starts on a line of
-    // its own; the written length field runs straight into the data part.
+    // its own; the written length field runs straight into the data section.
     if (row.tri.direction == R) {
         EXPECT_TRUE(checker.Waits().empty());
         ASSERT_EQ(checker.LinesEndingInCrlf().size(), 1U);
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(AllChips, TriStructure, testing::ValuesIn(StructureCase
 });
 
 // The counters after the last line of the largest image each chip takes, from a sink that keeps
-// nothing: the data part's start plus every byte group and wait.
+// nothing: the data section's start plus every byte group and wait.
 struct FinalRow {
     TriCase tri;
     std::size_t size;

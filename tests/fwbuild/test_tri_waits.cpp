@@ -90,7 +90,7 @@ TEST_P(TriWaits, WaitFollowsTheBytesItShould) {
     EXPECT_EQ(found, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Parts, TriWaits, testing::ValuesIn(kWaits),
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, TriWaits, testing::ValuesIn(kWaits),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TriWaits, Kr3704WrittenByteTakes28Lines) {

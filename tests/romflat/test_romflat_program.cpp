@@ -8,13 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "HexTestSupport.h"
@@ -345,11 +341,6 @@ TEST(RomflatProgram, EveryFailureSaysWhyInOneLine) {
     EXPECT_EQ(missing.exitStatus, kExitBadLine);
     EXPECT_EQ(missing.stderrText,
               "romflat: cannot open " + (dir / "missing.hex").string() + ": No such file or directory\n");
-    fs::create_directory(dir / "folder.hex");
-    const ProgramRun folder = runWithMessages((dir / "folder.hex").string(), out);
-    EXPECT_EQ(folder.exitStatus, kExitBadLine);
-    EXPECT_EQ(folder.stderrText,
-              "romflat: cannot read " + (dir / "folder.hex").string() + ": Is a directory\n");
 }
 
 // The image never replaces its own HEX file, under whatever name it is given.
@@ -402,45 +393,37 @@ TEST(RomflatProgram, RefusesADestinationThatIsNotARegularFile) {
     }
 }
 
-// An input that never ends and has no line end (a FIFO fed zeros for as long as anyone reads it)
-// ends the run as soon as the line outgrows its buffer.
-TEST(RomflatProgram, AnEndlessInputEndsAtOnce) {
+// A HEX file that is not a regular file is refused before anything is opened or read: a FIFO with
+// no writer would hold romflat for ever, /dev/zero would feed it zeros without end and /dev/null
+// would pass for an empty HEX file. Each run is bounded, so a romflat that waits fails the row
+// instead of holding the test.
+TEST(RomflatProgram, RefusesAHexFileThatIsNotARegularFileAtOnce) {
     ScratchDir dir;
-    const fs::path fifo = dir / "endless.hex";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::atomic<std::size_t> fed{0};
-    std::atomic<bool> readerGone{false};
-    std::thread feeder([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int fd = -1;
-        while (fd < 0 && std::chrono::steady_clock::now() < deadline) {
-            fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until romflat reads
-            if (fd < 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        if (fd < 0) {
-            return;
-        }
-        ::fcntl(fd, F_SETFL, 0);
-        const std::vector<char> zeros(65536, '\0');
-        while (std::chrono::steady_clock::now() < deadline) {
-            const ssize_t n = ::write(fd, zeros.data(), zeros.size());
-            if (n < 0) {
-                readerGone = errno == EPIPE;
-                break;
-            }
-            fed += static_cast<std::size_t>(n);
-        }
-        ::close(fd);
-    });
-    const ProgramRun run = runWithMessages(fifo.string(), (dir / "out.bin").string());
-    feeder.join();
-    EXPECT_EQ(run.exitStatus, kExitBadLine);
-    EXPECT_EQ(run.stderrText, "romflat: " + fifo.string() + ":1: the line is longer than 1022 characters\n");
-    EXPECT_TRUE(readerGone) << "romflat stopped reading; the feeder saw the FIFO closed";
-    EXPECT_FALSE(fs::exists(dir / "out.bin"));
+    const fs::path out = dir / "out.bin";
+    ASSERT_EQ(::mkfifo((dir / "fifo.hex").c_str(), 0600), 0);
+    fs::create_symlink("fifo.hex", dir / "link-to-fifo.hex");
+    fs::create_directory(dir / "folder.hex");
+    const struct {
+        const char* name;
+        std::string source;
+    } cases[] = {
+        {"a FIFO nobody writes", (dir / "fifo.hex").string()},
+        {"a symbolic link to that FIFO", (dir / "link-to-fifo.hex").string()},
+        {"a folder", (dir / "folder.hex").string()},
+        {"an empty device", "/dev/null"},
+        {"an endless device", "/dev/zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::Subprocess program(ROMFLAT_PATH, std::vector<std::string>{c.source, out.string()}, {});
+        const std::optional<int> status = program.waitForExit(std::chrono::seconds(30));
+        ASSERT_TRUE(status.has_value()) << "romflat is still waiting on " << c.source;
+        EXPECT_EQ(*status, kExitBadLine);
+        EXPECT_EQ(program.stderrText(), "romflat: cannot read " + c.source + ": it is not a regular file\n");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(fs::symlink_status(dir / "fifo.hex").type(), fs::file_type::fifo);
+        EXPECT_TRUE(fs::is_empty(dir / "folder.hex"));
+    }
 }
 
 }  // namespace

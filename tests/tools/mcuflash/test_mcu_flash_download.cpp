@@ -127,7 +127,7 @@ TEST(McuFlashFlows, TheKR3x05DownloadRunsOffTheLink) {
     EXPECT_FALSE(McuFlashFlows().front().usesLink) << "the board and the protocol object are not touched";
 }
 
-// Each answer of the library: the calls made, in order, with the Part's arguments; the box; the
+// Each answer of the library: the calls made, in order, with the arguments the flow passes; the box; the
 // 500 ms wait and the disconnect after every try.
 TEST_F(McuFlashDownloadTest, TheCallsAndTheBoxForEachAnswerOfTheLibrary) {
     const struct {

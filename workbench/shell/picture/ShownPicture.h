@@ -25,7 +25,7 @@ public:
     std::int64_t Height() const { return m_turned ? m_side : m_scaledHeight; }
 
     // Writes the pixels of part, in the picture's coordinates as it is drawn (its top row 0), as
-    // 0xFFRRGGBB: row r of part goes to to + r x stride. Part must lie within the picture.
+    // 0xFFRRGGBB: row r of part goes to to + r x stride. The part must lie within the picture.
     void FillRgb32(const QRect& part, std::uint32_t* to, std::ptrdiff_t stride) const;
 
     // The whole bitmap, as the two operations make it; null when memory runs out.

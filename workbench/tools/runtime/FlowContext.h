@@ -80,7 +80,7 @@ public:
     std::optional<QString> AskFile(const FileDialogRequest& request);
 
     // ---- What the flow reads of the page ------------------------------------------------------
-    // The page's options now (the flow Parts say where each is read).
+    // The page's options as they stand now; a flow asks at the moment it needs them.
     OptionSnapshot Options();
 
     FlowReporter& Reporter() { return *m_setup.reporter; }
