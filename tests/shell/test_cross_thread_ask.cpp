@@ -5,9 +5,11 @@
 #include "ShellTestSupport.h"
 
 #include "shell/CrossThreadAsk.h"
+#include "shell/EndDialogOnStop.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -188,6 +190,51 @@ TEST_F(CrossThreadAsk, OnTheGuiThreadItselfTheQuestionIsAskedAtOnce) {
     EXPECT_EQ(
         AskMessageBox(&page, {&page, QStringLiteral("?"), {}, QMessageBox::NoIcon, QMessageBox::No, {}}, {}),
         QMessageBox::No);
+}
+
+TEST(EndDialogOnStop, AStopFromEitherThreadEndsTheRunningDialogWithItsResult) {
+    const struct {
+        const char* name;
+        bool fromWorker;  // requested on another thread once the dialog runs; else before it runs
+    } cases[] = {
+        {"requested on a worker while the dialog runs", true},
+        {"requested on the GUI thread before the dialog runs", false},
+    };
+    constexpr int kEnded = 42;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog dialog;
+        std::stop_source stop;
+        if (!c.fromWorker) {
+            stop.request_stop();
+        }
+        const EndDialogOnStop ender(stop.get_token(), &dialog, kEnded);
+        std::jthread worker;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (c.fromWorker && !worker.joinable() && QApplication::activeModalWidget() == &dialog) {
+                worker = std::jthread([&stop] { stop.request_stop(); });
+            }
+        });
+        poll.start(5);
+        // Bounds the test should the ending never come: a rejected dialog answers 0.
+        QTimer::singleShot(5s, &dialog, &QDialog::reject);
+        EXPECT_EQ(dialog.exec(), kEnded);
+    }
+}
+
+TEST(EndDialogOnStop, AnEndingStillOnItsWayWhenTheEnderGoesIsDropped) {
+    QDialog dialog;
+    dialog.show();
+    std::stop_source stop;
+    {
+        const EndDialogOnStop ender(stop.get_token(), &dialog, 42);
+        // Posted from the worker; this thread handles no events before the ender goes.
+        std::jthread([&stop] { stop.request_stop(); }).join();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
 }
 
 TEST(FileDialog, TheChooserAnswersInPlaceOfTheDialog) {

@@ -1,9 +1,9 @@
 #include "shell/FileDialog.h"
 
-#include <QApplication>
+#include "shell/EndDialogOnStop.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QPointer>
 
 #include <utility>
@@ -36,16 +36,7 @@ std::optional<QString> showReal(const FileDialogRequest& r) {
     }
     int answer = QDialog::Rejected;
     {
-        std::stop_callback closeOnCancel(r.cancel, [dialog] {
-            QMetaObject::invokeMethod(
-                qApp,
-                [dialog] {
-                    if (dialog) {
-                        dialog->reject();
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        const EndDialogOnStop closeOnCancel(r.cancel, dialog, QDialog::Rejected);
         answer = dialog->exec();
     }
     std::optional<QString> chosen;

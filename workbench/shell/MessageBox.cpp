@@ -1,7 +1,7 @@
 #include "shell/MessageBox.h"
 
-#include <QApplication>
-#include <QMetaObject>
+#include "shell/EndDialogOnStop.h"
+
 #include <QPointer>
 
 #include <utility>
@@ -22,16 +22,7 @@ QMessageBox::StandardButton showReal(const MessageBoxRequest& r) {
     box->setTextFormat(Qt::PlainText);
     int answer = QMessageBox::NoButton;
     {
-        std::stop_callback closeOnCancel(r.cancel, [box] {
-            QMetaObject::invokeMethod(
-                qApp,
-                [box] {
-                    if (box) {
-                        box->done(QMessageBox::NoButton);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        const EndDialogOnStop closeOnCancel(r.cancel, box, QMessageBox::NoButton);
         answer = box->exec();
     }
     delete box.data();
