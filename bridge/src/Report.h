@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hidbridge/CommStatus.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,15 +23,15 @@ inline constexpr std::size_t kMinChecksumIndex = 5;
 inline constexpr std::size_t kMaxChecksumIndex = 63;
 inline constexpr std::size_t kMaxPayload = kMaxChecksumIndex - kMinChecksumIndex;
 
-// Status codes the library produces.
+// The library's own statuses under their former names, for the sources not yet on comm_status.
 namespace status {
-inline constexpr int kOk = 0;
-inline constexpr int kBadChecksum = 1;
-inline constexpr int kBadArgument = 3;
-inline constexpr int kWriteFailed = 6;
-inline constexpr int kNoReply = 7;
-inline constexpr int kUnexpectedReply = 8;
-inline constexpr int kUsbTimeout = 10;
+inline constexpr int kOk = comm_status::kOk;
+inline constexpr int kBadChecksum = comm_status::kChecksum;
+inline constexpr int kBadArgument = comm_status::kInvalidParameter;
+inline constexpr int kWriteFailed = comm_status::kWriteUsbError;
+inline constexpr int kNoReply = comm_status::kResponseTimeout;
+inline constexpr int kUnexpectedReply = comm_status::kReturnPacketError;
+inline constexpr int kUsbTimeout = comm_status::kUsbTimeout;
 }  // namespace status
 
 // Exclusive-or of the first (len % 256) bytes, plus 1, modulo 256.

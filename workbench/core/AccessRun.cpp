@@ -3,13 +3,14 @@
 #include "core/CommStatusText.h"
 
 bool LinkIsDown(int status) {
+    using namespace comm_status;
     switch (status) {
-        case 6:   // "Write USB Error!": the write failed or there is no device
-        case 7:   // "Wait Response Timeout!"
-        case 9:   // "No Device!"
-        case 10:  // "Wait Write Timeout!": a direct USB transfer did not complete
-        case 11:  // "Read USB Error!"
-        case 15:  // "Device Closed!"
+        case kWriteUsbError:
+        case kResponseTimeout:
+        case kNoDevice:
+        case kUsbTimeout:
+        case kReadUsbError:
+        case kDeviceClosed:
             return true;
         default:
             return false;
@@ -18,7 +19,7 @@ bool LinkIsDown(int status) {
 
 bool AccessRun::Count(int status) {
     ++made_;
-    if (status == 0) {
+    if (status == comm_status::kOk) {
         return true;
     }
     if (failed_++ == 0) {

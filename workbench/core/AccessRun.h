@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hidbridge/CommStatus.h"
+
 #include <string>
 #include <string_view>
 
