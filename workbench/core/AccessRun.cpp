@@ -2,32 +2,22 @@
 
 #include "core/CommStatusText.h"
 
-bool LinkIsDown(int status) {
-    using namespace comm_status;
-    switch (status) {
-        case kWriteUsbError:
-        case kResponseTimeout:
-        case kNoDevice:
-        case kUsbTimeout:
-        case kReadUsbError:
-        case kDeviceClosed:
-            return true;
-        default:
-            return false;
-    }
+AccessRun::AccessRun() {
+    ForgetFoldedStatus();
 }
 
 bool AccessRun::Count(int status) {
     ++made_;
+    const CommStatus down = LinkDownBehind(status);
     if (status == comm_status::kOk) {
         return true;
     }
     if (failed_++ == 0) {
         firstFailure_ = status;
     }
-    if (LinkIsDown(status)) {
+    if (down != comm_status::kOk) {
         stopped_ = true;
-        stoppedBy_ = status;
+        stoppedBy_ = down;
         return false;
     }
     return true;
