@@ -15,31 +15,32 @@ constexpr uint32_t kMaxPacket = 57;
 
 int modeCommand(uint8_t command) {
     auto rt = acquireRuntime();
-    return rt ? ackCommand(*rt, request(command)) : status::kWriteFailed;
+    return rt ? ackCommand(*rt, request(command)) : comm_status::kWriteUsbError;
 }
 
 int SendFwPacket(const uint8_t* data, uint32_t n, uint8_t phase) {
     if (n == 0 || n > kMaxPacket || !data) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     uint8_t payload[1 + kMaxPacket];
     payload[0] = phase;
     std::copy_n(data, n, payload + 1);
     // A try is repeated, with the same bytes, only while the packet could not be written.
     const Report req = buildRequest(kUpdatePacket, std::span(payload, n + 1));
-    return runTriesUntilSent(*rt, std::span(&req, 1), 1, 3, [phase](const ReplySlots::Snapshot& s) {
+    return runTriesUntilSent(*rt, std::span(&req, 1), 1, 3, [phase](const ReplySlots::Snapshot& s) -> int {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
-            return status::kBadChecksum;
+            return comm_status::kChecksum;
         }
         if (r[4] == kUpdatePacket) {
-            return replyDataLength(r) >= 1 && r[5] == phase ? status::kOk : status::kUnexpectedReply;
+            return replyDataLength(r) >= 1 && r[5] == phase ? comm_status::kOk
+                                                            : comm_status::kReturnPacketError;
         }
-        return r[4] == kKindError ? errorReplyStatus(r) : status::kUnexpectedReply;
+        return r[4] == kKindError ? errorReplyStatus(r) : comm_status::kReturnPacketError;
     });
 }
 

@@ -23,17 +23,6 @@ inline constexpr std::size_t kMinChecksumIndex = 5;
 inline constexpr std::size_t kMaxChecksumIndex = 63;
 inline constexpr std::size_t kMaxPayload = kMaxChecksumIndex - kMinChecksumIndex;
 
-// The library's own statuses under their former names, for the sources not yet on comm_status.
-namespace status {
-inline constexpr int kOk = comm_status::kOk;
-inline constexpr int kBadChecksum = comm_status::kChecksum;
-inline constexpr int kBadArgument = comm_status::kInvalidParameter;
-inline constexpr int kWriteFailed = comm_status::kWriteUsbError;
-inline constexpr int kNoReply = comm_status::kResponseTimeout;
-inline constexpr int kUnexpectedReply = comm_status::kReturnPacketError;
-inline constexpr int kUsbTimeout = comm_status::kUsbTimeout;
-}  // namespace status
-
 // Exclusive-or of the first (len % 256) bytes, plus 1, modulo 256.
 std::uint8_t checksum(const std::uint8_t* data, std::uint32_t len);
 

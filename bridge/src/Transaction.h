@@ -10,8 +10,9 @@
 
 namespace hidbridge {
 
-// Writes the reports in order and waits for `expected` replies. Returns 0, 6 (a write failed, or
-// no device) or 7 (the replies did not all arrive in time); `replies` receives whatever was stored.
+// Writes the reports in order and waits for `expected` replies. Returns kOk, kWriteUsbError (a
+// write failed, or no device) or kResponseTimeout (the replies did not all arrive in time);
+// `replies` receives whatever was stored.
 // The caller holds the runtime's transaction mutex.
 int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expected,
                 ReplySlots::Snapshot& replies);
@@ -26,20 +27,21 @@ int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected
 
 // The same for a request the board must never take twice (a firmware packet, which the board
 // appends to the image it builds): a try is repeated only while its reports could not be written
-// (6). Once the board may have taken the request, a missing, late, damaged or unexpected reply is
-// the result: sent again, a packet whose reply went astray would be in the image twice.
+// (kWriteUsbError). Once the board may have taken the request, a missing, late, damaged or unexpected reply
+// is the result: sent again, a packet whose reply went astray would be in the image twice.
 int runTriesUntilSent(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
                       const ReplyCheck& check);
 
-// The check of an acknowledged command: damaged 1, acknowledgement 0, error reply its code, else 8.
+// The check of an acknowledged command: damaged kChecksum, acknowledgement kOk, error reply its
+// code, else kReturnPacketError.
 int checkAcknowledgement(const Report& reply);
 
-// The check of an echo query: damaged 1; echo of `command` carrying at least `dataBytes` bytes
-// 0 (then `copy` gets the reply); error reply its code; else 8.
+// The check of an echo query: damaged kChecksum; echo of `command` carrying at least `dataBytes`
+// bytes kOk (then `copy` gets the reply); error reply its code; else kReturnPacketError.
 int checkEcho(const Report& reply, std::uint8_t command, std::size_t dataBytes,
               const std::function<void(const Report&)>& copy);
 
-// The status of an intact error reply: its code, or 8 when it carries none (or 0).
+// The status of an intact error reply: its code, or kReturnPacketError when it carries none (or 0).
 int errorReplyStatus(const Report& reply);
 
 // Acknowledged command, three tries.
