@@ -41,7 +41,7 @@ constexpr uint8_t kMaxDebugPattern = 53;
 
 int ack(const Report& req) {
     auto rt = acquireRuntime();
-    return rt ? ackCommand(*rt, req) : status::kWriteFailed;
+    return rt ? ackCommand(*rt, req) : comm_status::kWriteUsbError;
 }
 
 int set1(uint8_t command, uint8_t value) {
@@ -51,11 +51,11 @@ int set1(uint8_t command, uint8_t value) {
 // A query answered by one data byte.
 int get1(uint8_t command, uint8_t* out) {
     if (!out) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     return echoQuery(*rt, request(command), 1, [out](const Report& r) { *out = r[5]; });
 }
@@ -63,11 +63,11 @@ int get1(uint8_t command, uint8_t* out) {
 // A query answered by two data bytes.
 int get2(uint8_t command, uint8_t* a, uint8_t* b) {
     if (!a || !b) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     return echoQuery(*rt, request(command), 2, [a, b](const Report& r) {
         *a = r[5];
@@ -119,11 +119,11 @@ int KV_Set_IIC_WR_Delay(uint32_t, uint16_t delay) {
 
 int KV_Get_IIC_WR_Delay(uint32_t, uint16_t* delay) {
     if (!delay) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     return echoQuery(*rt, request(kGetWrDelay), 2,
                      [delay](const Report& r) { *delay = static_cast<uint16_t>(r[5] | (r[6] << 8)); });
@@ -168,65 +168,65 @@ int KV_GetReadTouchCycle(uint32_t, uint8_t* cycle) {
 
 int KV_OTP_Write(uint32_t, const uint8_t* data, uint16_t address, uint8_t area) {
     if (!data) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     uint8_t payload[4 + kOtpRow] = {otpArea(area), 0, static_cast<uint8_t>(address & 0xFF),
                                     static_cast<uint8_t>(address >> 8)};
     std::copy_n(data, kOtpRow, payload + 4);
     const Report req = buildRequest(kOtp, payload);
-    return runTries(*rt, std::span(&req, 1), 1, 1, [](const ReplySlots::Snapshot& s) {
+    return runTries(*rt, std::span(&req, 1), 1, 1, [](const ReplySlots::Snapshot& s) -> int {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
-            return status::kBadChecksum;
+            return comm_status::kChecksum;
         }
         if (r[4] == kOtp) {
-            return status::kOk;
+            return comm_status::kOk;
         }
-        return r[4] == kKindError ? errorReplyStatus(r) : status::kUnexpectedReply;
+        return r[4] == kKindError ? errorReplyStatus(r) : comm_status::kReturnPacketError;
     });
 }
 
 int KV_OTP_Read(uint32_t, uint8_t* data, uint16_t address, uint8_t area) {
     if (!data) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     const Report req = request(
         kOtp, {otpArea(area), 1, static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8)});
-    return runTries(*rt, std::span(&req, 1), 1, 1, [data](const ReplySlots::Snapshot& s) {
+    return runTries(*rt, std::span(&req, 1), 1, 1, [data](const ReplySlots::Snapshot& s) -> int {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
-            return status::kBadChecksum;
+            return comm_status::kChecksum;
         }
         if (r[4] == kKindError) {
             return errorReplyStatus(r);
         }
         if (r[4] != kOtp || r[5] > 1) {
-            return status::kUnexpectedReply;
+            return comm_status::kReturnPacketError;
         }
         // The row is whole or not at all: a short reply would leave stale bytes behind.
         if (r[3] < 9 + kOtpRow) {
-            return status::kUnexpectedReply;
+            return comm_status::kReturnPacketError;
         }
         std::copy_n(r.begin() + 9, kOtpRow, data);
-        return status::kOk;
+        return comm_status::kOk;
     });
 }
 
 int KV_ENTER_DEBUG_MODE(uint32_t, const uint8_t* data, uint8_t n, uint8_t b, uint8_t c, uint8_t d) {
     if (n > kMaxDebugPattern || (n > 0 && !data)) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     uint8_t payload[2 + kMaxDebugPattern + 3];
     payload[0] = 0;

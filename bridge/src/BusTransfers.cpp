@@ -36,7 +36,7 @@ bool argumentsValid(const uint8_t* wr, uint16_t wlen, uint16_t rlen) {
 int runOnce(const Requests& requests, std::size_t expected, const ReplyCheck& check) {
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     return runTries(*rt, requests.span(), static_cast<uint8_t>(expected), 1, check);
 }
@@ -49,52 +49,52 @@ int checkEchoReplies(const ReplySlots::Snapshot& s, uint8_t command, std::size_t
     std::size_t copied = 0;
     for (std::size_t i = 0; i < expected; ++i) {
         if (i >= s.count) {
-            return status::kNoReply;
+            return comm_status::kResponseTimeout;
         }
         const Report& r = s.slots[i];
         if (!replyIntact(r)) {
-            return status::kBadChecksum;
+            return comm_status::kChecksum;
         }
         if (r[4] != command) {
-            return r[4] == kKindError ? errorReplyStatus(r) : status::kUnexpectedReply;
+            return r[4] == kKindError ? errorReplyStatus(r) : comm_status::kReturnPacketError;
         }
         if (rlen == 0) {
-            return status::kOk;
+            return comm_status::kOk;
         }
         if (replyDataLength(r) < 1 || r[5] > kLastSequence) {
-            return status::kUnexpectedReply;
+            return comm_status::kReturnPacketError;
         }
         const std::size_t n = std::min(replyDataLength(r) - 1, rlen - copied);
         std::copy_n(r.begin() + 6, n, rd + copied);
         copied += n;
     }
-    return copied == rlen ? status::kOk : status::kUnexpectedReply;
+    return copied == rlen ? comm_status::kOk : comm_status::kReturnPacketError;
 }
 
 // Fixed-format replies of 0x23: reply i carries bytes 60i to 60i+59 of the read.
 int checkFixedReplies(const ReplySlots::Snapshot& s, std::size_t expected, uint8_t* rd, std::size_t rlen) {
     for (std::size_t i = 0; i < expected; ++i) {
         if (i >= s.count) {
-            return status::kNoReply;
+            return comm_status::kResponseTimeout;
         }
         const Report& r = s.slots[i];
         if (!fixedReplyIntact(r)) {
-            return status::kBadChecksum;
+            return comm_status::kChecksum;
         }
         if (r[2] != kFixedFormatEcho) {
             if (r[4] == kKindError) {
-                return r[5] != status::kOk ? r[5] : status::kUnexpectedReply;
+                return r[5] != comm_status::kOk ? r[5] : comm_status::kReturnPacketError;
             }
-            return status::kUnexpectedReply;
+            return comm_status::kReturnPacketError;
         }
         if (rlen == 0) {
-            return status::kOk;
+            return comm_status::kOk;
         }
         const std::size_t at = i * kFixedReplyData;
         const std::size_t n = std::min(kFixedReplyData, rlen - at);
         std::copy_n(r.begin() + kFixedDataOffset, n, rd + at);
     }
-    return status::kOk;
+    return comm_status::kOk;
 }
 
 int echoTransfer(uint8_t command, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uint16_t rlen) {
@@ -102,7 +102,7 @@ int echoTransfer(uint8_t command, const uint8_t* wr, uint16_t wlen, uint8_t* rd,
         rlen = 0;
     }
     if (!argumentsValid(wr, wlen, rlen)) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     const uint8_t header[] = {high(wlen), low(wlen), high(rlen), low(rlen)};
     const auto requests = buildRequests(command, header, std::span(wr, wlen));
@@ -129,7 +129,7 @@ int KV_Orvex_IIC_IO(uint32_t, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uin
         rlen = 0;
     }
     if (!argumentsValid(wr, wlen, rlen)) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     // The extra byte takes the place of the read length's low byte.
     const uint8_t header[] = {high(wlen), low(wlen), high(rlen), extra};
@@ -142,19 +142,19 @@ int KV_Orvex_IIC_IO(uint32_t, const uint8_t* wr, uint16_t wlen, uint8_t* rd, uin
 
 int KV_SPI_Update_TP_FW(uint32_t, const uint8_t* data, uint16_t len) {
     if (!data || len == 0 || len > kMaxWrite) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     const uint8_t header[] = {high(len), low(len)};
     const auto requests = buildRequests(kSpiFirmware, header, std::span(data, len));
-    return runOnce(requests, 1, [](const ReplySlots::Snapshot& s) {
+    return runOnce(requests, 1, [](const ReplySlots::Snapshot& s) -> int {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
-            return status::kBadChecksum;
+            return comm_status::kChecksum;
         }
         if (r[4] == kSpiFirmware) {
-            return status::kOk;
+            return comm_status::kOk;
         }
-        return r[4] == kKindError ? errorReplyStatus(r) : status::kUnexpectedReply;
+        return r[4] == kKindError ? errorReplyStatus(r) : comm_status::kReturnPacketError;
     });
 }
 

@@ -15,16 +15,16 @@ constexpr uint32_t kMaxPacket = 57;
 
 int modeCommand(uint8_t command) {
     auto rt = acquireRuntime();
-    return rt ? ackCommand(*rt, request(command)) : status::kWriteFailed;
+    return rt ? ackCommand(*rt, request(command)) : comm_status::kWriteUsbError;
 }
 
 int SendFwPacket(const uint8_t* data, uint32_t n, uint8_t phase) {
     if (n == 0 || n > kMaxPacket || !data) {
-        return status::kBadArgument;
+        return comm_status::kInvalidParameter;
     }
     auto rt = acquireRuntime();
     if (!rt) {
-        return status::kWriteFailed;
+        return comm_status::kWriteUsbError;
     }
     uint8_t payload[1 + kMaxPacket];
     payload[0] = phase;
@@ -34,19 +34,19 @@ int SendFwPacket(const uint8_t* data, uint32_t n, uint8_t phase) {
         const Report& r = s.slots[0];
         if (!replyIntact(r)) {
             // It may be the very confirmation of the packet, damaged on its way.
-            return OnceVerdict{status::kBadChecksum, false};
+            return OnceVerdict{comm_status::kChecksum, false};
         }
         if (r[4] == kKindError) {
             return OnceVerdict{errorReplyStatus(r), true};
         }
         if (r[4] == kUpdatePacket && replyDataLength(r) >= 1) {
             // An echo naming another phase confirms some other packet, not this one.
-            return r[5] == phase ? OnceVerdict{status::kOk, false}
-                                 : OnceVerdict{status::kUnexpectedReply, true};
+            return r[5] == phase ? OnceVerdict{comm_status::kOk, false}
+                                 : OnceVerdict{comm_status::kReturnPacketError, true};
         }
         // Not an answer to this packet at all (a stray reply of another request may come first):
         // whether the board took the packet is unknown.
-        return OnceVerdict{status::kUnexpectedReply, false};
+        return OnceVerdict{comm_status::kReturnPacketError, false};
     });
 }
 

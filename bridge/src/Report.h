@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hidbridge/CommStatus.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +22,6 @@ inline constexpr std::uint8_t kFixedFormatEcho = 0x23;
 inline constexpr std::size_t kMinChecksumIndex = 5;
 inline constexpr std::size_t kMaxChecksumIndex = 63;
 inline constexpr std::size_t kMaxPayload = kMaxChecksumIndex - kMinChecksumIndex;
-
-// Status codes the library produces.
-namespace status {
-inline constexpr int kOk = 0;
-inline constexpr int kBadChecksum = 1;
-inline constexpr int kBadArgument = 3;
-inline constexpr int kWriteFailed = 6;
-inline constexpr int kNoReply = 7;
-inline constexpr int kUnexpectedReply = 8;
-inline constexpr int kUsbTimeout = 10;
-}  // namespace status
 
 // Exclusive-or of the first (len % 256) bytes, plus 1, modulo 256.
 std::uint8_t checksum(const std::uint8_t* data, std::uint32_t len);

@@ -7,8 +7,8 @@ namespace hidbridge {
 // A code of 0, or no code at all, would read as success: such a reply is not one the board sends,
 // so it counts as unexpected.
 int errorReplyStatus(const Report& reply) {
-    if (replyDataLength(reply) < 1 || reply[5] == status::kOk) {
-        return status::kUnexpectedReply;
+    if (replyDataLength(reply) < 1 || reply[5] == comm_status::kOk) {
+        return comm_status::kReturnPacketError;
     }
     return reply[5];
 }
@@ -23,16 +23,16 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
     // Hold the device for the whole transaction; a close meanwhile does not pull it away.
     const auto dev = rt.device();
     rt.slots().begin(expected);
-    int result = status::kOk;
+    int result = comm_status::kOk;
     for (const auto& report : reports) {
         if (!dev || dev->write(report, t.writeWait) != backend::IoStatus::Ok) {
-            result = status::kWriteFailed;
+            result = comm_status::kWriteUsbError;
             break;
         }
     }
     // The caller sleeps until the reader hands the last reply over: a board answers after a USB
     // frame or more, which is far too long to spend looking.
-    if (result == status::kOk) {
+    if (result == comm_status::kOk) {
         rt.slots().setDeadline(std::chrono::steady_clock::now() + t.replyWait);
         if (!rt.replyEvent().wait(t.replyWait)) {
             // The time is up, but a reply that reached the host in time may still be on its way
@@ -46,23 +46,23 @@ int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expec
         }
     }
     replies = rt.slots().finish();
-    if (result == status::kOk && !replies.complete) {
-        result = status::kNoReply;
+    if (result == comm_status::kOk && !replies.complete) {
+        result = comm_status::kResponseTimeout;
     }
     return result;
 }
 
 int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
              const ReplyCheck& check) {
-    int result = status::kWriteFailed;
+    int result = comm_status::kWriteUsbError;
     ReplySlots::Snapshot replies;
     for (int i = 0; i < tries; ++i) {
         std::lock_guard lock(rt.transactionMutex());
         result = sendAndWait(rt, reports, expected, replies);
-        if (result == status::kOk) {
+        if (result == comm_status::kOk) {
             result = check(replies);
         }
-        if (result == status::kOk) {
+        if (result == comm_status::kOk) {
             break;
         }
     }
@@ -71,20 +71,20 @@ int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected
 
 int runTriesUntilTaken(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
                        const OnceCheck& check) {
-    int result = status::kWriteFailed;
+    int result = comm_status::kWriteUsbError;
     ReplySlots::Snapshot replies;
     for (int i = 0; i < tries; ++i) {
         std::lock_guard lock(rt.transactionMutex());
         result = sendAndWait(rt, reports, expected, replies);
-        if (result == status::kWriteFailed) {
+        if (result == comm_status::kWriteUsbError) {
             continue;  // the board never saw the request
         }
-        if (result != status::kOk) {
+        if (result != comm_status::kOk) {
             break;  // no reply in time: the board may have taken it all the same
         }
         const OnceVerdict verdict = check(replies);
         result = verdict.status;
-        if (result == status::kOk || !verdict.refused) {
+        if (result == comm_status::kOk || !verdict.refused) {
             break;
         }
     }
@@ -93,36 +93,36 @@ int runTriesUntilTaken(Runtime& rt, std::span<const Report> reports, std::uint8_
 
 int checkAcknowledgement(const Report& reply) {
     if (!replyIntact(reply)) {
-        return status::kBadChecksum;
+        return comm_status::kChecksum;
     }
     if (reply[4] == kKindAck) {
-        return status::kOk;
+        return comm_status::kOk;
     }
     if (reply[4] == kKindError) {
         return errorReplyStatus(reply);
     }
-    return status::kUnexpectedReply;
+    return comm_status::kReturnPacketError;
 }
 
 int checkEcho(const Report& reply, std::uint8_t command, std::size_t dataBytes,
               const std::function<void(const Report&)>& copy) {
     if (!replyIntact(reply)) {
-        return status::kBadChecksum;
+        return comm_status::kChecksum;
     }
     if (reply[4] == command) {
         // An echo too short for the data it must carry is not the reply we asked for.
         if (replyDataLength(reply) < dataBytes) {
-            return status::kUnexpectedReply;
+            return comm_status::kReturnPacketError;
         }
         if (copy) {
             copy(reply);
         }
-        return status::kOk;
+        return comm_status::kOk;
     }
     if (reply[4] == kKindError) {
         return errorReplyStatus(reply);
     }
-    return status::kUnexpectedReply;
+    return comm_status::kReturnPacketError;
 }
 
 int ackCommand(Runtime& rt, const Report& request) {

@@ -10,8 +10,9 @@
 
 namespace hidbridge {
 
-// Writes the reports in order and waits for `expected` replies. Returns 0, 6 (a write failed, or
-// no device) or 7 (the replies did not all arrive in time); `replies` receives whatever was stored.
+// Writes the reports in order and waits for `expected` replies. Returns kOk, kWriteUsbError (a
+// write failed, or no device) or kResponseTimeout (the replies did not all arrive in time);
+// `replies` receives whatever was stored.
 // The caller holds the runtime's transaction mutex.
 int sendAndWait(Runtime& rt, std::span<const Report> reports, std::uint8_t expected,
                 ReplySlots::Snapshot& replies);
@@ -28,29 +29,30 @@ int runTries(Runtime& rt, std::span<const Report> reports, std::uint8_t expected
 // board's reply is intact and says it did not take the request, so sending it again cannot give
 // the board a second copy.
 struct OnceVerdict {
-    int status = 0;
+    int status = comm_status::kOk;
     bool refused = false;
 };
 using OnceCheck = std::function<OnceVerdict(const ReplySlots::Snapshot&)>;
 
 // Up to `tries` tries of a request the board must never take twice (a firmware packet, which the
 // board appends to the image it builds), stopping at the first success. A try is repeated, with
-// the same reports, only while they could not be written (6: the board never saw them) or the
-// board refused them. A try whose fate is unknown ends the tries with its own result: no reply in
-// time, a damaged reply or a reply of another kind may follow a request the board did take, and
-// sent again it would be in the image twice.
+// the same reports, only while they could not be written (kWriteUsbError: the board never saw
+// them) or the board refused them. A try whose fate is unknown ends the tries with its own result:
+// no reply in time, a damaged reply or a reply of another kind may follow a request the board did
+// take, and sent again it would be in the image twice.
 int runTriesUntilTaken(Runtime& rt, std::span<const Report> reports, std::uint8_t expected, int tries,
                        const OnceCheck& check);
 
-// The check of an acknowledged command: damaged 1, acknowledgement 0, error reply its code, else 8.
+// The check of an acknowledged command: damaged kChecksum, acknowledgement kOk, error reply its
+// code, else kReturnPacketError.
 int checkAcknowledgement(const Report& reply);
 
-// The check of an echo query: damaged 1; echo of `command` carrying at least `dataBytes` bytes
-// 0 (then `copy` gets the reply); error reply its code; else 8.
+// The check of an echo query: damaged kChecksum; echo of `command` carrying at least `dataBytes`
+// bytes kOk (then `copy` gets the reply); error reply its code; else kReturnPacketError.
 int checkEcho(const Report& reply, std::uint8_t command, std::size_t dataBytes,
               const std::function<void(const Report&)>& copy);
 
-// The status of an intact error reply: its code, or 8 when it carries none (or 0).
+// The status of an intact error reply: its code, or kReturnPacketError when it carries none (or 0).
 int errorReplyStatus(const Report& reply);
 
 // Acknowledged command, three tries.

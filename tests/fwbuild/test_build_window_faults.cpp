@@ -167,8 +167,10 @@ protected:
     // The message the status line must show.
     static std::string Expected(Work work, const FaultRow& fault) {
         const bool shared = work == Work::OffsetRead || work == Work::OffsetWrite;
-        // An offset's failed register read is 12, unless the link is down.
-        const std::string text = CommStatusText(shared && !fault.linkDown ? 12 : fault.status);
+        // An offset whose register read failed answers 12, the link down or not; a read-back that a
+        // dead link ended names the link's own status.
+        const bool folded = shared && (!fault.linkDown || work == Work::OffsetWrite);
+        const std::string text = CommStatusText(folded ? 12 : fault.status);
         if (!IsRead(work)) {
             return text;
         }

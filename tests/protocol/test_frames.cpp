@@ -590,7 +590,9 @@ TEST_F(FrameTable, OffsetTrimsReadModifyWriteTheirNibble) {
                                                      {0xF3, c.reg, c.after, x({0xF3, c.reg, c.after})}}));
         }
     }
-    // A read that fails is a failed operation, whatever the bridge said, and nothing is written.
+    // A read that fails is a failed operation, whatever the bridge said, and nothing is written:
+    // a chip that does not answer its factory register, and a board that sends no reply, alike
+    // (test_folded_results has every way of failing).
     CComm_Corvana comm;
     board->detachAll();
     attach(FramedVariant::Corvana, comm);
@@ -598,10 +600,10 @@ TEST_F(FrameTable, OffsetTrimsReadModifyWriteTheirNibble) {
     EXPECT_EQ(comm.SetTxOffset(3, 5), 12);
     EXPECT_EQ(comm.GetRxOffset(3, &v), 12);
     EXPECT_EQ(written().size(), 2u);
-    // Unless the link stopped answering: that is said as such, so a run of trims can end there.
     board->faults().add(sim::Fault::drop(0x21, 2));
-    EXPECT_EQ(comm.SetTxOffset(3, 5), 7);
-    EXPECT_EQ(comm.GetRxOffset(3, &v), 7);
+    EXPECT_EQ(comm.SetTxOffset(3, 5), 12);
+    EXPECT_EQ(comm.GetRxOffset(3, &v), 12);
+    EXPECT_EQ(written().size(), 4u);
 }
 
 // The factory map ends at 0x7F: a trim whose register would lie beyond it is refused with 3 and

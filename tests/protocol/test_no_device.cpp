@@ -20,9 +20,8 @@ namespace {
 
 // The answer of each operation without a device: 9, except where the operation folds every
 // failure into another value (touch reads of the 46-byte, sized and plain reports, the base's
-// calibration and work-mode registers report 12), has nothing to do (2, 0) or answers true/false
-// (false, shown as 0). The base's offset trims fold a failed read into 12 too, but not a missing
-// device: a link that is down is said as such.
+// calibration, offset trims and work-mode registers report 12), has nothing to do (2, 0) or answers
+// true/false (false, shown as 0).
 struct Case {
     std::string name;
     std::function<std::unique_ptr<CComm>()> make;
@@ -92,17 +91,17 @@ std::vector<Case> cases() {
         add(
             "GetTxCap", [](CComm& c) { return c.GetTxCap(1, &v); }, 9);
         add(
-            "SetTxOffset", [](CComm& c) { return c.SetTxOffset(1, 1); }, 9);
+            "SetTxOffset", [](CComm& c) { return c.SetTxOffset(1, 1); }, kzt || plain ? 9 : 12);
         add(
-            "GetTxOffset", [](CComm& c) { return c.GetTxOffset(1, &v); }, 9);
+            "GetTxOffset", [](CComm& c) { return c.GetTxOffset(1, &v); }, kzt || plain ? 9 : 12);
         add(
             "SetRxCap", [](CComm& c) { return c.SetRxCap(1, 1); }, 9);
         add(
             "GetRxCap", [](CComm& c) { return c.GetRxCap(1, &v); }, 9);
         add(
-            "SetRxOffset", [](CComm& c) { return c.SetRxOffset(1, 1); }, 9);
+            "SetRxOffset", [](CComm& c) { return c.SetRxOffset(1, 1); }, kzt || plain ? 9 : 12);
         add(
-            "GetRxOffset", [](CComm& c) { return c.GetRxOffset(1, &v); }, 9);
+            "GetRxOffset", [](CComm& c) { return c.GetRxOffset(1, &v); }, kzt || plain ? 9 : 12);
         add(
             "GetScanFreq", [](CComm& c) { return c.GetScanFreq(&v); }, 9);
         add(

@@ -2,6 +2,7 @@
 // modes, scans, raw rows, serial and parallel touch reports and the replay of logged reports.
 
 #include "ProtocolTest.h"
+#include "core/LinkDown.h"
 #include "protocol/CComm_Win7.h"
 #include "sim/panels/Win7Panel.h"
 
@@ -140,6 +141,19 @@ TEST_F(Win7Test, ScanPollsTheScanStateTwentyTimes) {
     panel->clearOutputs();
     EXPECT_EQ(comm->StartScan(0), 3);
     EXPECT_TRUE(commands().empty()) << "a flag of 0 is refused before anything is sent";
+}
+
+// A poll of the scan state that cannot be read ends the scan with 12, whatever the direct call
+// said; that call's status is noted behind it (a panel without the report answers 6). The command
+// that starts the scan answers its own status.
+TEST_F(Win7Test, ScanWhosePollCannotBeReadAnswersCommError) {
+    usePanel(std::make_shared<sim::SimUsbPanel>(sim::PanelConfig{.vendorId = 0x2F17, .productId = 0x0B03}));
+    ForgetFoldedStatus();
+    EXPECT_EQ(comm->StartScan(7), 12);
+    EXPECT_EQ(commands(), std::vector<Bytes>{command(2, 7)});
+    EXPECT_EQ(LinkDownBehind(12), 6);
+    sim::world().remove(panel);
+    EXPECT_EQ(comm->StartScan(7), 6);
 }
 
 TEST_F(Win7Test, RawRowsComeInOneReport) {

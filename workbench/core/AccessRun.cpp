@@ -2,31 +2,22 @@
 
 #include "core/CommStatusText.h"
 
-bool LinkIsDown(int status) {
-    switch (status) {
-        case 6:   // "Write USB Error!": the write failed or there is no device
-        case 7:   // "Wait Response Timeout!"
-        case 9:   // "No Device!"
-        case 10:  // "Wait Write Timeout!": a direct USB transfer did not complete
-        case 11:  // "Read USB Error!"
-        case 15:  // "Device Closed!"
-            return true;
-        default:
-            return false;
-    }
+AccessRun::AccessRun() {
+    ForgetFoldedStatus();
 }
 
 bool AccessRun::Count(int status) {
     ++made_;
-    if (status == 0) {
+    const CommStatus down = LinkDownBehind(status);
+    if (status == comm_status::kOk) {
         return true;
     }
     if (failed_++ == 0) {
         firstFailure_ = status;
     }
-    if (LinkIsDown(status)) {
+    if (down != comm_status::kOk) {
         stopped_ = true;
-        stoppedBy_ = status;
+        stoppedBy_ = down;
         return false;
     }
     return true;

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "core/LinkDown.h"
+
 #include <string>
 #include <string_view>
-
-// A status that says the link itself stopped answering: the write to the board failed or found no
-// device (6), no reply came in time (7), the object holds no device (9), a direct USB transfer did
-// not complete (10), a USB read failed (11), the device is closed (15). Every other failure is an
-// answer (a refusal, a damaged reply, the chip's own error) and says nothing about the next access.
-bool LinkIsDown(int status);
 
 // Counts a run of many chip accesses made one after another (a configuration load, a register
 // sweep, a trim write) and ends it at the first sign of a dead link, so a board that stopped
 // answering holds the caller for one reply timeout, not one per access. An access the chip refused
-// is counted and the run goes on.
+// is counted and the run goes on. The link's state comes from the access's status, or, where the
+// access folded a dead link into another result, from the note it left (LinkDownBehind): make the
+// accesses on the thread that counts them, after the run was made.
 //
 //     AccessRun run;
 //     for (const Trim& t : trims) {
@@ -21,7 +19,10 @@ bool LinkIsDown(int status);
 //     if (!run.Ok()) ShowError(run.FailureText("Write trims", trims.size()));
 class AccessRun {
 public:
-    // Records one access. False when its status says the link is down: make no more accesses.
+    // Forgets what accesses before the run noted on this thread.
+    AccessRun();
+
+    // Records one access. False when the link is down behind its status: make no more accesses.
     bool Count(int status);
 
     int Made() const { return made_; }      // accesses made, the one that found the link down included
@@ -29,7 +30,7 @@ public:
     int Succeeded() const { return made_ - failed_; }
     int FirstFailure() const { return firstFailure_; }  // the status of the first failure, 0 if none
     bool Stopped() const { return stopped_; }           // ended at a dead link
-    int StoppedBy() const { return stoppedBy_; }
+    int StoppedBy() const { return stoppedBy_; }        // the status that said the link is down
     bool Ok() const { return failed_ == 0; }
 
     // The message of a run that did not go through, for `what` (a verb phrase such as "Write trims")

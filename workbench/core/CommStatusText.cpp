@@ -1,6 +1,6 @@
 #include "core/CommStatusText.h"
 
-const std::array<std::string_view, 16> g_CommStatusText = {
+const std::array<std::string_view, comm_status::kNamedCount> g_CommStatusText = {
     "Comm OK.",           "Checksum Error!",        "Invalid Command!",
     "Invalid Parameter!", "IIC Write Error!",       "IIC Read Error!",
     "Write USB Error!",   "Wait Response Timeout!", "Return Packet Error!",

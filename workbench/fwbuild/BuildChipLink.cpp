@@ -3,8 +3,8 @@
 #include "core/CommStatusText.h"
 #include "core/LinkGate.h"
 #include "core/Records.h"
+#include "hidbridge/CommStatus.h"
 #include "platform/Clock.h"
-#include "protocol/CommStatus.h"
 #include "shell/CommTable.h"
 
 bool ChipSession::Wait(std::int64_t ms) const {

@@ -322,7 +322,7 @@ void ParamPageModel::EditCell(TrimKind kind, int channel, std::string_view text)
         ReportText(1, problem);
         return;
     }
-    const bool fine = status == 0 || status == 14;
+    const bool fine = status == comm_status::kOk || status == comm_status::kDeviceOpened;
     m_trims.Store(kind, channel, *value, fine);
     ReportText(fine ? 0 : 1, CommStatusText(status));
 }

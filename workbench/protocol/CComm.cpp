@@ -1,7 +1,7 @@
 #include "protocol/CComm.h"
 
 #include "chip/ChipConstants.h"
-#include "core/AccessRun.h"
+#include "core/LinkDown.h"
 #include "hidbridge.h"
 #include "platform/Clock.h"
 
@@ -43,13 +43,6 @@ std::optional<std::uint8_t> trimRegister(std::uint8_t base, unsigned index) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(reg);
-}
-
-// A failed read of an offset pair's register answers 12, except for a link that stopped
-// answering: that status goes through as it is, so a caller running through many trims can end its
-// run at once.
-CommStatus NibbleReadFailure(CommStatus read) {
-    return LinkIsDown(read) ? read : kCommError;
 }
 
 }  // namespace
@@ -249,7 +242,7 @@ CommStatus CComm::SetScanFreq(std::uint8_t value) {
 CommStatus CComm::SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t value) {
     std::uint8_t current = 0;
     if (const CommStatus st = ReadFactoryReg(reg, &current); st != kOk) {
-        return NibbleReadFailure(st);
+        return FoldFailure(st);
     }
     const auto updated = (channel & 1) ? static_cast<std::uint8_t>((value << 4) | (current & 0x0F))
                                        : static_cast<std::uint8_t>((current & 0xF0) | (value & 0x0F));
@@ -259,7 +252,7 @@ CommStatus CComm::SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t
 CommStatus CComm::GetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t* value) {
     std::uint8_t current = 0;
     if (const CommStatus st = ReadFactoryReg(reg, &current); st != kOk) {
-        return NibbleReadFailure(st);
+        return FoldFailure(st);
     }
     *value =
         (channel & 1) ? static_cast<std::uint8_t>(current >> 4) : static_cast<std::uint8_t>(current & 0x0F);
@@ -351,11 +344,11 @@ CommStatus CComm::GetRegs1819(std::uint16_t* value) {
 
 CommStatus CComm::AutoCalibrate(std::uint8_t* done, std::stop_token stop) {
     if (m_hDevice == 0) {
-        return kCommError;
+        return FoldFailure(kNoDevice);
     }
     std::uint8_t mode = 0;
-    if (ProbeMode(&mode) != kOk) {
-        return kCommError;
+    if (const CommStatus probed = ProbeMode(&mode); probed != kOk) {
+        return FoldFailure(probed);
     }
     const CommStatus started = mode == chip::kModeFactory
                                    ? WriteFactoryReg(chip::kFactoryModeRegister, chip::kModeCalibration)
@@ -426,8 +419,9 @@ CommStatus CComm::EnterAuxMode() {
     return kInvalidCommand;
 }
 
-CommStatus CComm::ScanFailure(CommStatus status) {
-    return LinkIsDown(status) ? status : kCommError;
+CommStatus CComm::FoldFailure(CommStatus failure) {
+    NoteFoldedStatus(failure);
+    return kCommError;
 }
 
 CommStatus CComm::StartScan(std::uint8_t flag) {
@@ -438,13 +432,13 @@ CommStatus CComm::StartScan(std::uint8_t flag) {
         return kInvalidParameter;
     }
     if (const CommStatus st = WriteFactoryReg(chip::kScanRegister, flag); st != kOk) {
-        return ScanFailure(st);
+        return FoldFailure(st);
     }
     for (int poll = 0; poll < kScanPolls; ++poll) {
         platform::delayMs(kScanPollMs);
         std::uint8_t value = 0;
         if (const CommStatus st = ReadFactoryReg(chip::kScanRegister, &value); st != kOk) {
-            return ScanFailure(st);
+            return FoldFailure(st);
         }
         if (value == 0) {
             return kOk;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/CommStatus.h"
+#include "hidbridge/CommStatus.h"
 #include "protocol/TouchRecords.h"
 
 #include <cstdint>
@@ -115,9 +115,10 @@ public:
     // *mode := 3 when the chip answers in factory mode, 1 when it answers in work mode. A factory
     // probe that finds the link dead (LinkIsDown) is the answer: no work-mode probe follows.
     CommStatus ProbeMode(std::uint8_t* mode);
-    // What a scan answers for a failed register access: 12, or the access's own status when it
-    // found the link dead (LinkIsDown), so a caller's run can end there instead of trying again.
-    static CommStatus ScanFailure(CommStatus status);
+    // 12, the answer of an operation that folds `failure` (a transfer's status, or 9 for a missing
+    // device) into it. A failure that says the link is down is noted for the calling thread
+    // (core/LinkDown.h), so a caller running many accesses can still end at a dead link.
+    static CommStatus FoldFailure(CommStatus failure);
 
     // ---- Boot loader, ROM loader, debug mode, PRAM, SFR and ADC -----------------------------
     // Called directly by the firmware tools. They talk to the chip at the slave address and over
@@ -209,7 +210,8 @@ public:
 
 protected:
     // Read-modify-write of the 4-bit trim of a channel in a register shared by two channels (even
-    // channel low nibble, odd channel high nibble).
+    // channel low nibble, odd channel high nibble). A failed read of the register answers 12, also
+    // without a device (FoldFailure).
     CommStatus SetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t value);
     CommStatus GetNibble(std::uint8_t reg, std::uint8_t channel, std::uint8_t* value);
 };

@@ -23,13 +23,16 @@ CommStatus CComm_Corvana::WriteReg(std::uint8_t reg, std::uint8_t value) {
 }
 
 CommStatus CComm_Corvana::ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) {
-    if (m_hDevice == 0 || (m_nInterface != kInterfaceI2c && m_nInterface != kInterfaceSpi)) {
+    if (m_hDevice == 0) {
+        return FoldFailure(kNoDevice);
+    }
+    if (m_nInterface != kInterfaceI2c && m_nInterface != kInterfaceSpi) {
         return kCommError;
     }
     const std::uint8_t command = chip::kTouchCommand;
     std::array<std::uint8_t, kReportLength> report{};
-    if (Transfer(&command, 1, report.data(), kReportLength) != kOk) {
-        return kCommError;
+    if (const CommStatus st = Transfer(&command, 1, report.data(), kReportLength); st != kOk) {
+        return FoldFailure(st);
     }
     raw->length = kReportLength;
     std::copy(report.begin(), report.end(), raw->bytes);

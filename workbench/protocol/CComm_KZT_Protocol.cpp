@@ -139,15 +139,19 @@ CommStatus CComm_KZT_Protocol::SetScanFreq(std::uint8_t value) {
 // ---- Touch report ---------------------------------------------------------------------------
 
 CommStatus CComm_KZT_Protocol::ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) {
-    if (m_hDevice == 0 || (m_nInterface != kInterfaceI2c && m_nInterface != kInterfaceSpi)) {
+    if (m_hDevice == 0) {
+        return FoldFailure(kNoDevice);
+    }
+    if (m_nInterface != kInterfaceI2c && m_nInterface != kInterfaceSpi) {
         return kCommError;
     }
     const std::size_t wanted = kPointStride * reftouch::maxPointsSetting() + 6;
     const std::size_t got = m_nInterface == kInterfaceI2c ? wanted : kSpiReportLength;
     std::array<std::uint8_t, kPointStride * kTouchSlots + 6> report{};
     const std::uint8_t command = chip::kTouchCommand;
-    if (Transfer(&command, 1, report.data(), static_cast<std::uint16_t>(got)) != kOk) {
-        return kCommError;
+    if (const CommStatus st = Transfer(&command, 1, report.data(), static_cast<std::uint16_t>(got));
+        st != kOk) {
+        return FoldFailure(st);
     }
     const std::span<const std::uint8_t> bytes(report.data(), got);
     // The copy holds what was read, never more.

@@ -10,7 +10,10 @@
 using namespace comm_status;
 
 CommStatus CComm_Orvex::ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) {
-    if (m_hDevice == 0 || m_nInterface != kInterfaceI2c) {
+    if (m_hDevice == 0) {
+        return FoldFailure(kNoDevice);
+    }
+    if (m_nInterface != kInterfaceI2c) {
         return kCommError;
     }
     ResetTouchFrame(frame);

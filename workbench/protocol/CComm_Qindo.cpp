@@ -95,7 +95,7 @@ CommStatus CComm_Qindo::onPage(std::uint8_t page, const std::function<CommStatus
         return st;
     }
     // The chip would be left on another page: whatever comes next would reach the wrong registers.
-    return restored == kOk ? kOk : kCommError;
+    return restored == kOk ? kOk : FoldFailure(restored);
 }
 
 // ---- Chip settings --------------------------------------------------------------------------
@@ -271,7 +271,7 @@ CommStatus CComm_Qindo::readPieces(std::uint8_t r, std::uint8_t* buffer, const s
     if (st != kOk) {
         return st;
     }
-    return restored == kOk ? kOk : kCommError;
+    return restored == kOk ? kOk : FoldFailure(restored);
 }
 
 CommStatus CComm_Qindo::ReadRawDataRow(std::uint8_t type, std::uint8_t row, std::uint32_t nbytes,
@@ -378,7 +378,10 @@ CommStatus CComm_Qindo::SelectRegBank(std::uint8_t bank) {
 // ---- Touch report ---------------------------------------------------------------------------
 
 CommStatus CComm_Qindo::ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) {
-    if (m_hDevice == 0 || m_nInterface != kInterfaceI2c) {
+    if (m_hDevice == 0) {
+        return FoldFailure(kNoDevice);
+    }
+    if (m_nInterface != kInterfaceI2c) {
         return kCommError;
     }
     const std::size_t n = reftouch::maxPointsSetting() * 6 + 2;

@@ -186,7 +186,10 @@ CommStatus CComm_Velmar_Tarvo::ReadRawDataRow(std::uint8_t, std::uint8_t row, st
 // ---- Touch report ---------------------------------------------------------------------------
 
 CommStatus CComm_Velmar_Tarvo::ReadTouchData(RawTouchCopy* raw, TouchFrame* frame) {
-    if (m_hDevice == 0 || m_nInterface != kInterfaceI2c) {
+    if (m_hDevice == 0) {
+        return FoldFailure(kNoDevice);
+    }
+    if (m_nInterface != kInterfaceI2c) {
         return kCommError;
     }
     const std::size_t n = reftouch::maxPointsSetting() * 6 + 2;

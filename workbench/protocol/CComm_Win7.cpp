@@ -101,8 +101,8 @@ CommStatus CComm_Win7::EnterFactoryMode() {
     if (st != kOk) {
         return st;
     }
-    if (readState(w7::kModeReport, &mode) != kOk) {
-        return kCommError;
+    if (const CommStatus again = readState(w7::kModeReport, &mode); again != kOk) {
+        return FoldFailure(again);
     }
     return mode == w7::kModeFactory ? kOk : kCommError;
 }
@@ -125,7 +125,7 @@ CommStatus CComm_Win7::StartScan(std::uint8_t flag) {
         platform::delayMs(kScanPollMs);
         std::uint8_t busy = 0;
         if (const CommStatus polled = readState(w7::kScanReport, &busy); polled != kOk) {
-            return ScanFailure(polled);
+            return FoldFailure(polled);
         }
         if (busy == 0) {
             return kOk;

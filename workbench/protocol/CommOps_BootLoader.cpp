@@ -36,8 +36,11 @@ std::vector<std::uint8_t> onI2c(bool prefixed, std::initializer_list<std::uint8_
 // or a board that refuses the mode, gives 12.
 template <typename Transfer>
 CommStatus withChipSelect(const CComm& comm, Transfer&& transfer) {
-    if (comm.m_hDevice == 0 || KV_SPI_CS_ModeConf(comm.m_hDevice, 0) != kOk) {
-        return kCommError;
+    if (comm.m_hDevice == 0) {
+        return CComm::FoldFailure(kNoDevice);
+    }
+    if (const auto held = static_cast<CommStatus>(KV_SPI_CS_ModeConf(comm.m_hDevice, 0)); held != kOk) {
+        return CComm::FoldFailure(held);
     }
     const CommStatus st = transfer();
     KV_SPI_CS_ModeConf(comm.m_hDevice, 1);

@@ -120,8 +120,8 @@ CommStatus runSteps(const CComm& comm, const std::vector<Step>& steps) {
         return st;
     }
     for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
-        if (chipframe::i2c(comm, steps[i].bytes) != kOk) {
-            return kCommError;
+        if (const CommStatus sent = chipframe::i2c(comm, steps[i].bytes); sent != kOk) {
+            return CComm::FoldFailure(sent);
         }
         platform::delayMs(steps[i].waitAfterMs);
     }

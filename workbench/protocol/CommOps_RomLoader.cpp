@@ -108,7 +108,10 @@ CommStatus CComm::EraseInfoFlash() {
 
 CommStatus CComm::SendXmodemBlock(std::uint8_t block, const std::uint8_t* data) {
     namespace xm = chip::xmodem;
-    if (m_hDevice == 0 || (m_nInterface != kInterfaceI2c && m_nInterface != kInterfaceSpi)) {
+    if (m_hDevice == 0) {
+        return FoldFailure(kNoDevice);
+    }
+    if (m_nInterface != kInterfaceI2c && m_nInterface != kInterfaceSpi) {
         return kCommError;
     }
     auto frame = chipframe::buffer(xm::kFrameLength);

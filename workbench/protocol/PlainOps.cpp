@@ -67,7 +67,7 @@ CommStatus pollScan(CComm& comm, std::uint8_t reg, bool (*done)(std::uint8_t)) {
         platform::delayMs(kScanPollMs);
         std::uint8_t value = 0;
         if (const CommStatus st = comm.ReadReg(reg, &value); st != kOk) {
-            return CComm::ScanFailure(st);
+            return CComm::FoldFailure(st);
         }
         if (done(value)) {
             return kOk;

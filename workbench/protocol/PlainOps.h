@@ -19,7 +19,7 @@ CommStatus setNibble(CComm& comm, std::uint8_t reg, std::uint8_t channel, std::u
 CommStatus getNibble(CComm& comm, std::uint8_t reg, std::uint8_t channel, std::uint8_t* value);
 
 // Polls reg up to 20 times, 8 ms apart, until done(value): 0 when it was seen, 12 when it never
-// was or a poll read failed (CComm::ScanFailure: a read that found the link dead gives its own).
+// was or a poll read failed (CComm::FoldFailure).
 CommStatus pollScan(CComm& comm, std::uint8_t reg, bool (*done)(std::uint8_t));
 
 // The chip's calibration: command register := 4, then up to `polls` reads of the mode register,

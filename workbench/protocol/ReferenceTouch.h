@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/CommStatus.h"
+#include "hidbridge/CommStatus.h"
 #include "protocol/TouchRecords.h"
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hidbridge/CommStatus.h"
 #include "sim/BusDevice.h"
 #include "sim/SimDevice.h"
 
@@ -13,13 +14,14 @@
 
 namespace sim {
 
-// Error codes the simulated board puts in byte 5 of its error replies.
+// Error codes the simulated board puts in byte 5 of its error replies. The bridge passes them up as
+// statuses: the first two are the named ones ("IIC Write Error!", "IIC Read Error!"), the others
+// lie beyond the named statuses.
 namespace board_error {
 // The addressed I2C chip did not acknowledge: on the write phase of a transfer (or its only phase
-// when it writes), and on the read phase of a transfer that only reads. The workbench shows them
-// as "IIC Write Error!" and "IIC Read Error!".
-inline constexpr std::uint8_t kI2cWriteNack = 0x04;
-inline constexpr std::uint8_t kI2cReadNack = 0x05;
+// when it writes), and on the read phase of a transfer that only reads.
+inline constexpr std::uint8_t kI2cWriteNack = comm_status::kIicWriteError;
+inline constexpr std::uint8_t kI2cReadNack = comm_status::kIicReadError;
 inline constexpr std::uint8_t kBadFrame = 0x80;        // report id, filler bytes or L wrong for the command
 inline constexpr std::uint8_t kBadChecksum = 0x81;     // request checksum wrong
 inline constexpr std::uint8_t kUnknownCommand = 0x82;  // no such command

@@ -17,7 +17,7 @@ inline constexpr int kAdcProgressEnd = 256;  // the progress range is 0 to this,
 inline constexpr int kAdcPageWaitMs = 5;
 inline constexpr int kAdcRateCodeOffset = 6;  // the "Freq::" list's entry 0 ("60") is rate code 6
 // The result of a page that came back with other numbers than those asked for.
-inline constexpr CommStatus kAdcPageMismatch = 8;
+inline constexpr CommStatus kAdcPageMismatch = comm_status::kReturnPacketError;
 
 struct AdcCaptureRequest {
     std::string path;       // the file the operator chose

@@ -1,6 +1,7 @@
 #include "rawdata/calib/ClbSession.h"
 
 #include "core/AccessRun.h"
+#include "core/LinkDown.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -23,8 +24,9 @@ std::size_t At(int i) {
 ClbSession::ClbSession(Setup setup) : setup_(std::move(setup)) {}
 
 CommStatus ClbSession::Track(CommStatus status) {
-    if (linkDown_ == 0 && LinkIsDown(status)) {
-        linkDown_ = status;
+    const CommStatus down = LinkDownBehind(status);
+    if (linkDown_ == 0) {
+        linkDown_ = down;
     }
     return status;
 }

@@ -20,9 +20,10 @@ enum class Trim { Cap, Offset };
 // The chip side of a calibration run: its frames (raw, base and differ matrices), the trims and the
 // voltage, reached through one protocol object by the worker that holds the link. Every chip access
 // looks at the stop token first and makes no transfer once it is requested, so a run ends within
-// one transaction of its stop. An access whose status says the link stopped answering (LinkIsDown)
-// ends the session the same way: every later access fails at once without a transfer, so a silent
-// board costs the run one reply timeout.
+// one transaction of its stop. An access behind whose status the link stopped answering
+// (LinkDownBehind: its own status, or the one it folded into 12) ends the session the same way:
+// every later access fails at once without a transfer, so a silent board costs the run one reply
+// timeout.
 class ClbSession {
 public:
     struct Setup {

@@ -1,7 +1,7 @@
 #include "rawdata/conf/ChipConfOps.h"
 
-#include "core/AccessRun.h"
 #include "core/CommStatusText.h"
+#include "core/LinkDown.h"
 #include "core/Records.h"
 #include "platform/Clock.h"
 #include "rawdata/bank/BankTrimState.h"
@@ -160,11 +160,14 @@ CommStatus ChipConfOps::WriteTxOrder(std::span<const std::uint8_t> order) {
 ChipConfOps::ReadEnd ChipConfOps::ReadAllConf(const ApplyCounts& applyCounts) {
     const std::uint32_t chipClass = g_ChipClass.load();
     const RawDataEngine::Pause pause(engine_, ChipOperationPause(chipClass));
-    const auto enter = [this] { return engine_.ChipCall([](CComm& c) { return c.EnterFactoryMode(); }); };
+    const auto enter = [this] {
+        ForgetFoldedStatus();
+        return engine_.ChipCall([](CComm& c) { return c.EnterFactoryMode(); });
+    };
     CommStatus entered = enter();
     // A board that stopped answering gets no second try: it would hold the window for another
     // reply timeout and the wait.
-    if (entered != kOk && !LinkIsDown(entered)) {
+    if (entered != kOk && LinkDownBehind(entered) == kOk) {
         platform::delayMs(kFactoryEntryRetryMs);
         entered = enter();
     }

@@ -1,6 +1,6 @@
 #include "rawdata/model/RawDataEngine.h"
 
-#include "core/AccessRun.h"
+#include "core/LinkDown.h"
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
@@ -603,13 +603,15 @@ bool RawDataEngine::CalcBaseData() {
             if (!lease || comm == nullptr) {
                 continue;
             }
+            ForgetFoldedStatus();
             CommStatus st = comm->EnterFactoryMode();
             if (st == kOk) {
                 st = comm->StartScan(static_cast<std::uint8_t>(type + 1));
             }
             // A board that stopped answering is not tried again: each try would wait out its reply.
-            if (LinkIsDown(st)) {
-                return fail(st);
+            // The scan answers 12 for any failure, so the link's own status is asked for.
+            if (const CommStatus down = LinkDownBehind(st); down != kOk) {
+                return fail(down);
             }
             started = st == kOk;
             if (!started) {

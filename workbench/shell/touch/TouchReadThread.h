@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/LinkGate.h"
+#include "hidbridge/CommStatus.h"
 #include "platform/Event.h"
-#include "protocol/CommStatus.h"
 #include "protocol/TouchRecords.h"
 
 #include <atomic>

@@ -7,7 +7,7 @@
 #include "core/ProtocolIndex.h"
 #include "core/Records.h"
 #include "hidbridge.h"
-#include "protocol/CommStatus.h"
+#include "hidbridge/CommStatus.h"
 #include "tools/regedit/ChipLease.h"
 #include "tools/regedit/CommandLine.h"
 

@@ -1,6 +1,6 @@
 #include "tools/flows/flashmode/ChipVersion.h"
 
-#include "protocol/CommStatus.h"
+#include "hidbridge/CommStatus.h"
 #include "tools/flows/flashmode/FlashArea.h"
 #include "tools/flows/flashmode/FlashModeFlows.h"
 #include "tools/flows/flashmode/FlashModeLink.h"

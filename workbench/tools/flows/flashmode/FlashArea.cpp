@@ -1,6 +1,6 @@
 #include "tools/flows/flashmode/FlashArea.h"
 
-#include "protocol/CommStatus.h"
+#include "hidbridge/CommStatus.h"
 
 namespace {
 
