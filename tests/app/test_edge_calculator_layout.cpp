@@ -3,7 +3,7 @@
 // the etched lines between the columns; the fields of a column stand at one x; every text, the
 // results of a calculation too, shows whole.
 
-#include "MainWindowTestSupport.h"
+#include "OpeningWindowTest.h"
 
 #include "app/WorkbenchPages.h"
 #include "shell/AppPaths.h"
@@ -23,7 +23,6 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTabBar>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -35,8 +34,6 @@ namespace {
 
 using namespace edgepage;
 
-constexpr QSize kOpeningSize(1032, 660);
-constexpr int kToolsPage = 1005;
 constexpr int kEdgeTab = 1;
 
 std::string str(const QRect& r) {
@@ -49,16 +46,9 @@ QRect inWindow(const QWidget* w) {
     return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
 }
 
-// The part of w that its window shows: its rectangle cut by every parent's.
+// The part of w that its window shows, in its window's coordinates.
 QRect shownPart(const QWidget* w) {
-    QRect shown = inWindow(w);
-    for (const QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
-        shown &= p->isWindow() ? QRect(QPoint(0, 0), p->size()) : inWindow(p);
-        if (p->isWindow()) {
-            break;
-        }
-    }
-    return shown;
+    return ShownPart(w).translated(inWindow(w).topLeft());
 }
 
 // How wide a text field shows its text: inside its frame and its margins on either side.
@@ -81,20 +71,13 @@ std::string nameOf(const QWidget* w) {
 }
 
 // The program's window at its opening size with the edge calculator's tab clicked to the front.
-class EdgeCalculatorLayout : public MainWindowTest {
+class EdgeCalculatorLayout : public OpeningWindowTest {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(startDir_.isValid());
-        g_strCurDir = startDir_.path();
-        window_ = std::make_unique<CMainDlg>(TactilabWorkbenchParts());
-        window_->Open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        // The offscreen platform's screen (800 x 800) fits a new window into itself: back to the size
-        // the window opens at on a desktop.
-        window_->resize(kOpeningSize);
-        QApplication::processEvents();
-        ASSERT_EQ(window_->size(), kOpeningSize);
+        OpeningWindowTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
         window_->OnToolbarCommand(kToolsPage);
         auto* tools = qobject_cast<CToolsDlg*>(window_->CurrentPage());
         ASSERT_NE(tools, nullptr);
@@ -106,11 +89,6 @@ protected:
         ASSERT_NE(page_, nullptr);
         ASSERT_TRUE(page_->isVisible());
         QApplication::processEvents();
-    }
-    void TearDown() override {
-        window_.reset();
-        g_strCurDir.clear();
-        MainWindowTest::TearDown();
     }
 
     // The page's labels, fields, lists and button (not its etched lines).
@@ -135,7 +113,6 @@ protected:
         return lines;
     }
 
-    QTemporaryDir startDir_;
     CToolsTabCtrl* tabs_ = nullptr;
     CToolsTabEdge* page_ = nullptr;
 };

@@ -5,7 +5,7 @@
 // holds for whatever font the platform gives (the offscreen platform's differs from X's).
 
 #include "CaseName.h"
-#include "MainWindowTestSupport.h"
+#include "OpeningWindowTest.h"
 
 #include "app/WorkbenchPages.h"
 #include "fwbuild/CHexPlatformDlg.h"
@@ -41,7 +41,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
@@ -69,26 +68,13 @@ void PrintTo(const Screen& screen, std::ostream* os) {
 }
 
 // The program's window, at the size it opens at, and the ways to its pages and dialogs.
-class PagesTest : public MainWindowTest {
+class PagesTest : public OpeningWindowTest {
 public:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        ASSERT_TRUE(startDir_.isValid());
-        g_strCurDir = startDir_.path();
-        window_ = std::make_unique<CMainDlg>(TactilabWorkbenchParts());
-        window_->Open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-        // The size the window opens at on a desktop (a platform with a small screen may have
-        // shrunk it).
-        window_->resize(kOpeningSize);
-        QApplication::processEvents();
-    }
     void TearDown() override {
         dialog_.reset();
         window_.reset();
-        g_strCurDir.clear();
         g_ChipClass = 0;
-        MainWindowTest::TearDown();
+        OpeningWindowTest::TearDown();
     }
 
     CMainDlg& Window() { return *window_; }
@@ -154,16 +140,7 @@ public:
         return page;
     }
 
-    static constexpr QSize kOpeningSize{1032, 660};
-    static constexpr int kConfigPage = 1000;
-    static constexpr int kPointsPage = 1001;
-    static constexpr int kGraphPage = 1002;
-    static constexpr int kPicturePage = 1003;
-    static constexpr int kToolsPage = 1005;
-    static constexpr int kBuildWindow = 1006;
-
 private:
-    QTemporaryDir startDir_;
     std::unique_ptr<QWidget> dialog_;
 };
 
@@ -362,18 +339,6 @@ bool insideCompositeControl(const QWidget* w, const QWidget* root) {
     return false;
 }
 
-// The part of w's rect (in its own coordinates) that shows: cut by every widget it lies in, up to
-// its window.
-QRect shownPart(const QWidget* w) {
-    QRect shown = w->rect();
-    QPoint origin;  // w's top left in the coordinates of the parent looked at
-    for (const QWidget* p = w; !p->isWindow() && p->parentWidget() != nullptr; p = p->parentWidget()) {
-        origin += p->pos();
-        shown &= p->parentWidget()->rect().translated(-origin);
-    }
-    return shown;
-}
-
 TEST_P(TextFitTest, EveryTextIsShownWhole) {
     QWidget* root = GetParam().open(*this);
     ASSERT_NE(root, nullptr);
@@ -407,7 +372,7 @@ TEST_P(TextFitTest, EveryTextIsShownWhole) {
             }
         }
         if (!w->isWindow() && !w->rect().isEmpty() && !insideCompositeControl(w, root)) {
-            const QRect shown = shownPart(w);
+            const QRect shown = ShownPart(w);
             EXPECT_EQ(shown, w->rect())
                 << describe(w) << " at " << describe(w->geometry())
                 << " lies partly outside the area its page shows: only " << describe(shown) << " of it shows";
