@@ -176,6 +176,15 @@ protected:
 
     static std::shared_ptr<sim::SimBoard> board() { return sim::world().board(0); }
 
+    // A table row's start: the window of the row before closed, a new simulated world, the board
+    // opened again.
+    void openFreshBoard() {
+        window_.reset();
+        worker_.reset();
+        sim::world().reset();
+        openBoard();
+    }
+
     // The main window opens the board, which announces version major.minor.
     void openBoard(std::uint8_t major = 2, std::uint8_t minor = 3) {
         board()->setFirmwareVersion(major, minor);
@@ -471,10 +480,7 @@ TEST_F(BridgeFirmwareUpdateTest, BothWaitsRunTenSecondsOnTheVirtualClock) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        window_.reset();
-        worker_.reset();
-        sim::world().reset();
-        openBoard();
+        openFreshBoard();
         board()->setReturnAfterEnteringUpdate(row.backAfterEnter);
         board()->setReturnAfterLeavingUpdate(row.backAfterExit);
         runUpdate(file("image.hex", intelHex(countingBytes(20))));
@@ -600,10 +606,7 @@ TEST_F(BridgeFirmwareUpdateTest, APacketTheBoardDoesNotConfirmEndsWithoutTheExit
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        window_.reset();
-        worker_.reset();
-        sim::world().reset();
-        openBoard();
+        openFreshBoard();
         board()->faults().add(row.fault);
         const QByteArray image = countingBytes(200);
         runUpdate(file("image.HEX", intelHex(image)));
