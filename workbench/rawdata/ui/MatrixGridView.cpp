@@ -82,10 +82,6 @@ void MatrixGridView::SetGridModel(MatrixGridModel* model) {
     MeasureColumns();
 }
 
-int MatrixGridView::TextMargin() const {
-    return style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-}
-
 void MatrixGridView::MeasureColumns() {
     if (m_model == nullptr) {
         return;
@@ -227,7 +223,7 @@ const MatrixGridView::Drawn& MatrixGridView::Rendered(const QString& text, QRgb 
     const CellKey key{text, ink, background, size};
     auto it = m_texts.find(key);
     if (it == m_texts.end()) {
-        const int margin = TextMargin();
+        const int margin = controls::CellTextMargin(*this);
         const qreal ratio = devicePixelRatioF();
         // Opaque: the paint copies it in place of blending it.
         Drawn drawn{QImage(size * ratio, QImage::Format_RGB32), 0};
@@ -241,9 +237,9 @@ const MatrixGridView::Drawn& MatrixGridView::Rendered(const QString& text, QRgb 
         p.end();
         // The text with its margins and the grid line; where the quick measure finds it close to
         // the cell's width, as the style's item views measure it.
-        const int advance = QFontMetrics(m_textFont).horizontalAdvance(text);
-        if (advance + 2 * margin + 2 > size.width()) {
-            const int need = std::max(advance + 2 * margin + 1, controls::CellTextWidth(*this, text));
+        const int quick = QFontMetrics(m_textFont).horizontalAdvance(text) + controls::CellTextChrome(*this);
+        if (quick + 1 > size.width()) {
+            const int need = std::max(quick, controls::CellTextWidth(*this, text));
             drawn.need = need > size.width() ? need : 0;
         }
         it = m_texts.insert(key, drawn);

@@ -55,8 +55,6 @@ private:
     void ApplyColumnWidths();
     // A text of column shown cut needs need pixels: the column widens once the paint is over.
     void NoteCutText(int column, int need);
-    // The room a cell keeps between its text and its edges, as the style's item views keep it.
-    int TextMargin() const;
 
     // A cell of size: background, and the text drawn in ink at the cell's left, kept for the next
     // time; with the width the text needs when the cell is too narrow for it (0 when it fits).

@@ -23,6 +23,14 @@ int gridLine(const QAbstractItemView& view) {
 
 }  // namespace
 
+int CellTextMargin(const QAbstractItemView& view) {
+    return view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+}
+
+int CellTextChrome(const QAbstractItemView& view) {
+    return 2 * CellTextMargin(view) + gridLine(view);
+}
+
 int SectionTitleWidth(const QHeaderView& header, int logicalIndex) {
     const QAbstractItemModel* model = header.model();
     if (model == nullptr) {

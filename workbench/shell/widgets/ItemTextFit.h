@@ -11,6 +11,11 @@ class QTableView;
 // whatever font the desktop gives.
 namespace controls {
 
+// The room a cell of view keeps between its text and each of its edges, as the style lays it out.
+int CellTextMargin(const QAbstractItemView& view);
+// What a cell of view takes beside its text: the margins on both sides and the grid line.
+int CellTextChrome(const QAbstractItemView& view);
+
 // How wide a header section must be to show its title whole.
 int SectionTitleWidth(const QHeaderView& header, int logicalIndex);
 

@@ -8,7 +8,6 @@
 #include <QFontMetricsF>
 #include <QHeaderView>
 #include <QScrollBar>
-#include <QStyle>
 #include <QtMath>
 
 #include <algorithm>
@@ -76,9 +75,7 @@ bool LiveTableView::WidenColumnsForRows(int first, int last) {
     if (rows == nullptr) {
         return false;
     }
-    // The cell's text margins, as the style keeps them, and the grid line.
-    const int margins =
-        2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + (showGrid() ? 1 : 0);
+    const int margins = controls::CellTextChrome(*this);
     bool widened = false;
     for (int c = 0; c < rows->columnCount(rootIndex()); ++c) {
         if (isColumnHidden(c)) {
